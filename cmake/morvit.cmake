@@ -1,0 +1,49 @@
+# Helpers shared by tests/, bench/ and fuzz/.
+
+set(MORVIT_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz harness runs as a test")
+
+# Adds every immediate subfolder of dir that has a CMakeLists.txt.
+function(morvit_add_subfolders dir)
+  file(GLOB children RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# morvit_test(NAME n SOURCES ... LIBS ...): a GoogleTest program whose cases
+# become CTest tests. Tests link the headless host only.
+function(morvit_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    MORVIT_BUILD_DATA_DIR="${MORVIT_BUILD_DATA_DIR}"
+    MORVIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
+endfunction()
+
+# morvit_bench(NAME n SOURCES ... LIBS ...): a Google Benchmark program.
+function(morvit_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
+
+# morvit_fuzz(NAME n SOURCES ... LIBS ...): a libFuzzer harness, run briefly as a test.
+function(morvit_fuzz)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${F_NAME}
+    COMMAND ${F_NAME} -max_total_time=${MORVIT_FUZZ_SECONDS} -rss_limit_mb=2048 ${corpus}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
+endfunction()

@@ -1,0 +1,75 @@
+// Our graphics kit over the emulated PC: video modes and pages, drawing state
+// (colour, graphics cursor, clip rectangle, text justification), the built-in
+// 8x16 character set, font files, lines, fills, DAC access, virtual buffers
+// and PCX decoding. Coordinates are pixels, x right, y down.
+#pragma once
+
+#include <cstdint>
+
+// Modes: 3 text; 24 640x400, 25 640x480, 26 800x600, 27 1024x768, all 256
+// colours with display pages 0 and 1, each page starting on a 64 KiB bank.
+constexpr int KIT_MODE_TEXT = 3;
+constexpr int KIT_MODE_640X400 = 24;
+constexpr int KIT_MODE_640X480 = 25;
+constexpr int KIT_MODE_800X600 = 26;
+constexpr int KIT_MODE_1024X768 = 27;
+constexpr int KIT_MAX_VIRTUAL_BUFFERS = 32;
+constexpr int KIT_MAX_FONTS = 32;
+
+void kit_init_protected_mode();           // must precede every other call
+int kit_init_svga(int flags);             // 0: detect extended modes; 1 found, 0 none
+int kit_get_video_mode();                 // current kit mode number
+void kit_set_video_mode(int mode);        // resets cursor (0,0), colour 0, clip to the screen
+void kit_init_virtual_buffers();          // no virtual buffer in use
+int kit_init_mouse();                     // driver set-up; -1 when no driver
+void kit_show_mouse_cursor(int visible);  // kit pointer hidden (0) or shown (1)
+void kit_remove_mouse_handler();          // kit's driver handler removed
+void kit_reset_text_screen();             // text screen cleared after leaving graphics
+
+void kit_set_color(int index);
+void kit_move_to(int x, int y);
+void kit_set_text_justify(int horizontal, int vertical);  // h -1 left; v 1 hangs below
+void kit_print_text(const char* text, int count);         // built-in 8x16, set pixels only, unclipped
+void kit_draw_line_to(int x, int y);                      // clipped; cursor ends at (x, y)
+void kit_fill_rect(int minx, int maxx, int miny, int maxy);  // inclusive, unclipped
+void kit_set_clip_rect(int minx, int maxx, int miny, int maxy);
+
+void kit_set_visual_page(int page);
+void kit_set_active_page(int page);
+
+void kit_read_dac(int first, int count, uint8_t* rgb);        // count triples, 0..63
+void kit_write_dac(int first, int count, const uint8_t* rgb);
+
+int kit_load_font(const char* file_name);  // id 1..32; 0 on failure
+void kit_select_font(int id);
+void kit_unload_font(int id);              // -1 unloads all
+
+int kit_read_pcx_header(const char* file_name, uint8_t* header128);  // 0; -1 no file; -2 not PCX
+void kit_get_pcx_extent(const uint8_t* header, int* xmin, int* xmax, int* ymin, int* ymax);
+int kit_define_virtual_buffer(uint8_t* memory, int width, int height);  // 0..31; -1 none free
+void kit_open_virtual_buffer(int handle);
+int kit_show_pcx(const char* file_name, int flags);  // flag 2 at cursor, 1 keep palette; 0 ok, 1 no file, 2 bad
+void kit_close_virtual_buffer();
+void kit_release_virtual_buffer(int handle);
+
+// State read by the direct drawing routines.
+struct KIT_CLIP {
+    int minx, maxx, miny, maxy;  // inclusive
+};
+void kit_get_cursor(int* x, int* y);
+KIT_CLIP kit_get_clip();
+int kit_get_color();
+int kit_get_active_page();
+int kit_get_visual_page();
+int kit_get_page_first_bank(int page);  // bank (64 KiB units) where the page begins
+int kit_get_bytes_per_line();
+int kit_get_mode_width();
+int kit_get_mode_height();
+bool kit_is_banked_mode(int mode);      // 24..27
+void kit_switch_bank(int bank);         // selects the video window's bank (read and write)
+int kit_get_bank();                     // bank selected last, -1 unknown
+uint8_t* kit_get_window();              // the 64 KiB video window
+bool kit_virtual_buffer_open();
+uint8_t* kit_get_virtual_buffer_base();  // null when none open
+int kit_get_virtual_buffer_width();
+int kit_get_virtual_buffer_height();

@@ -1,0 +1,135 @@
+// The emulated PC the library runs on: conventional memory with the BIOS data
+// area, interrupt entry (video BIOS with VBE, BIOS keyboard, DOS vectors, DPMI,
+// mouse driver), I/O ports, the keyboard controller, banked video memory, the
+// VGA DAC and the timer tick. Hosts feed it input and read the display from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Registers for interrupt entry. x: 32-bit, w: 16-bit, h: 8-bit views of the
+// same registers (little-endian, as on the real machine).
+struct PC_DWORDREGS {
+    uint32_t eax, ebx, ecx, edx, esi, edi;
+    uint32_t cflag;  // carry flag on return: nonzero = the service failed
+};
+struct PC_WORDREGS {
+    uint16_t ax, _ax_hi, bx, _bx_hi, cx, _cx_hi, dx, _dx_hi, si, _si_hi, di, _di_hi;
+    uint32_t cflag;
+};
+struct PC_BYTEREGS {
+    uint8_t al, ah, _ax_hi[2], bl, bh, _bx_hi[2], cl, ch, _cx_hi[2], dl, dh, _dx_hi[2];
+};
+
+typedef void (*PC_IntHandler)(void);               // an interrupt handler (vector table entry)
+struct PC_REGS;
+typedef void (*PC_MouseCallback)(const PC_REGS* regs);  // mouse driver user event handler
+
+struct PC_REGS {
+    union {
+        PC_DWORDREGS x;
+        PC_WORDREGS w;
+        PC_BYTEREGS h;
+    };
+    // The flat model hands 32-bit near pointers in EDX/EDI; on a 64-bit host
+    // they travel here instead:
+    void* ptr;                    // DPMI 0x0300: the real-mode register structure (ES:EDI)
+    PC_IntHandler handler;        // INT 21h 0x25 (in) and 0x35 (out): ES:EBX
+    PC_MouseCallback callback;    // INT 33h 0x0C: ES:EDX
+};
+
+struct PC_SREGS {
+    uint16_t es, cs, ss, ds, fs, gs;
+};
+
+// Real-mode register structure of DPMI function 0x0300 (50 bytes, packed).
+#pragma pack(push, 1)
+struct PC_RMREGS {
+    uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+    uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+};
+#pragma pack(pop)
+static_assert(sizeof(PC_RMREGS) == 50, "DPMI real-mode register structure is 50 bytes");
+
+void pc_regs_clear(PC_REGS* regs);  // all registers and pointers zero
+
+// Issue software interrupt intno (0x10, 0x16, 0x21, 0x31, 0x33). Returns out->x.eax.
+int pc_int386(int intno, const PC_REGS* in, PC_REGS* out);
+int pc_int386x(int intno, const PC_REGS* in, PC_REGS* out, PC_SREGS* sregs);
+
+// ---------------------------------------------------------------------------
+// Memory. Conventional memory is 1 MiB of linear addresses; the BIOS data area
+// sits at 0x400 with the 32-bit timer tick count at 0x46C. The video window A
+// appears at linear 0xA0000..0xAFFFF and always shows the selected bank.
+constexpr uint32_t PC_CONVENTIONAL_SIZE = 0x100000;
+constexpr uint32_t PC_TICKS_ADDRESS = 0x46C;
+constexpr uint32_t PC_WINDOW_A_ADDRESS = 0xA0000;
+constexpr uint32_t PC_WINDOW_SIZE = 0x10000;
+constexpr uint32_t PC_VIDEO_MEMORY_SIZE = 4u << 20;
+
+uint8_t* pc_linear(uint32_t address);  // pointer to a linear address below 1 MiB
+uint8_t* pc_video_memory();            // the whole video memory, linear (4 MiB)
+
+// ---------------------------------------------------------------------------
+// I/O ports: 0x20 (interrupt controller), 0x60 (keyboard data), 0x61 (port B),
+// 0x3C6 (DAC pixel mask), 0x3C7/0x3C8 (DAC read/write index), 0x3C9 (DAC data).
+// An unmapped port reads 0xFF.
+uint8_t pc_inp(uint16_t port);
+void pc_outp(uint16_t port, uint8_t value);
+
+// ---------------------------------------------------------------------------
+// Interrupt points. Pending keyboard bytes (IRQ 1, one interrupt per byte, the
+// next only after the end-of-interrupt) and mouse events (the 0x0C callback)
+// are delivered here and nowhere else.
+void pc_interrupt_point();  // deliver what is pending
+void pc_idle();             // a wait loop's pass: host idle service, then deliver
+
+// ---------------------------------------------------------------------------
+// Host side. The host installs hooks, feeds input and reads the display.
+struct PC_HOST_HOOKS {
+    void (*frame_end)();          // display start changed (a page flip): present, pump input
+    void (*idle)();               // program waits: pump input, sleep briefly when nothing came
+    void (*mode_changed)(int mode);  // video mode set: 3 = text, else the VBE mode number
+};
+void pc_set_host_hooks(const PC_HOST_HOOKS* hooks);  // null: no host
+
+// Keyboard: whole scan-code sequences (an 0xE0 is never split from its byte).
+void pc_keyboard_send(const uint8_t* bytes, size_t count);
+// Typematic: the host reports the key held down (its make sequence) and the
+// PC repeats it at the delay and rate set by INT 16h AH=3 while time passes.
+void pc_keyboard_hold(const uint8_t* make, size_t count);  // count 0: nothing held
+void pc_keyboard_typematic_advance(double milliseconds);
+void pc_keyboard_get_typematic(int* delay_ms, double* rate_per_second);
+
+// Mouse driver input. Motion is integrated and clamped to the range of
+// functions 7 and 8; an absolute move sets the position (also clamped).
+void pc_mouse_set_present(bool present);  // false: INT 33h function 0 reports no driver
+void pc_mouse_motion(int dx, int dy);
+void pc_mouse_move_to(int x, int y);
+void pc_mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle
+
+// Timer: the BIOS tick count (18.2065 Hz) advances only through these.
+void pc_ticks_advance(uint32_t ticks);
+uint32_t pc_ticks();
+
+// Display as the host shows it.
+struct PC_DISPLAY {
+    int mode;                 // 3 = text mode, else the VBE mode number
+    int width, height;        // pixels of the mode (0 in text mode)
+    uint32_t bytes_per_line;  // scan line length
+    uint32_t start;           // display start offset in video memory
+    const uint8_t* memory;    // video memory
+    const uint8_t* dac;       // 256 x RGB, 6-bit values
+    uint8_t pixel_mask;       // port 0x3C6
+};
+PC_DISPLAY pc_display();
+
+// Bank selections, for tests: called with window (0 = A, 1 = B) and bank
+// after every VBE function 05h.
+typedef void (*PC_BankObserver)(int window, int bank, void* user);
+void pc_set_bank_observer(PC_BankObserver observer, void* user);
+
+// Back to power-on state: memory cleared, vectors to the default BIOS handlers,
+// text mode, DAC default, keyboard and mouse idle, tick count 0. Tests call it.
+void pc_reset();
