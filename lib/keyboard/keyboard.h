@@ -56,12 +56,12 @@ constexpr uint32_t KEY_EXTENDED = 128;  // added to a scan code after 0xE0
 constexpr uint32_t KEY_KP_ENTER = 28 + KEY_EXTENDED;
 constexpr uint32_t KEY_RCTRL = 29 + KEY_EXTENDED;
 constexpr uint32_t KEY_RALT = 56 + KEY_EXTENDED;
-constexpr uint32_t KEY_UP = 72 + KEY_EXTENDED;
-constexpr uint32_t KEY_PGUP = 73 + KEY_EXTENDED;
-constexpr uint32_t KEY_LEFT = 75 + KEY_EXTENDED;
-constexpr uint32_t KEY_RIGHT = 77 + KEY_EXTENDED;
-constexpr uint32_t KEY_DOWN_ARROW = 80 + KEY_EXTENDED;
-constexpr uint32_t KEY_PGDN = 81 + KEY_EXTENDED;
+constexpr uint32_t KEY_GREY_UP = 72 + KEY_EXTENDED;
+constexpr uint32_t KEY_GREY_PGUP = 73 + KEY_EXTENDED;
+constexpr uint32_t KEY_GREY_LEFT = 75 + KEY_EXTENDED;
+constexpr uint32_t KEY_GREY_RIGHT = 77 + KEY_EXTENDED;
+constexpr uint32_t KEY_GREY_DOWN = 80 + KEY_EXTENDED;
+constexpr uint32_t KEY_GREY_PGDN = 81 + KEY_EXTENDED;
 constexpr uint32_t KEY_PAUSE = 256;
 
 // ---------------------------------------------------------------------------
