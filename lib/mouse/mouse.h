@@ -21,7 +21,6 @@ static_assert(sizeof(MOUSEEVENT) == 17, "MOUSEEVENT is 17 packed bytes");
 
 constexpr int MOUSE_QUEUE_SIZE = 32;
 constexpr int MOUSE_DOUBLE_CLICK_TICKS = 6;  // default double-click interval
-constexpr int MOUSE_STACK_SIZE = 2044;       // private stack of the driver callback
 
 // Event bits.
 constexpr uint32_t MOUSE_MOVED = 0x001;
