@@ -3,6 +3,10 @@
 // first sets a graphics mode. MORVIT_SCRIPT=FILE replays an input script.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 // Called first thing in main(): reads the environment, checks the script
 // (a bad line ends the program with status 2) and installs the PC's hooks.
 // program is the name used in messages ("morvit").
@@ -15,3 +19,26 @@ void host_set_quit_hook(void (*hook)());
 // Write the picture on display as a 640x480 8-bit indexed PNG with the DAC as
 // palette (6-bit values widened). Returns true when written.
 bool host_write_shot(const char* path);
+
+// ---------------------------------------------------------------------------
+// Scan codes. One table serves the input script's key names ("a", "up",
+// "kp-enter", "pause", ...) and the window's keys (SDL scancodes, which are
+// USB HID keyboard usage numbers). Writes the set-1 bytes a real keyboard
+// sends when the key goes down (pressed) or up into out (at most
+// HOST_KEY_MAX_BYTES) and returns their count; -1 when there is no such key.
+// Grey keys carry the 0xE0 prefix; Pause sends six bytes down and none up.
+constexpr int HOST_KEY_MAX_BYTES = 6;
+int host_key_bytes(const char* name, bool pressed, uint8_t* out);
+int host_key_bytes_scancode(int scancode, bool pressed, uint8_t* out);
+
+// ---------------------------------------------------------------------------
+// Reading a shot back, for tests: an 8-bit indexed PNG as pixel indices (row
+// after row) and its palette (RGB triples). Returns false (and says why on
+// standard error) for a missing file or any other kind of PNG.
+struct HOST_PICTURE {
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;          // width * height
+    std::array<uint8_t, 768> palette{};    // palette_size RGB triples, rest 0
+    int palette_size = 0;
+};
+bool host_read_png(const char* path, HOST_PICTURE* picture);

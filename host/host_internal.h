@@ -1,0 +1,45 @@
+// What the headless host, the input script, the shots and the window host
+// share inside host/.
+#pragma once
+
+#include "pc/pc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Start-up shared by both hosts: remembers the program and its command line,
+// reads and checks MORVIT_SCRIPT (a bad script ends the program with status 2).
+void host_common_start(const char* program, int argc, char** argv);
+const char* host_program();             // name used in messages
+const std::string& host_command_line(); // program name and arguments, for the title
+bool host_headless_requested();         // MORVIT_VIDEO=headless
+void host_install_headless();           // PC hooks of the headless host
+
+// Input script. parse: false with the line number and reason of the first bad
+// line. service: one frame (page flip, display start change or idle pass);
+// in headless mode a service after the script has run out ends the program
+// with status 3.
+void host_script_load(const char* path);  // reads and checks; a message and exit 2 on failure
+void host_script_service(bool headless);
+
+// The window was closed: the program's quit hook, or text mode and exit 0.
+void host_quit();
+
+// The picture on display: pixel indices as the DAC sees them (pixel mask
+// applied), row after row from the display start; text mode gives a black
+// 640 x 480 picture. Bytes beyond video memory read as 0.
+struct HostFrame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;
+};
+void host_display_frame(const PC_DISPLAY& display, HostFrame* frame);
+// 6-bit DAC value widened to 8 bits, as the screen shows it.
+constexpr uint8_t host_widen(uint8_t v)
+{
+    v &= 0x3F;
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// Writes a shot; false with the reason in error.
+bool host_shot_write(const char* path, std::string* error);

@@ -1,0 +1,265 @@
+// The input script: one command a line, checked whole at start-up, replayed
+// at frame ends. Commands up to the next "frames N" run together; N frames
+// later the next group runs. An idle pass of a waiting program counts as a
+// frame too, so a script never stalls behind a program that does not flip.
+#include "host/host.h"
+#include "host/host_internal.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+enum class Op { frames, key, down, up, repeat, bytes, mouse, press, release, ticks, shot };
+
+struct Command {
+    Op op;
+    std::vector<uint8_t> make, brk;  // key bytes; bytes: the raw bytes in make
+    int64_t a = 0, b = 0;            // count, ticks, x and y, button
+    std::string file;                // shot
+};
+
+struct Syntax {
+    const char* name;
+    Op op;
+    int min_args, max_args;  // max -1: any number
+};
+
+constexpr Syntax syntax[] = {
+    {"frames", Op::frames, 1, 1}, {"key", Op::key, 1, 1},       {"down", Op::down, 1, 1},
+    {"up", Op::up, 1, 1},         {"repeat", Op::repeat, 2, 2}, {"bytes", Op::bytes, 1, -1},
+    {"mouse", Op::mouse, 2, 2},   {"press", Op::press, 1, 1},   {"release", Op::release, 1, 1},
+    {"ticks", Op::ticks, 1, 1},   {"shot", Op::shot, 1, 1},
+};
+
+struct Script {
+    std::vector<Command> commands;
+    size_t next = 0;       // first command not yet run
+    uint64_t waiting = 0;  // frames still to pass before the next group
+    bool ended = false;    // every command has run
+};
+Script script;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Decimal or 0x hexadecimal, optionally negative, within [low, high].
+bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* value,
+                  std::string* reason)
+{
+    const char* s = text.c_str();
+    bool negative = *s == '-';
+    if (negative) ++s;
+    int base = 10;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s += 2;
+    }
+    bool digits = *s != '\0';
+    for (const char* p = s; *p; ++p)
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*p)) : std::isdigit(static_cast<unsigned char>(*p))))
+            digits = false;
+    if (!digits) {
+        *reason = "bad number " + quoted(text);
+        return false;
+    }
+    errno = 0;
+    unsigned long long magnitude = std::strtoull(s, nullptr, base);
+    if (errno == ERANGE || magnitude > static_cast<unsigned long long>(INT64_MAX)) {
+        *reason = "number out of range " + quoted(text);
+        return false;
+    }
+    int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (v < low || v > high) {
+        *reason = "number out of range " + quoted(text);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+bool parse_key(const std::string& name, Command* command, std::string* reason)
+{
+    uint8_t bytes[HOST_KEY_MAX_BYTES];
+    int count = host_key_bytes(name.c_str(), true, bytes);
+    if (count < 0) {
+        *reason = "unknown key " + quoted(name);
+        return false;
+    }
+    command->make.assign(bytes, bytes + count);
+    count = host_key_bytes(name.c_str(), false, bytes);
+    command->brk.assign(bytes, bytes + count);
+    return true;
+}
+
+bool parse_button(const std::string& name, Command* command, std::string* reason)
+{
+    static const char* const buttons[] = {"left", "right", "middle"};
+    for (int i = 0; i < 3; ++i)
+        if (strcasecmp(name.c_str(), buttons[i]) == 0) {
+            command->a = i;
+            return true;
+        }
+    *reason = "unknown button " + quoted(name);
+    return false;
+}
+
+std::vector<std::string> split_words(std::string_view line)
+{
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::strchr(" \t\r\v\f", line[i])) ++i;
+        size_t start = i;
+        while (i < line.size() && !std::strchr(" \t\r\v\f", line[i])) ++i;
+        if (i > start) words.emplace_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string arguments_reason(const Syntax& s)
+{
+    std::string count = std::to_string(s.min_args) + (s.min_args == 1 ? " argument" : " arguments");
+    return quoted(s.name) + (s.max_args < 0 ? " takes at least " : " takes ") + count;
+}
+
+// One non-empty line into a command; false with the reason.
+bool parse_command(const std::vector<std::string>& words, Command* command, std::string* reason)
+{
+    const Syntax* s = nullptr;
+    for (const Syntax& candidate : syntax)
+        if (strcasecmp(candidate.name, words[0].c_str()) == 0) s = &candidate;
+    if (!s) {
+        *reason = "unknown command " + quoted(words[0]);
+        return false;
+    }
+    int args = static_cast<int>(words.size()) - 1;
+    if (args < s->min_args || (s->max_args >= 0 && args > s->max_args)) {
+        *reason = arguments_reason(*s);
+        return false;
+    }
+    command->op = s->op;
+    switch (s->op) {
+    case Op::frames: return parse_number(words[1], 0, UINT32_MAX, &command->a, reason);
+    case Op::ticks: return parse_number(words[1], 0, UINT32_MAX, &command->a, reason);
+    case Op::key:
+    case Op::down:
+    case Op::up: return parse_key(words[1], command, reason);
+    case Op::repeat:
+        return parse_key(words[1], command, reason) &&
+               parse_number(words[2], 0, 100000, &command->a, reason);
+    case Op::bytes:
+        for (size_t i = 1; i < words.size(); ++i) {
+            int64_t byte;
+            if (!parse_number(words[i], 0, 255, &byte, reason)) return false;
+            command->make.push_back(static_cast<uint8_t>(byte));
+        }
+        return true;
+    case Op::mouse:
+        return parse_number(words[1], -32768, 32767, &command->a, reason) &&
+               parse_number(words[2], -32768, 32767, &command->b, reason);
+    case Op::press:
+    case Op::release: return parse_button(words[1], command, reason);
+    case Op::shot: command->file = words[1]; return true;
+    }
+    return false;
+}
+
+[[noreturn]] void script_fails(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", host_program(), message.c_str());
+    std::exit(2);
+}
+
+void send(const std::vector<uint8_t>& bytes)
+{
+    if (!bytes.empty()) pc_keyboard_send(bytes.data(), bytes.size());
+}
+
+void run(const Command& c)
+{
+    switch (c.op) {
+    case Op::frames: break;  // handled by the caller
+    case Op::key: send(c.make); send(c.brk); break;
+    case Op::down: send(c.make); break;
+    case Op::up: send(c.brk); break;
+    case Op::repeat:
+        for (int64_t i = 0; i < c.a; ++i) send(c.make);
+        break;
+    case Op::bytes: send(c.make); break;
+    case Op::mouse: pc_mouse_move_to(static_cast<int>(c.a), static_cast<int>(c.b)); break;
+    case Op::press: pc_mouse_button(static_cast<int>(c.a), true); break;
+    case Op::release: pc_mouse_button(static_cast<int>(c.a), false); break;
+    case Op::ticks: pc_ticks_advance(static_cast<uint32_t>(c.a)); break;
+    case Op::shot: {
+        std::string error;
+        if (!host_shot_write(c.file.c_str(), &error))
+            std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), c.file.c_str(),
+                         error.c_str());
+        break;
+    }
+    }
+}
+
+// Runs commands up to the next "frames N" with N > 0, or to the end.
+void run_group()
+{
+    while (script.next < script.commands.size()) {
+        const Command& c = script.commands[script.next++];
+        if (c.op == Op::frames && c.a > 0) {
+            script.waiting = static_cast<uint64_t>(c.a);
+            return;
+        }
+        run(c);
+    }
+    script.ended = true;
+}
+
+}  // namespace
+
+void host_script_load(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file) script_fails(std::string("cannot read input script ") + path + ": " + std::strerror(errno));
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) script_fails(std::string("cannot read input script ") + path);
+
+    script = Script{};
+    size_t line_start = 0;
+    for (int line = 1; line_start <= text.size(); ++line) {
+        size_t end = text.find('\n', line_start);
+        if (end == std::string::npos) end = text.size();
+        std::vector<std::string> words = split_words(std::string_view(text).substr(line_start, end - line_start));
+        line_start = end + 1;
+        if (words.empty()) continue;
+        Command command;
+        std::string reason;
+        if (!parse_command(words, &command, &reason))
+            script_fails("script line " + std::to_string(line) + ": " + reason);
+        script.commands.push_back(std::move(command));
+    }
+}
+
+void host_script_service(bool headless)
+{
+    if (script.ended) {
+        if (!headless) return;  // the window host goes on with live input
+        std::fprintf(stderr, "%s: input script ended\n", host_program());
+        std::exit(3);
+    }
+    if (script.waiting > 0 && --script.waiting > 0) return;
+    run_group();
+}
