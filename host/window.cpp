@@ -1,0 +1,343 @@
+// The window host: shows the emulated display in an SDL2 window and turns the
+// desktop's keyboard, mouse and clock into the PC's scan codes, mouse motion
+// and timer ticks. The window opens when the program first sets a graphics
+// mode and hides in text mode.
+#include "host/host.h"
+#include "host/host_internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+// SDL scancodes are USB HID usage numbers, which the scan-code table uses.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_UP == 82 &&
+              SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_PAUSE == 72 && SDL_SCANCODE_LCTRL == 224);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double ticks_per_second = 18.2065;
+constexpr double max_typematic_step_ms = 250;  // after a stall, no burst of repeats
+constexpr int idle_wait_ms = 5;
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0, texture_height = 0;
+    bool visible = false, focused = false, hold = true;
+    double frame_seconds = 1.0 / 60;
+    Clock::time_point last_service, last_present;
+    double tick_fraction = 0;
+    int held_scancode = -1;  // the key the PC repeats
+    std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
+    int shot_number = 0;
+    HostFrame frame;
+};
+Window win;
+
+[[noreturn]] void no_window()
+{
+    std::fprintf(stderr, "%s: cannot open a window (%s); set MORVIT_VIDEO=headless to run without a display\n",
+                 host_program(), SDL_GetError());
+    std::exit(1);
+}
+
+double seconds_since(Clock::time_point then)
+{
+    return std::chrono::duration<double>(Clock::now() - then).count();
+}
+
+// Real time into the BIOS tick count and the keyboard's typematic repeat.
+void advance_time()
+{
+    Clock::time_point now = Clock::now();
+    double seconds = std::chrono::duration<double>(now - win.last_service).count();
+    win.last_service = now;
+    win.tick_fraction += seconds * ticks_per_second;
+    auto whole = static_cast<uint32_t>(win.tick_fraction);
+    win.tick_fraction -= whole;
+    if (whole) pc_ticks_advance(whole);
+    pc_keyboard_typematic_advance(std::min(seconds * 1000, max_typematic_step_ms));
+}
+
+int chosen_scale(int width, int height)
+{
+    if (const char* text = std::getenv("MORVIT_SCALE"); text && *text) {
+        char* end = nullptr;
+        long scale = std::strtol(text, &end, 10);
+        if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
+        std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", host_program(), text);
+    }
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
+    return std::max(1, std::min(bounds.w / width, bounds.h / height));
+}
+
+void open_window(int width, int height)
+{
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
+    std::atexit(SDL_Quit);
+    int scale = chosen_scale(width, height);
+    const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (fullscreen && std::string(fullscreen) == "1") flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    win.window = SDL_CreateWindow(host_command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width * scale, height * scale, flags);
+    if (!win.window) no_window();
+    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!win.renderer) no_window();
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        win.frame_seconds = 1.0 / mode.refresh_rate;
+    win.last_present = Clock::now();
+}
+
+void ensure_texture(int width, int height)
+{
+    if (win.texture && win.texture_width == width && win.texture_height == height) return;
+    if (win.texture) SDL_DestroyTexture(win.texture);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!win.texture) no_window();
+    win.texture_width = width;
+    win.texture_height = height;
+    SDL_RenderSetLogicalSize(win.renderer, width, height);
+    SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
+}
+
+// The display as the monitor would show it: indices through the DAC.
+void draw()
+{
+    PC_DISPLAY display = pc_display();
+    host_display_frame(display, &win.frame);
+    ensure_texture(win.frame.width, win.frame.height);
+    std::array<uint32_t, 256> colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = 0xFF000000u | host_widen(display.dac[3 * i]) << 16 | host_widen(display.dac[3 * i + 1]) << 8 |
+                     host_widen(display.dac[3 * i + 2]);
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < win.frame.height; ++y) {
+        const uint8_t* in = &win.frame.indices[static_cast<size_t>(y) * win.frame.width];
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < win.frame.width; ++x) out[x] = colours[in[x]];
+    }
+    SDL_UnlockTexture(win.texture);
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+    SDL_RenderPresent(win.renderer);
+}
+
+// At most one picture per refresh, even where vsync is not honoured.
+void present_paced()
+{
+    if (!win.visible) return;
+    draw();
+    double early = win.frame_seconds - seconds_since(win.last_present);
+    if (early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+    win.last_present = Clock::now();
+}
+
+void update_hold()
+{
+    if (win.window) SDL_SetRelativeMouseMode(win.visible && win.focused && win.hold ? SDL_TRUE : SDL_FALSE);
+}
+
+bool pointer_held() { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
+
+bool file_exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void save_shot()
+{
+    const char* dir = std::getenv("MORVIT_SHOTS");
+    std::string prefix = std::string(dir && *dir ? dir : ".") + "/" + host_program() + "-";
+    std::string path;
+    do {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", ++win.shot_number);
+        path = prefix + number + ".png";
+    } while (file_exists(path));
+    std::string error;
+    if (host_shot_write(path.c_str(), &error))
+        std::fprintf(stderr, "%s: shot saved as %s\n", host_program(), path.c_str());
+    else
+        std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), path.c_str(), error.c_str());
+}
+
+void toggle_fullscreen()
+{
+    bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// The host's own chords; true when the key is taken by the host.
+bool host_chord(SDL_Scancode key, Uint16 mod)
+{
+    if (key == SDL_SCANCODE_PRINTSCREEN) save_shot();
+    else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) toggle_fullscreen();
+    else if (key == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) {
+        win.hold = !win.hold;
+        update_hold();
+    } else
+        return false;
+    win.swallowed[key] = true;
+    return true;
+}
+
+void release_typematic()
+{
+    win.held_scancode = -1;
+    pc_keyboard_hold(nullptr, 0);
+}
+
+void key_down(const SDL_KeyboardEvent& event)
+{
+    SDL_Scancode key = event.keysym.scancode;
+    if (event.repeat || key >= SDL_NUM_SCANCODES || host_chord(key, event.keysym.mod)) return;
+    uint8_t bytes[HOST_KEY_MAX_BYTES];
+    int count = host_key_bytes_scancode(key, true, bytes);
+    if (count <= 0) return;
+    pc_keyboard_send(bytes, static_cast<size_t>(count));
+    if (key == SDL_SCANCODE_PAUSE) return;  // Pause does not repeat
+    win.held_scancode = key;
+    pc_keyboard_hold(bytes, static_cast<size_t>(count));
+}
+
+void key_up(const SDL_KeyboardEvent& event)
+{
+    SDL_Scancode key = event.keysym.scancode;
+    if (key >= SDL_NUM_SCANCODES) return;
+    if (win.swallowed[key]) {
+        win.swallowed[key] = false;
+        return;
+    }
+    if (win.held_scancode == key) release_typematic();
+    uint8_t bytes[HOST_KEY_MAX_BYTES];
+    int count = host_key_bytes_scancode(key, false, bytes);
+    if (count > 0) pc_keyboard_send(bytes, static_cast<size_t>(count));
+}
+
+void mouse_button(const SDL_MouseButtonEvent& event, bool down)
+{
+    static constexpr int buttons[] = {-1, 0, 2, 1};  // SDL left, middle, right
+    if (pointer_held() && event.button < 4 && buttons[event.button] >= 0)
+        pc_mouse_button(buttons[event.button], down);
+}
+
+void window_event(const SDL_WindowEvent& event)
+{
+    if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        win.focused = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (!win.focused) release_typematic();
+        update_hold();
+    } else if (event.event == SDL_WINDOWEVENT_EXPOSED && win.visible) {
+        draw();
+    }
+}
+
+void handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT: host_quit(); break;
+    case SDL_WINDOWEVENT: window_event(event.window); break;
+    case SDL_KEYDOWN: key_down(event.key); break;
+    case SDL_KEYUP: key_up(event.key); break;
+    case SDL_MOUSEMOTION:
+        if (pointer_held()) pc_mouse_motion(event.motion.xrel, event.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN: mouse_button(event.button, true); break;
+    case SDL_MOUSEBUTTONUP: mouse_button(event.button, false); break;
+    default: break;
+    }
+}
+
+// Handles every waiting event; true when there was one.
+bool pump()
+{
+    if (!win.window) return false;
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handle(event);
+        any = true;
+    }
+    return any;
+}
+
+void window_frame_end()
+{
+    present_paced();
+    pump();
+    advance_time();
+    host_script_service(false);
+}
+
+// A waiting program: sleep until input comes or a short while passes, and
+// keep the window current (the mouse callback may draw on the visible page).
+void window_idle()
+{
+    if (!pump()) {
+        SDL_Event event;
+        if (win.window && SDL_WaitEventTimeout(&event, idle_wait_ms)) {
+            handle(event);
+            pump();
+        } else if (!win.window) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(idle_wait_ms));
+        }
+    }
+    advance_time();
+    if (win.visible && seconds_since(win.last_present) >= win.frame_seconds) {
+        draw();
+        win.last_present = Clock::now();
+    }
+    host_script_service(false);
+}
+
+void window_mode_changed(int mode)
+{
+    if (mode == 3) {
+        if (win.window) SDL_HideWindow(win.window);
+        win.visible = false;
+        update_hold();
+        return;
+    }
+    if (!win.window) {
+        PC_DISPLAY display = pc_display();
+        open_window(display.width > 0 ? display.width : 640, display.height > 0 ? display.height : 480);
+    }
+    SDL_ShowWindow(win.window);
+    SDL_RaiseWindow(win.window);
+    win.visible = true;
+    update_hold();
+}
+
+const PC_HOST_HOOKS window_hooks = {window_frame_end, window_idle, window_mode_changed};
+
+}  // namespace
+
+void host_start(const char* program, int argc, char** argv)
+{
+    host_common_start(program, argc, argv);
+    if (host_headless_requested()) {
+        host_install_headless();
+        return;
+    }
+    win.last_service = Clock::now();
+    pc_set_host_hooks(&window_hooks);
+}
