@@ -1,0 +1,93 @@
+// DOS file services of the emulated PC: opening files, and the directory
+// search with its attribute filter, over the host file system.
+//
+// The library speaks DOS paths: "\" separates directories and a drive prefix
+// "X:" may come first. Every service turns such a path into a host path with
+// pc_dos_path before the host sees it:
+// - each "\" becomes "/";
+// - the host has no drives: every drive letter names the one host file system,
+//   so "C:\GAME\A.INI" is "/GAME/A.INI" and "c:a.ini" is "a.ini" in the current
+//   directory (a bare "C:" is the current directory);
+// - DOS names ignore case: a component that does not exist as written is
+//   matched without regard to case against the names in its directory (the
+//   first in byte order wins), so "HLOG.INI" opens "hlog.ini". A file that is
+//   created keeps the case it was given unless a file of that name in another
+//   case already exists, which is then the one written.
+// Host paths (e.g. from the command line) pass through unchanged, as they
+// hold neither "\" nor a drive prefix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+
+// DOS has text and binary handles; the host has only one kind.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_TEXT
+#define O_TEXT 0
+#endif
+
+// DOS file attribute bits, as the directory search reports and filters them.
+inline constexpr unsigned PC_A_NORMAL = 0x00;  // a plain file
+inline constexpr unsigned PC_A_RDONLY = 0x01;  // host: a file the owner may not write
+inline constexpr unsigned PC_A_HIDDEN = 0x02;  // host: a name starting with "."
+inline constexpr unsigned PC_A_SYSTEM = 0x04;  // host: devices, pipes, sockets, links to directories
+inline constexpr unsigned PC_A_VOLID = 0x08;   // volume label (the host has none)
+inline constexpr unsigned PC_A_SUBDIR = 0x10;  // directory
+inline constexpr unsigned PC_A_ARCH = 0x20;    // host: every plain file
+
+// DOS error codes of the directory search.
+inline constexpr int PC_DOS_FILE_NOT_FOUND = 2;
+inline constexpr int PC_DOS_PATH_NOT_FOUND = 3;
+inline constexpr int PC_DOS_NO_MORE_FILES = 18;
+
+inline constexpr size_t PC_DOS_HOST_PATH_SIZE = 4096;  // host path buffers
+inline constexpr size_t PC_DOS_NAME_SIZE = 256;        // one file name
+
+// The find record of a directory search. It holds no host resources, so a
+// search may be abandoned at any point and the record simply released.
+struct PC_FIND {
+    // Search state (private to the services).
+    char directory[PC_DOS_HOST_PATH_SIZE];  // host directory being searched
+    char pattern[PC_DOS_NAME_SIZE];         // name pattern with "?" and "*"
+    char last[PC_DOS_NAME_SIZE];            // name of the last entry delivered
+    uint8_t search_attrib;                  // attribute filter of the search
+    uint8_t step;                           // 0: "." next, 1: ".." next, 2: the other names
+    // The entry found.
+    uint8_t attrib;    // PC_A_ bits
+    uint16_t wr_time;  // DOS packed time of the last write (hours, minutes, seconds / 2)
+    uint16_t wr_date;  // DOS packed date (year - 1980, month, day)
+    uint32_t size;     // bytes (at most 0xFFFFFFFF)
+    char name[PC_DOS_NAME_SIZE];
+};
+
+// Turns a DOS path into a host path (see above) in out. Returns 1, or 0 with
+// out empty when the path does not fit in size bytes.
+int pc_dos_path(const char* dos_path, char* out, size_t size);
+
+// Low-level open of a DOS path with the host's O_ flags; permission is used
+// with O_CREAT. Returns the handle, or -1 with errno set.
+int pc_dos_open(const char* path, int flags, int permission);
+// fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted.
+FILE* pc_dos_fopen(const char* path, const char* mode);
+// remove of a DOS path; 0 on success, else -1 with errno set.
+int pc_dos_remove(const char* path);
+// 1 if the DOS path names an existing file or directory, else 0.
+int pc_dos_exists(const char* path);
+
+// Starts a directory search. pattern is a DOS path whose last component may
+// hold the wildcards "?" and "*" (matched without regard to case; a final ".*"
+// also matches names without an extension, so "*.*" matches every name).
+// Entries with the hidden, system or subdirectory bit are delivered only when
+// attributes holds that bit; read-only and archive entries always are. A
+// subdirectory search delivers "." and ".." first, then the other names in
+// byte order. Fills record with the first entry and returns 0, or returns
+// PC_DOS_FILE_NOT_FOUND / PC_DOS_PATH_NOT_FOUND (errno ENOENT).
+int pc_dos_findfirst(const char* pattern, unsigned attributes, PC_FIND* record);
+// Delivers the next entry into record: 0, or PC_DOS_NO_MORE_FILES (errno ENOENT).
+int pc_dos_findnext(PC_FIND* record);
+// Ends a search. Nothing to release; kept for the shape of the DOS services.
+int pc_dos_findclose(PC_FIND* record);
