@@ -1,0 +1,362 @@
+// The headless host: the scan-code table, the input script (its errors, its
+// frame-by-frame replay and its end) and shots read back by index.
+#include "host/host.h"
+#include "pc/pc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes unknown = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The bytes of one lookup, or `unknown` when the table has no such key.
+template <typename Key>
+Bytes lookup(int (*table)(Key, bool, uint8_t*), Key key, bool pressed)
+{
+    uint8_t out[HOST_KEY_MAX_BYTES];
+    int count = table(key, pressed, out);
+    return count < 0 ? unknown : Bytes(out, out + count);
+}
+Bytes key_bytes(const char* name, bool pressed) { return lookup(host_key_bytes, name, pressed); }
+Bytes scancode_bytes(int scancode, bool pressed) { return lookup(host_key_bytes_scancode, scancode, pressed); }
+
+const Bytes pause_make = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+
+struct KeyCase {
+    const char* name;
+    int scancode;  // SDL / USB HID usage
+    Bytes make, brk;
+};
+
+TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes)
+{
+    const KeyCase cases[] = {
+        {"esc", 41, {0x01}, {0x81}},
+        {"a", 4, {0x1E}, {0x9E}},
+        {"z", 29, {0x2C}, {0xAC}},
+        {"0", 39, {0x0B}, {0x8B}},
+        {"enter", 40, {0x1C}, {0x9C}},
+        {"lshift", 225, {0x2A}, {0xAA}},
+        {"lctrl", 224, {0x1D}, {0x9D}},
+        {"f10", 67, {0x44}, {0xC4}},
+        {"f11", 68, {0x57}, {0xD7}},
+        {"f12", 69, {0x58}, {0xD8}},
+        // Grey keys: prefixed by 0xE0 in both directions.
+        {"up", 82, {0xE0, 0x48}, {0xE0, 0xC8}},
+        {"left", 80, {0xE0, 0x4B}, {0xE0, 0xCB}},
+        {"right", 79, {0xE0, 0x4D}, {0xE0, 0xCD}},
+        {"down", 81, {0xE0, 0x50}, {0xE0, 0xD0}},
+        {"pgup", 75, {0xE0, 0x49}, {0xE0, 0xC9}},
+        {"pgdn", 78, {0xE0, 0x51}, {0xE0, 0xD1}},
+        {"del", 76, {0xE0, 0x53}, {0xE0, 0xD3}},
+        {"rctrl", 228, {0xE0, 0x1D}, {0xE0, 0x9D}},
+        {"ralt", 230, {0xE0, 0x38}, {0xE0, 0xB8}},
+        {"kp-enter", 88, {0xE0, 0x1C}, {0xE0, 0x9C}},
+        // Keypad: the same codes as the grey keys, without the prefix.
+        {"kp-up", 96, {0x48}, {0xC8}},
+        {"kp-left", 92, {0x4B}, {0xCB}},
+        {"kp-right", 94, {0x4D}, {0xCD}},
+        {"kp-down", 90, {0x50}, {0xD0}},
+        {"kp-pgup", 97, {0x49}, {0xC9}},
+        {"kp-del", 99, {0x53}, {0xD3}},
+        {"kp-minus", 86, {0x4A}, {0xCA}},
+        {"kp-star", 85, {0x37}, {0xB7}},
+        // Pause: six bytes when pressed, nothing on release.
+        {"pause", 72, pause_make, {}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(key_bytes(c.name, true), c.make);
+        EXPECT_EQ(key_bytes(c.name, false), c.brk);
+        EXPECT_EQ(scancode_bytes(c.scancode, true), c.make);
+        EXPECT_EQ(scancode_bytes(c.scancode, false), c.brk);
+    }
+}
+
+TEST(HostScanCodes, UnknownKeysAreRejected)
+{
+    EXPECT_EQ(key_bytes("nosuchkey", true), unknown);
+    EXPECT_EQ(key_bytes("", true), unknown);
+    EXPECT_EQ(key_bytes(nullptr, true), unknown);
+    EXPECT_EQ(scancode_bytes(0, true), unknown);
+    EXPECT_EQ(scancode_bytes(70, true), unknown);  // PrintScreen belongs to the host
+    EXPECT_EQ(scancode_bytes(-1, true), unknown);
+    EXPECT_EQ(scancode_bytes(100000, true), unknown);
+}
+
+// ---------------------------------------------------------------------------
+// Scripts.
+
+std::string write_script(const std::string& name, const std::string& text)
+{
+    std::string path = std::string(MORVIT_BINARY_DIR) + "/tests/host/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Starts the headless host on a script, from a clean PC.
+void start_with_script(const std::string& name, const std::string& text)
+{
+    pc_reset();
+    setenv("MORVIT_SCRIPT", write_script(name, text).c_str(), 1);
+    setenv("MORVIT_VIDEO", "headless", 1);
+    char program[] = "morvit";
+    char* argv[] = {program, nullptr};
+    host_start("morvit", 1, argv);
+    unsetenv("MORVIT_SCRIPT");
+}
+
+// A regular expression matching exactly text (and a newline).
+std::string exactly(const std::string& text)
+{
+    std::string re = "^";
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
+        re += c;
+    }
+    return re + "\n$";
+}
+
+struct BadScript {
+    const char* text;
+    const char* message;
+};
+
+TEST(HostScriptDeathTest, BadLineEndsWithStatus2AndItsReason)
+{
+    const BadScript cases[] = {
+        {"frames 1\n\n# comment\njump 3\n", "morvit: script line 4: unknown command \"jump\""},
+        {"key nosuchkey\n", "morvit: script line 1: unknown key \"nosuchkey\""},
+        {"key a\r\nup\r\n", "morvit: script line 2: \"up\" takes 1 argument"},
+        {"frames\n", "morvit: script line 1: \"frames\" takes 1 argument"},
+        {"frames 1 2\n", "morvit: script line 1: \"frames\" takes 1 argument"},
+        {"frames ten\n", "morvit: script line 1: bad number \"ten\""},
+        {"frames -1\n", "morvit: script line 1: number out of range \"-1\""},
+        {"repeat a\n", "morvit: script line 1: \"repeat\" takes 2 arguments"},
+        {"bytes\n", "morvit: script line 1: \"bytes\" takes at least 1 argument"},
+        {"bytes 0xe0 0x100\n", "morvit: script line 1: number out of range \"0x100\""},
+        {"bytes 0x\n", "morvit: script line 1: bad number \"0x\""},
+        {"mouse 10\n", "morvit: script line 1: \"mouse\" takes 2 arguments"},
+        {"mouse 10 1e3\n", "morvit: script line 1: bad number \"1e3\""},
+        {"press left\nrelease thumb\n", "morvit: script line 2: unknown button \"thumb\""},
+        {"ticks 99999999999\n", "morvit: script line 1: number out of range \"99999999999\""},
+        {"shot\n", "morvit: script line 1: \"shot\" takes 1 argument"},
+        {"ticks 1\nticks 18446744073709551616\n", "morvit: script line 2: number out of range \"18446744073709551616\""},
+    };
+    for (const BadScript& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(start_with_script("bad.script", c.text), testing::ExitedWithCode(2), exactly(c.message));
+    }
+}
+
+TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2)
+{
+    pc_reset();
+    setenv("MORVIT_SCRIPT", "/nonexistent/morvit.script", 1);
+    char* argv[] = {nullptr};
+    EXPECT_EXIT(host_start("morvit", 0, argv), testing::ExitedWithCode(2),
+                exactly("morvit: cannot read input script /nonexistent/morvit.script: No such file or directory"));
+    unsetenv("MORVIT_SCRIPT");
+}
+
+PC_REGS registers(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
+{
+    PC_REGS regs;
+    pc_regs_clear(&regs);
+    regs.w.ax = ax;
+    regs.w.bx = bx;
+    regs.w.cx = cx;
+    regs.w.dx = dx;
+    return regs;
+}
+
+PC_REGS interrupt(int intno, const PC_REGS& in)
+{
+    PC_REGS out;
+    pc_regs_clear(&out);
+    pc_int386(intno, &in, &out);
+    return out;
+}
+
+void set_mode_640x480() { ASSERT_EQ(interrupt(0x10, registers(0x4F02, 0x101)).w.ax, 0x004F); }
+void flip(uint16_t first_line = 0) { interrupt(0x10, registers(0x4F07, 0, 0, first_line)); }
+
+TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
+{
+    start_with_script("frames.script",
+                      "ticks 1      # at the first frame end\n"
+                      "frames 2\n"
+                      "ticks 10     # two frames later\n"
+                      "frames 0\n"
+                      "ticks 100    # in the same group\n"
+                      "frames 1\n"
+                      "ticks 1000\n");
+    set_mode_640x480();
+    EXPECT_EQ(pc_ticks(), 0u);  // setting the mode is no frame
+    flip();
+    EXPECT_EQ(pc_ticks(), 1u);
+    pc_idle();  // an idle pass counts as a frame
+    EXPECT_EQ(pc_ticks(), 1u);
+    flip(480);
+    EXPECT_EQ(pc_ticks(), 111u);
+    flip();
+    EXPECT_EQ(pc_ticks(), 1111u);
+    // The script has run out: the program's next frame end or idle pass ends it.
+    EXPECT_EXIT(flip(), testing::ExitedWithCode(3), exactly("morvit: input script ended"));
+    EXPECT_EXIT(pc_idle(), testing::ExitedWithCode(3), exactly("morvit: input script ended"));
+}
+
+TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsAfterTheFirstFrame)
+{
+    pc_reset();
+    setenv("MORVIT_VIDEO", "headless", 1);
+    char* argv[] = {nullptr};
+    host_start("keyprobe", 0, argv);
+    set_mode_640x480();
+    flip();
+    EXPECT_EXIT(flip(), testing::ExitedWithCode(3), exactly("keyprobe: input script ended"));
+}
+
+// Bytes that interrupt 9 read from port 0x60.
+Bytes received;
+void collect_scan_code()
+{
+    received.push_back(pc_inp(0x60));
+    uint8_t port_b = pc_inp(0x61);
+    pc_outp(0x61, port_b | 0x80);
+    pc_outp(0x61, port_b);
+    pc_outp(0x20, 0x20);
+}
+
+TEST(HostScript, KeysAndMouseReachThePc)
+{
+    start_with_script("input.script",
+                      "key a\n"
+                      "down up\n"
+                      "repeat up 2\n"
+                      "up up\n"
+                      "KEY Pause\n"
+                      "bytes 0x2a 170 0xE0\n"
+                      "mouse 100 50\n"
+                      "press left\n"
+                      "frames 1\n"
+                      "release left\n"
+                      "press right\n");
+    received.clear();
+    PC_REGS vector = registers(0x2509);
+    vector.handler = collect_scan_code;
+    interrupt(0x21, vector);
+    ASSERT_EQ(interrupt(0x33, registers(0x0000)).w.ax, 0xFFFF);
+    set_mode_640x480();
+
+    pc_idle();
+    pc_interrupt_point();
+    const Bytes expected = {0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8, 0xE1,
+                            0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x2A, 0xAA, 0xE0};
+    EXPECT_EQ(received, expected);
+    PC_REGS state = interrupt(0x33, registers(0x0003));
+    EXPECT_EQ(state.w.cx, 100);
+    EXPECT_EQ(state.w.dx, 50);
+    EXPECT_EQ(state.w.bx, 1);
+
+    flip();
+    EXPECT_EQ(interrupt(0x33, registers(0x0003)).w.bx, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Shots.
+
+void set_dac(int index, uint8_t r, uint8_t g, uint8_t b)
+{
+    pc_outp(0x3C8, static_cast<uint8_t>(index));
+    pc_outp(0x3C9, r);
+    pc_outp(0x3C9, g);
+    pc_outp(0x3C9, b);
+}
+
+std::string shot_path(const char* name) { return std::string(MORVIT_BINARY_DIR) + "/tests/host/" + name; }
+
+TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
+{
+    pc_reset();
+    set_mode_640x480();
+    set_dac(0, 0, 0, 0);
+    set_dac(5, 63, 32, 1);
+    set_dac(255, 21, 42, 16);
+    flip(480);  // the second page is on display
+    PC_DISPLAY display = pc_display();
+    ASSERT_EQ(display.width, 640);
+    ASSERT_EQ(display.height, 480);
+    uint8_t* memory = pc_video_memory();
+    auto pixel = [&](int x, int y) -> uint8_t& { return memory[display.start + y * display.bytes_per_line + x]; };
+    pixel(0, 0) = 5;
+    pixel(639, 0) = 255;
+    pixel(17, 300) = 7;
+    pixel(639, 479) = 5;
+    memory[0] = 9;  // the hidden first page stays out of the shot
+
+    std::string path = shot_path("shot.png");
+    ASSERT_TRUE(host_write_shot(path.c_str()));
+    HOST_PICTURE picture;
+    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+    ASSERT_EQ(picture.palette_size, 256);
+    std::vector<uint8_t> expected(640 * 480, 0);
+    expected[0] = 5;
+    expected[639] = 255;
+    expected[300 * 640 + 17] = 7;
+    expected[479 * 640 + 639] = 5;
+    EXPECT_EQ(picture.indices, expected);
+    EXPECT_EQ(picture.palette[15], 255);  // 63 -> 255
+    EXPECT_EQ(picture.palette[16], 130);  // 32 -> 130
+    EXPECT_EQ(picture.palette[17], 4);    // 1 -> 4
+    EXPECT_EQ(picture.palette[765], 85);  // 21 -> 85
+    EXPECT_EQ(picture.palette[766], 170); // 42 -> 170
+    EXPECT_EQ(picture.palette[767], 65);  // 16 -> 65
+}
+
+TEST(HostShot, TextModeGivesABlackPicture)
+{
+    pc_reset();
+    std::string path = shot_path("text.png");
+    ASSERT_TRUE(host_write_shot(path.c_str()));
+    HOST_PICTURE picture;
+    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    EXPECT_EQ(picture.indices, std::vector<uint8_t>(640 * 480, 0));
+}
+
+TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd)
+{
+    std::string path = shot_path("script-shot.png");
+    std::remove(path.c_str());
+    start_with_script("shot.script", "shot " + path + "\n");
+    set_mode_640x480();
+    pc_video_memory()[pc_display().start + 3] = 42;
+    flip();
+    HOST_PICTURE picture;
+    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    EXPECT_EQ(picture.indices[3], 42);
+}
+
+TEST(HostShot, FailuresAreReported)
+{
+    pc_reset();
+    EXPECT_FALSE(host_write_shot("/nonexistent/dir/shot.png"));
+    HOST_PICTURE picture;
+    EXPECT_FALSE(host_read_png("/nonexistent/dir/shot.png", &picture));
+    std::string not_png = write_script("not.png", "plain text, no picture");
+    EXPECT_FALSE(host_read_png(not_png.c_str(), &picture));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# keyprobe in a real SDL2 window on a virtual X server: X key presses sent
+# with xdotool arrive as set-1 bytes (a letter, a grey arrow with its 0xE0
+# prefix, Pause with its six bytes), the host's chords (PrintScreen,
+# Ctrl+F10) are not passed on, PrintScreen saves a shot, Escape ends with
+# status 0; the window is titled with the command line and scaled to fit;
+# SIGINT ends it as closing the window does; without a display it ends with
+# status 1 and names MORVIT_VIDEO=headless.
+set -u
+probe=$1
+for tool in Xvfb xdotool; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+xvfb_pid=
+probe_pid=
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/out "$work"/err; do [ -f "$f" ] && { echo "${f##*/}:"; sed 's/^/  /' "$f"; } >&2; done
+  exit 1
+}
+unset MORVIT_VIDEO MORVIT_SCRIPT MORVIT_SCALE MORVIT_FULLSCREEN
+export SDL_VIDEODRIVER=x11 MORVIT_SHOTS="$work"
+
+# Without a display: status 1 and a message naming the headless host.
+DISPLAY= timeout 20 "$probe" > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "no display: status $status, expected 1"
+grep -q 'MORVIT_VIDEO=headless' "$work/err" || fail "no display: message does not name MORVIT_VIDEO=headless"
+
+# A virtual X server on a free display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+start_probe() {  # waits until its window is mapped; sets wid
+  timeout 60 "$probe" one two > "$work/out" 2> "$work/err" &
+  probe_pid=$!
+  wid=
+  for _ in $(seq 150); do
+    wid=$(xdotool search --onlyvisible --name '^keyprobe one two$' 2> /dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window titled 'keyprobe one two'"
+  xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+  sleep 0.5
+}
+
+finish_probe() {  # sets status
+  wait "$probe_pid"
+  status=$?
+  probe_pid=
+}
+
+start_probe
+geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
+[ "$geometry" = "1280x960" ] || fail "window is $geometry, expected 1280x960 (scale 2)"
+xdotool key --delay 40 a Up Pause Print ctrl+F10 ctrl+F10 Escape
+finish_probe
+[ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
+printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 01 > "$work/expected"
+grep '^scan' "$work/out" | head -n 17 | diff -u "$work/expected" - || fail "scan codes differ"
+[ -f "$work/keyprobe-0001.png" ] || fail "PrintScreen saved no shot"
+grep -qx "keyprobe: shot saved as $work/keyprobe-0001.png" "$work/err" || fail "shot not reported"
+if command -v identify > /dev/null; then
+  info=$(identify -format '%wx%h %[type]' "$work/keyprobe-0001.png")
+  [ "$info" = "640x480 Palette" ] || fail "shot is '$info', expected a 640x480 palette picture"
+fi
+
+# Closing (SIGINT arrives as the same quit request) runs the quit hook: status 0.
+start_probe
+kill -INT "$probe_pid"
+finish_probe
+[ "$status" -eq 0 ] || fail "quit: status $status, expected 0"
+echo "keyprobe window: ok"

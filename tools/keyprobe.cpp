@@ -1,0 +1,101 @@
+// keyprobe: shows what a program on this PC receives from the keyboard and
+// the mouse. It opens the display in 640x480x256, installs its own
+// interrupt 9 handler and a mouse driver callback, and prints each scan-code
+// byte ("scan 0x1e") and mouse event as it arrives, until Escape.
+#include "host/host.h"
+#include "pc/pc.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+constexpr uint16_t vbe_640x480x256 = 0x101;
+constexpr uint8_t escape_make = 0x01;
+
+std::atomic<bool> done{false};
+
+PC_REGS registers(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0)
+{
+    PC_REGS regs;
+    pc_regs_clear(&regs);
+    regs.w.ax = ax;
+    regs.w.bx = bx;
+    regs.w.cx = cx;
+    return regs;
+}
+
+PC_REGS interrupt(int intno, const PC_REGS& in)
+{
+    PC_REGS out;
+    pc_regs_clear(&out);
+    pc_int386(intno, &in, &out);
+    return out;
+}
+
+// Interrupt 9: one byte from the keyboard controller, acknowledged.
+void keyboard_handler()
+{
+    uint8_t byte = pc_inp(0x60);
+    std::printf("scan 0x%02x\n", byte);
+    if (byte == escape_make) done = true;
+    uint8_t port_b = pc_inp(0x61);
+    pc_outp(0x61, port_b | 0x80);
+    pc_outp(0x61, port_b);
+    pc_outp(0x20, 0x20);
+}
+
+void mouse_callback(const PC_REGS* regs)
+{
+    std::printf("mouse events 0x%02x buttons %u x %u y %u\n", regs->w.ax, regs->w.bx, regs->w.cx, regs->w.dx);
+}
+
+void quit() { done = true; }
+
+// A frame so the picture is not empty: a palette ramp in bands.
+void draw_test_picture()
+{
+    PC_DISPLAY display = pc_display();
+    uint8_t* memory = pc_video_memory();
+    for (int y = 0; y < display.height; ++y)
+        for (int x = 0; x < display.width; ++x)
+            memory[display.start + static_cast<uint32_t>(y) * display.bytes_per_line + x] =
+                static_cast<uint8_t>((x / 40 + y / 30 * 16) & 0xFF);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    host_start("keyprobe", argc, argv);
+    host_set_quit_hook(quit);
+
+    if (interrupt(0x10, registers(0x4F02, vbe_640x480x256)).w.ax != 0x004F) {
+        std::fprintf(stderr, "keyprobe: cannot set 640x480x256\n");
+        return 1;
+    }
+    draw_test_picture();
+    interrupt(0x10, registers(0x4F07));  // display start 0: the first frame
+
+    PC_IntHandler previous = interrupt(0x21, registers(0x3509)).handler;
+    PC_REGS vector = registers(0x2509);
+    vector.handler = keyboard_handler;
+    interrupt(0x21, vector);
+
+    bool mouse = interrupt(0x33, registers(0x0000)).w.ax == 0xFFFF;
+    if (mouse) {
+        PC_REGS events = registers(0x000C, 0, 0x7F);  // every movement and button change
+        events.callback = mouse_callback;
+        interrupt(0x33, events);
+    }
+    std::fprintf(stderr, "keyprobe: ready, Escape ends%s\n", mouse ? "" : " (no mouse driver)");
+
+    while (!done) pc_idle();
+
+    if (mouse) interrupt(0x33, registers(0x0000));
+    vector.handler = previous;
+    interrupt(0x21, vector);
+    interrupt(0x10, registers(0x0003));
+    return 0;
+}
