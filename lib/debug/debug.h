@@ -43,6 +43,9 @@ void Debug_AtDone(void (*handler)());
 int Debug_CheckHeap();
 // One walk step over the live blocks; see DEBUG_HEAPINFO.
 int Debug_HeapWalk(DEBUG_HEAPINFO* info);
+// Makes the next count allocations fail as if the allocator had run out of
+// memory (errno ENOMEM), to exercise callers' out-of-memory paths.
+void Debug_SimulateFailures(int count);
 // Number of successful allocations minus releases of non-null pointers.
 int Debug_Outstanding();
 

@@ -1,0 +1,222 @@
+// Channel logging to a log file that is opened, appended to and closed for
+// every line, and optionally to standard output; "hlog.ini" configures it.
+#include "lib/log/log.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "lib/strings/strings.h"
+#include "pc/dos_files.h"
+#include "lib/utils/utils.h"
+
+namespace {
+
+constexpr unsigned NAME_SIZE = 128;
+constexpr unsigned TIME_SIZE = 32;
+constexpr const char* INI_NAME = "hlog.ini";
+constexpr const char* INI_SECTION = "logging";
+
+struct Settings {
+    unsigned mask = LOG_ERROR | LOG_WARN;
+    unsigned char to_stdout = 0;
+    unsigned char to_file = 1;
+    unsigned char show_time = 1;
+    unsigned char show_user = 1;
+    char file_name[NAME_SIZE] = "halvard.log";
+};
+
+Settings settings;
+char print_buffer[LOG_BUFFER_SIZE];
+char shortcut_buffer[LOG_BUFFER_SIZE];
+
+// The tag by exact channel value; developer tags only when show_user is on.
+const char* tag_for(unsigned channel) {
+    switch (channel) {
+        case LOG_ERROR: return "ERROR ";
+        case LOG_WARN: return "WARN  ";
+        case LOG_DIAG: return "DIAG  ";
+        case LOG_MEM: return "MEM   ";
+        case LOG_FOPEN: return "FOPEN ";
+        default: break;
+    }
+    if (settings.show_user == 0) {
+        return nullptr;
+    }
+    switch (channel) {
+        case LOG_KAZ: return "KAZ   ";
+        case LOG_QUO: return "QUO   ";
+        case LOG_VEX: return "VEX   ";
+        case LOG_WIB: return "WIB   ";
+        case LOG_ZUN: return "ZUN   ";
+        default: return nullptr;
+    }
+}
+
+void write_to_file(const char* text) {
+    char time_text[TIME_SIZE] = "";
+    if (settings.show_time != 0) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::strftime(time_text, sizeof time_text, "%H:%M:%S", &local);
+    }
+    FILE* file = pc_dos_fopen(settings.file_name, "a+");
+    if (file == nullptr) {
+        std::fprintf(stderr, "Unable to open log file [%s]", settings.file_name);
+        return;
+    }
+    std::setbuf(file, nullptr);
+    std::fprintf(file, "%s %s", time_text, text);
+    std::fclose(file);
+}
+
+void vprint(unsigned channel, const char* format, va_list arguments) {
+    if ((channel & settings.mask) == 0) {
+        return;
+    }
+    std::vsnprintf(print_buffer, sizeof print_buffer, format, arguments);
+    const std::size_t length = std::strlen(print_buffer);
+    if (length == 0 || print_buffer[length - 1] != '\n') {
+        Str_Cat(print_buffer, "\n", sizeof print_buffer);
+    }
+    if (const char* tag = tag_for(channel)) {
+        Str_Insert(print_buffer, sizeof print_buffer, 0, tag);
+    }
+    if (settings.to_stdout != 0) {
+        std::fputs(print_buffer, stdout);
+    }
+    if (settings.to_file != 0) {
+        write_to_file(print_buffer);
+    }
+}
+
+void vshortcut(unsigned channel, const char* format, va_list arguments) {
+    if ((channel & settings.mask) == 0) {
+        return;
+    }
+    std::vsnprintf(shortcut_buffer, sizeof shortcut_buffer, format, arguments);
+    Log_Print(channel, "%s", shortcut_buffer);
+}
+
+// The file-name and directory parts of a path, each kept to 127 characters.
+struct PathParts {
+    char name[NAME_SIZE];
+    char directory[NAME_SIZE];
+};
+
+PathParts split_path(const char* path) {
+    // The parts can be as long as the path itself: split in full, then cut.
+    std::vector<char> part(std::strlen(path) + 1);
+    PathParts parts;
+    Util_FileName(path, part.data());
+    Str_Copy(parts.name, part.data(), NAME_SIZE);
+    Util_DirName(path, part.data());
+    Str_Copy(parts.directory, part.data(), NAME_SIZE);
+    return parts;
+}
+
+bool read_flag(const char* ini_path, const char* key, unsigned char* flag) {
+    int value = 0;
+    if (Ini_GetFlag(ini_path, INI_SECTION, key, &value) == 0) {
+        return false;
+    }
+    *flag = static_cast<unsigned char>(value & 0xFF);
+    return true;
+}
+
+}  // namespace
+
+void Log_Print(unsigned channel, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprint(channel, format, arguments);
+    va_end(arguments);
+}
+
+unsigned char Log_ChannelOn(unsigned bits) {
+    const unsigned char was_on = (settings.mask & bits) != 0 ? 1 : 0;
+    settings.mask |= bits;
+    return was_on;
+}
+
+unsigned char Log_ChannelOff(unsigned bits) {
+    const unsigned char was_on = (settings.mask & bits) != 0 ? 1 : 0;
+    settings.mask &= ~bits;
+    return was_on;
+}
+
+void Log_Init(const char* directory) {
+    char ini_path[NAME_SIZE];
+    Util_JoinPath(INI_NAME, directory, ini_path, NAME_SIZE);
+
+    int mode = 0;
+    if (Ini_GetSigned(ini_path, INI_SECTION, "mode", &mode) != 0) {
+        settings.mask = static_cast<unsigned>(mode);
+    }
+    read_flag(ini_path, "stdout", &settings.to_stdout);
+    char file_name[NAME_SIZE];
+    if (Ini_GetString(ini_path, INI_SECTION, "file", file_name, NAME_SIZE) != 0) {
+        Str_Copy(settings.file_name, file_name, NAME_SIZE);
+    }
+    read_flag(ini_path, "show_user", &settings.show_user);
+    read_flag(ini_path, "show_time", &settings.show_time);
+    unsigned char new_log = 1;
+    read_flag(ini_path, "new_log", &new_log);
+
+    Util_JoinPath(settings.file_name, directory, settings.file_name, NAME_SIZE);
+    if (new_log != 0) {
+        pc_dos_remove(settings.file_name);
+    }
+}
+
+#define LOG_SHORTCUT(name, channel)            \
+    void name(const char* format, ...) {       \
+        va_list arguments;                     \
+        va_start(arguments, format);           \
+        vshortcut(channel, format, arguments); \
+        va_end(arguments);                     \
+    }
+
+LOG_SHORTCUT(Log_Kaz, LOG_KAZ)
+LOG_SHORTCUT(Log_Quo, LOG_QUO)
+LOG_SHORTCUT(Log_Vex, LOG_VEX)
+LOG_SHORTCUT(Log_Wib, LOG_WIB)
+LOG_SHORTCUT(Log_Zun, LOG_ZUN)
+LOG_SHORTCUT(Log_Dev8, LOG_DEV8)
+LOG_SHORTCUT(Log_Dev9, LOG_DEV9)
+
+FILE* Log_Fopen(const char* path, const char* mode) {
+    if ((settings.mask & LOG_FOPEN) != 0) {
+        const PathParts parts = split_path(path);
+        Log_Print(LOG_FOPEN, "[%s] from [%s] in mode [%s]", parts.name, parts.directory, mode);
+    }
+    FILE* stream = pc_dos_fopen(path, mode);
+    if (stream == nullptr) {
+        Log_Print(LOG_WARN, "Unable to open file [%s] in mode [%s], error [%s]", path, mode, std::strerror(errno));
+    }
+    return stream;
+}
+
+int Log_Open(const char* path, int flags, ...) {
+    if ((settings.mask & LOG_FOPEN) != 0) {
+        const PathParts parts = split_path(path);
+        Log_Print(LOG_FOPEN, "[%s] from [%s] in mode [%d]", parts.name, parts.directory, flags);
+    }
+    // The permission argument exists only when a file may be created.
+    int permission = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        permission = va_arg(arguments, int);
+        va_end(arguments);
+    }
+    const int handle = pc_dos_open(path, flags, permission);
+    if (handle == -1) {
+        Log_Print(LOG_ERROR, "Unable to open file [%s] in access mode [%d], error [%s]", path, flags,
+                  std::strerror(errno));
+    }
+    return handle;
+}
