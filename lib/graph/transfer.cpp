@@ -1,0 +1,189 @@
+// Rectangles between bitmaps and video memory through the 64 KB bank
+// windows. Whole rows inside one bank go in one copy call; a row that
+// crosses the end of a bank is split around the bank switch.
+#include "lib/blit/blit.h"
+#include "lib/debug/debug.h"
+#include "lib/graph/graph.h"
+#include "lib/graph/screen_state.h"
+#include "pc/pc.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class Direction { ToScreen, FromScreen };
+enum class Banks { Write, Read, Both };
+
+// One transfer after clipping: a bitmap rectangle and its screen position.
+struct Transfer {
+    int x, y, screen_x, screen_y, width, height;
+};
+
+struct Window {
+    int left, top, right, bottom;
+};
+
+Window screen_window()
+{
+    return {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+}
+
+Window bitmap_window(const BITMAP* bitmap)
+{
+    return {0, 0, bitmap->x_size, bitmap->y_size};
+}
+
+Window clip_window(const Window& bounds, const RECT* clip)
+{
+    if (!clip)
+        return bounds;
+    const long long right = static_cast<long long>(clip->x) + clip->x_size;
+    const long long bottom = static_cast<long long>(clip->y) + clip->y_size;
+    return {std::max(clip->x, bounds.left), std::max(clip->y, bounds.top),
+            static_cast<int>(std::min<long long>(right, bounds.right)),
+            static_cast<int>(std::min<long long>(bottom, bounds.bottom))};
+}
+
+// Cuts the rectangle so that its bitmap side lies in bitmap_side and its
+// screen side in screen_side; each cut moves both positions. Returns false
+// when nothing remains.
+bool cut(Transfer& t, const Window& bitmap_side, const Window& screen_side)
+{
+    const int left = std::max(bitmap_side.left - t.x, screen_side.left - t.screen_x);
+    const int top = std::max(bitmap_side.top - t.y, screen_side.top - t.screen_y);
+    if (left > 0) {
+        t.x += left;
+        t.screen_x += left;
+        t.width -= left;
+    }
+    if (top > 0) {
+        t.y += top;
+        t.screen_y += top;
+        t.height -= top;
+    }
+    t.width = static_cast<int>(std::min<long long>(
+        {static_cast<long long>(t.width), static_cast<long long>(bitmap_side.right) - t.x,
+         static_cast<long long>(screen_side.right) - t.screen_x}));
+    t.height = static_cast<int>(std::min<long long>(
+        {static_cast<long long>(t.height), static_cast<long long>(bitmap_side.bottom) - t.y,
+         static_cast<long long>(screen_side.bottom) - t.screen_y}));
+    return t.width > 0 && t.height > 0;
+}
+
+void select_bank(Banks banks, int bank)
+{
+    switch (banks) {
+    case Banks::Write: Vesa_SetWriteBank(bank); break;
+    case Banks::Read: Vesa_SetReadBank(bank); break;
+    case Banks::Both: Vesa_SetBank(bank); break;
+    }
+}
+
+// Copies rows between the bitmap and the window; the screen side steps by a
+// scan line.
+void copy_rows(Direction direction, unsigned char* bitmap_row, int bitmap_pitch,
+               unsigned char* screen, int width, int rows)
+{
+    const int bitmap_skip = bitmap_pitch - width;
+    const int screen_skip = graph_screen.bytes_per_line - width;
+    if (direction == Direction::ToScreen)
+        Blit_Copy(bitmap_row, screen, bitmap_skip, screen_skip, width, rows);
+    else
+        Blit_Copy(screen, bitmap_row, screen_skip, bitmap_skip, width, rows);
+}
+
+void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, Banks banks)
+{
+    const int line = graph_screen.bytes_per_line;
+    const int window_size = graph_screen.window_size;
+    if (line <= 0 || window_size <= 0)  // no graphics mode set: no video memory layout
+        return;
+    const uint32_t window_address = direction == Direction::ToScreen
+                                        ? graph_screen.write_window.address
+                                        : graph_screen.read_window.address;
+    unsigned char* window = pc_linear(window_address);
+    const long long offset = t.screen_x + (static_cast<long long>(t.screen_y) +
+                                           static_cast<long long>(page) * graph_screen.lines_per_page) * line;
+    int bank = static_cast<int>(offset / window_size);
+    int position = static_cast<int>(offset % window_size);
+    int room = window_size - position;
+    select_bank(banks, bank);
+
+    unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y) * bitmap->x_size;
+    for (int rows_left = t.height; rows_left > 0;) {
+        if (room >= line) {
+            const int rows = std::min(room / line, rows_left);
+            copy_rows(direction, bitmap_row, bitmap->x_size, window + position, t.width, rows);
+            position += rows * line;
+            room -= rows * line;
+            rows_left -= rows;
+            if (rows_left > 0)
+                bitmap_row += static_cast<std::ptrdiff_t>(rows) * bitmap->x_size;
+            continue;
+        }
+        // The next row reaches the end of the bank: split it around the switch.
+        const int first = std::min(room, t.width);
+        copy_rows(direction, bitmap_row, bitmap->x_size, window + position, first, 1);
+        select_bank(banks, ++bank);
+        if (first < t.width)
+            copy_rows(direction, bitmap_row + first, bitmap->x_size, window, t.width - first, 1);
+        position = line - room;
+        room = window_size - position;
+        if (--rows_left > 0)
+            bitmap_row += bitmap->x_size;
+    }
+}
+
+}  // namespace
+
+void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                     int x, int y, int screen_x, int screen_y, int x_size, int y_size)
+{
+    (void)grid;  // video memory has no dirty grid
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
+    DEBUG_ASSERT(x_size > 0);
+    DEBUG_ASSERT(y_size > 0);
+    DEBUG_ASSERT(x >= 0);
+    DEBUG_ASSERT(y >= 0);
+    DEBUG_ASSERT(x + x_size <= bitmap->x_size);
+    DEBUG_ASSERT(y + y_size <= bitmap->y_size);
+    Transfer t{x, y, screen_x, screen_y, x_size, y_size};
+    if (cut(t, bitmap_window(bitmap), clip_window(screen_window(), clip)))
+        transfer(bitmap, t, graph_screen.work_page, Direction::ToScreen, Banks::Write);
+}
+
+void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                       int x, int y, int screen_x, int screen_y, int x_size, int y_size)
+{
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
+    DEBUG_ASSERT(x_size > 0);
+    DEBUG_ASSERT(y_size > 0);
+    DEBUG_ASSERT(screen_x >= 0);
+    DEBUG_ASSERT(screen_y >= 0);
+    DEBUG_ASSERT(screen_x + x_size <= SCREEN_WIDTH);
+    DEBUG_ASSERT(screen_y + y_size <= SCREEN_HEIGHT);
+    Transfer t{x, y, screen_x, screen_y, x_size, y_size};
+    if (!cut(t, clip_window(bitmap_window(bitmap), clip), screen_window()))
+        return;
+    if (grid)
+        DirtyGrid_Mark(grid, t.x, t.y, t.width, t.height, GRAPH_DIRTY);
+    transfer(bitmap, t, graph_screen.work_page, Direction::FromScreen, Banks::Read);
+}
+
+void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y,
+                      int screen_x, int screen_y, int x_size, int y_size)
+{
+    Transfer t{x, y, screen_x, screen_y, x_size, y_size};
+    if (cut(t, bitmap_window(bitmap), screen_window()))
+        transfer(bitmap, t, graph_screen.visible_page, Direction::ToScreen, Banks::Both);
+}
+
+void Bitmap_FromVisible(BITMAP* bitmap, int x, int y,
+                        int screen_x, int screen_y, int x_size, int y_size)
+{
+    Transfer t{x, y, screen_x, screen_y, x_size, y_size};
+    if (cut(t, bitmap_window(bitmap), screen_window()))
+        transfer(bitmap, t, graph_screen.visible_page, Direction::FromScreen, Banks::Both);
+}
