@@ -1,0 +1,175 @@
+// Palettestuff files and the module-wide palette and lighting tables.
+//
+// File layout, little-endian, 116488 bytes, no padding: "PALS", version
+// 0x101 (signed 32-bit), pal_red, pal_green, pal_blue, alt_red, alt_green,
+// alt_blue (256 bytes each), rgb_to_index (32768 bytes), light_rgb (16384
+// unsigned 32-bit values, light-major), shade_table (65 rows of 256 bytes).
+#include "lib/palette/palette.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/kit.h"
+#include "lib/log/log.h"
+
+uint8_t pal_red[256], pal_green[256], pal_blue[256];
+uint8_t alt_red[256], alt_green[256], alt_blue[256];
+uint8_t rgb_to_index[32768];
+uint32_t light_rgb[LIGHT_LEVELS * 256];
+alignas(256) uint8_t shade_table[SHADE_LEVELS][256];
+int32_t div24_table[8192];
+alignas(256) uint8_t gradient_table[GRADIENT_ROWS][256];
+uint8_t dac_buffer[768];
+
+namespace {
+
+#ifdef O_BINARY
+constexpr int kOpenBinary = O_BINARY;
+#else
+constexpr int kOpenBinary = 0;
+#endif
+
+constexpr char kMagic[4] = {'P', 'A', 'L', 'S'};
+
+// The tables in file order after the magic and version.
+struct Table {
+    void* data;
+    size_t size;
+};
+constexpr Table kTables[] = {
+    {pal_red, sizeof pal_red},           {pal_green, sizeof pal_green},       {pal_blue, sizeof pal_blue},
+    {alt_red, sizeof alt_red},           {alt_green, sizeof alt_green},       {alt_blue, sizeof alt_blue},
+    {rgb_to_index, sizeof rgb_to_index}, {light_rgb, sizeof light_rgb},       {shade_table, sizeof shade_table},
+};
+
+// light_rgb is stored little-endian in the file.
+void swap_light_rgb_to_or_from_file() {
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t& value : light_rgb) value = __builtin_bswap32(value);
+    }
+}
+
+long read_bytes(int handle, void* buffer, size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = read(handle, out + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+bool write_bytes(int handle, const void* buffer, size_t count) {
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = write(handle, in + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+void encode_int32(int32_t value, unsigned char* bytes) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int32_t decode_int32(const unsigned char* bytes) {
+    return static_cast<int32_t>(bytes[0] | static_cast<uint32_t>(bytes[1]) << 8 |
+                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// Floor division for a positive divisor.
+int floor_div(int numerator, int divisor) {
+    const int q = numerator / divisor;
+    return (numerator % divisor != 0 && numerator < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+int PaletteStuff_Load(const char* path) {
+    const int handle = Log_Open(path, O_RDONLY | kOpenBinary);
+    if (handle < 0) {
+        std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
+        return 0;
+    }
+    unsigned char header[4];
+    if (read_bytes(handle, header, 4) < 4 || std::memcmp(header, kMagic, 4) != 0) {
+        std::printf("Error reading palettestuff file %s : not a palettestuff file\n", path);
+        close(handle);
+        return 0;
+    }
+    std::memset(header, 0, sizeof header);
+    read_bytes(handle, header, 4);
+    const int32_t version = decode_int32(header);
+    if (version != PALETTESTUFF_VERSION) {
+        std::printf("Error reading palettestuff file %s : version %04x not supported\n", path,
+                    static_cast<unsigned>(version));
+        close(handle);
+        return 0;
+    }
+    // A short file is not an error: what it lacks keeps its earlier contents.
+    for (const Table& table : kTables) {
+        if (table.data == light_rgb) {
+            swap_light_rgb_to_or_from_file();
+            read_bytes(handle, table.data, table.size);
+            swap_light_rgb_to_or_from_file();
+        } else {
+            read_bytes(handle, table.data, table.size);
+        }
+    }
+    close(handle);
+    BuildLightHelpers();
+    return 1;
+}
+
+int PaletteStuff_Save(const char* path) {
+    const int handle = Log_Open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenBinary, S_IRUSR | S_IWUSR);
+    if (handle < 0) {
+        std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
+        std::exit(1);
+    }
+    unsigned char header[8];
+    std::memcpy(header, kMagic, 4);
+    encode_int32(PALETTESTUFF_VERSION, header + 4);
+    bool written = write_bytes(handle, header, sizeof header);
+    swap_light_rgb_to_or_from_file();
+    for (const Table& table : kTables) written = written && write_bytes(handle, table.data, table.size);
+    swap_light_rgb_to_or_from_file();
+    const int closed = close(handle);
+    return (written && closed == 0) ? 0 : -1;
+}
+
+void PaletteStuff_Apply() {
+    for (int c = 0; c < 256; ++c) {
+        dac_buffer[3 * c] = pal_red[c];
+        dac_buffer[3 * c + 1] = pal_green[c];
+        dac_buffer[3 * c + 2] = pal_blue[c];
+    }
+    kit_write_dac(0, 256, dac_buffer);
+}
+
+void PaletteStuff_ReadDac() { kit_read_dac(0, 256, dac_buffer); }
+
+void BuildLightHelpers() {
+    for (int i = -DIV24_OFFSET; i < DIV24_OFFSET; ++i) div24_table[i + DIV24_OFFSET] = i / 24;
+    // Row j, column k: floor(32 - 11 (j + k - 128) / 20), limited to 0..63.
+    for (int j = 0; j < GRADIENT_ROWS; ++j) {
+        for (int k = 0; k < 128; ++k) {
+            const int s = j + k - 128;
+            const int level = floor_div(640 - 11 * s, 20);
+            gradient_table[j][k] = static_cast<uint8_t>(level < 0 ? 0 : level > 63 ? 63 : level);
+        }
+    }
+}

@@ -1,0 +1,333 @@
+// Loading and releasing run-length sprite files ("RSPR", version 0x100).
+//
+// File layout, little-endian, no padding: "RSPR", version, fsize, rsize,
+// xsize, ysize (signed 32-bit each); a size table of fsize x rsize unsigned
+// 16-bit byte counts, frame-major; the image data blocks back to back in that
+// order; optionally hsize (signed 32-bit) and hsize x fsize x rsize hot-spot
+// entries of 3 bytes (x, y, infront), hot-spot-major, then frame, rotation.
+//
+// Every image block is checked at load against its size: the drawers read
+// blocks unchecked, so a block whose row offsets or runs reach outside it is
+// rejected here.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/debug/debug.h"
+#include "lib/log/log.h"
+#include "lib/sprite/sprite.h"
+#include "lib/sprite/sprite_assert.h"
+#include "lib/strings/strings.h"
+
+namespace {
+
+#ifdef O_BINARY
+constexpr int kOpenBinary = O_BINARY;
+#else
+constexpr int kOpenBinary = 0;
+#endif
+
+constexpr long long kMaxAllocation = 0x7FFFFFFF;  // the byte count must fit the message's int
+constexpr int kEndOfRow = 0x80;
+
+SPRITE* list_head = nullptr;
+
+bool same_name(const char* a, const char* b) {
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+// Reads up to count bytes; returns how many arrived.
+long long read_bytes(int handle, void* buffer, long long count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    long long done = 0;
+    while (done < count) {
+        const ssize_t got = read(handle, out + done, static_cast<size_t>(count - done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
+}
+
+// Reads a little-endian 32-bit value; bytes past the end of the file read as 0.
+int32_t read_int32(int handle, bool* complete = nullptr) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    const long long got = read_bytes(handle, bytes, 4);
+    if (complete != nullptr) *complete = got == 4;
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+unsigned read_uint16(const unsigned char* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }
+
+[[noreturn]] void allocation_failed(long long bytes, const char* name) {
+    std::printf("Error allocating %lld bytes for sprite %s\n", bytes, name);
+    std::exit(1);
+}
+
+// An allocation the loader cannot do without ends the program. 0 bytes and
+// products that do not fit count as failures.
+void* allocate(long long bytes, const char* name, int line) {
+    if (bytes <= 0 || bytes > kMaxAllocation) allocation_failed(bytes, name);
+    void* block = Debug_Malloc(static_cast<unsigned>(bytes), __FILE__, line);
+    if (block == nullptr) allocation_failed(bytes, name);
+    return block;
+}
+
+// True when drawing the block, at any clipping, reads only its own bytes:
+// every row's offset and every group the drawer can reach lie inside it.
+bool image_block_valid(const unsigned char* block, long long size, int width, int height) {
+    if (width <= 0 || height <= 0) return true;  // the drawers draw nothing
+    if (2LL * height > size) return false;
+    for (int row = 0; row < height; ++row) {
+        long long at = read_uint16(block + 2 * row);
+        long long column = 0;
+        while (column < width) {
+            if (at >= size) return false;
+            column += block[at++];  // transparent count
+            if (column >= width) break;
+            if (at >= size) return false;
+            const int code = block[at++];
+            if (code == kEndOfRow) break;
+            const int run = code & 0x7F;
+            const long long drawn = run < width - column ? run : width - column;
+            if (at + drawn > size) return false;
+            at += run;
+            column += run;
+        }
+    }
+    return true;
+}
+
+void link_at_head(SPRITE* sprite) {
+    sprite->next = list_head;
+    sprite->prev = nullptr;
+    if (list_head != nullptr) list_head->prev = sprite;
+    list_head = sprite;
+}
+
+void unlink(SPRITE* sprite) {
+    if (sprite->prev != nullptr) sprite->prev->next = sprite->next;
+    if (sprite->next != nullptr) sprite->next->prev = sprite->prev;
+    if (list_head == sprite) list_head = sprite->next;
+}
+
+// Unlinks the record and releases it with everything it owns. Cells shared
+// through skips are cleared first, so each block is released once, through
+// the cell that was read; cells never filled are null.
+void release(SPRITE* sprite) {
+    unlink(sprite);
+    if (sprite->frames != nullptr) {
+        unsigned char*** frames = sprite->frames;
+        for (int f = sprite->fsize - 1; f >= 0; --f) {
+            for (int r = sprite->rsize - 1; r >= 0; --r) {
+                if ((f > 0 && frames[f][r] == frames[f - 1][r]) || (r > 0 && frames[f][r] == frames[f][r - 1])) {
+                    frames[f][r] = nullptr;
+                }
+            }
+        }
+        for (int f = sprite->fsize - 1; f >= 0; --f) {
+            for (int r = sprite->rsize - 1; r >= 0; --r) {
+                if (frames[f][r] != nullptr) DEBUG_FREE(frames[f][r]);
+            }
+        }
+        DEBUG_FREE(frames[0]);
+        DEBUG_FREE(sprite->frames);
+    }
+    if (sprite->hotspots != nullptr) DEBUG_FREE(sprite->hotspots);
+    DEBUG_FREE(sprite);
+}
+
+struct Loader {
+    int handle;
+    const char* name;
+    SPRITE* sprite;
+    long long file_size;
+};
+
+SPRITE* fail(Loader& loader) {
+    close(loader.handle);
+    if (loader.sprite != nullptr) release(loader.sprite);
+    return nullptr;
+}
+
+// Builds the row table and the pointer block (all cells empty).
+void build_frame_table(Loader& loader) {
+    SPRITE* sprite = loader.sprite;
+    const long long cells = static_cast<long long>(sprite->fsize) * sprite->rsize;
+    const long long row_bytes = static_cast<long long>(sprite->fsize) * static_cast<long long>(sizeof(unsigned char**));
+    const long long block_bytes = cells * static_cast<long long>(sizeof(unsigned char*));
+    auto** rows = static_cast<unsigned char***>(allocate(row_bytes, loader.name, __LINE__));
+    auto** block = static_cast<unsigned char**>(allocate(block_bytes, loader.name, __LINE__));
+    std::memset(block, 0, static_cast<size_t>(block_bytes));
+    for (int f = 0; f < sprite->fsize; ++f) rows[f] = block + static_cast<long long>(f) * sprite->rsize;
+    sprite->frames = rows;
+}
+
+// Reads one image of size bytes at position into cell (f, r). Prints the reason and returns false when
+// the file ends inside it or its data reach outside the block.
+bool read_image(Loader& loader, long long position, unsigned size, int f, int r) {
+    SPRITE* sprite = loader.sprite;
+    auto* block = static_cast<unsigned char*>(allocate(size, loader.name, __LINE__));
+    sprite->frames[f][r] = block;
+    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0 ||
+        read_bytes(loader.handle, block, size) < size) {
+        std::printf("Error reading sprite file %s : couldn't load frame %d rotation %d\n", loader.name, f, r);
+        return false;
+    }
+    if (!image_block_valid(block, size, sprite->xsize, sprite->ysize)) {
+        std::printf("Error reading sprite file %s : bad image data in frame %d rotation %d\n", loader.name, f, r);
+        return false;
+    }
+    return true;
+}
+
+// Reads the images by the size table, sharing skipped frames and rotations.
+// Returns the offset of the end of the image data from data_start, or -1.
+long long read_images(Loader& loader, const unsigned char* sizes, long long data_start, int frame_skip,
+                      int rotation_skip) {
+    SPRITE* sprite = loader.sprite;
+    unsigned char*** frames = sprite->frames;
+    long long offset = 0;
+    long long k = 0;
+    auto next_size = [&]() { return read_uint16(sizes + 2 * k++); };
+    int f = 0;
+    while (f < sprite->fsize) {
+        int r = 0;
+        while (r < sprite->rsize) {
+            const unsigned size = next_size();
+            if (!read_image(loader, data_start + offset, size, f, r)) return -1;
+            offset += size;
+            ++r;
+            for (int skip = 0; skip < rotation_skip && r < sprite->rsize; ++skip, ++r) {
+                frames[f][r] = frames[f][r - 1];
+                offset += next_size();
+            }
+        }
+        ++f;
+        for (int skip = 0; skip < frame_skip && f < sprite->fsize; ++skip, ++f) {
+            for (r = 0; r < sprite->rsize; ++r) {
+                frames[f][r] = frames[f - 1][r];
+                offset += next_size();
+            }
+        }
+    }
+    return offset;
+}
+
+// Reads the optional hot-spot table at position. Entries past the end of the
+// file read as 0.
+void read_hotspots(Loader& loader, long long position) {
+    SPRITE* sprite = loader.sprite;
+    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return;
+    bool complete = false;
+    const int32_t count = read_int32(loader.handle, &complete);
+    if (!complete || count <= 0) return;
+    sprite->hsize = count;
+    const long long bytes = 3LL * count * sprite->fsize * sprite->rsize;
+    sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__));
+    const long long got = read_bytes(loader.handle, sprite->hotspots, bytes);
+    std::memset(sprite->hotspots + got, 0, static_cast<size_t>(bytes - got));
+}
+
+}  // namespace
+
+SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
+    for (SPRITE* s = list_head; s != nullptr; s = s->next) {
+        if (same_name(s->name, name)) {
+            s->refcount += 1;
+            return s;
+        }
+    }
+
+    Loader loader{Log_Open(name, O_RDONLY | kOpenBinary), name, nullptr, 0};
+    if (loader.handle < 0) {
+        std::printf("Error opening sprite file %s : %s\n", name, std::strerror(errno));
+        return nullptr;
+    }
+    const off_t end = lseek(loader.handle, 0, SEEK_END);
+    loader.file_size = end < 0 ? 0 : end;
+    lseek(loader.handle, 0, SEEK_SET);
+
+    char magic[4];
+    if (read_bytes(loader.handle, magic, 4) < 4 || std::memcmp(magic, "RSPR", 4) != 0) {
+        std::printf("Error reading sprite file %s : not a rle sprite file\n", name);
+        return fail(loader);
+    }
+    const int32_t version = read_int32(loader.handle);
+    if (version != SPRITE_VERSION) {
+        std::printf("Error reading sprite file %s : version %04x not supported\n", name,
+                    static_cast<unsigned>(version));
+        return fail(loader);
+    }
+
+    auto* sprite = static_cast<SPRITE*>(allocate(sizeof(SPRITE), name, __LINE__));
+    std::memset(sprite, 0, sizeof(SPRITE));
+    Str_Copy(sprite->name, name, SPRITE_NAME_SIZE);
+    sprite->refcount = 1;
+    link_at_head(sprite);
+    loader.sprite = sprite;
+
+    sprite->fsize = read_int32(loader.handle);
+    sprite->rsize = read_int32(loader.handle);
+    sprite->xsize = read_int32(loader.handle);
+    sprite->ysize = read_int32(loader.handle);
+
+    build_frame_table(loader);
+    const long long size_bytes = 2LL * sprite->fsize * sprite->rsize;
+    const off_t here = lseek(loader.handle, 0, SEEK_CUR);
+    const long long data_start = here < 0 ? loader.file_size : here;
+    if (size_bytes > loader.file_size - data_start) {  // checked before allocating for it
+        std::printf("Error reading sprite file %s : couldn't load size table\n", name);
+        return fail(loader);
+    }
+    auto* sizes = static_cast<unsigned char*>(allocate(size_bytes, name, __LINE__));
+    if (read_bytes(loader.handle, sizes, size_bytes) < size_bytes) {
+        std::printf("Error reading sprite file %s : couldn't load size table\n", name);
+        DEBUG_FREE(sizes);
+        return fail(loader);
+    }
+    const long long images_start = data_start + size_bytes;
+    const long long images_size = read_images(loader, sizes, images_start, frame_skip, rotation_skip);
+    DEBUG_FREE(sizes);
+    if (images_size < 0) return fail(loader);
+
+    sprite->hsize = 0;
+    sprite->hotspots = nullptr;
+    read_hotspots(loader, images_start + images_size);
+    close(loader.handle);
+    return sprite;
+}
+
+void Sprite_Free(SPRITE* sprite) {
+    SPRITE_ASSERT(sprite);
+    sprite->refcount -= 1;
+    if (sprite->refcount > 0) return;
+    release(sprite);
+}
+
+void Sprite_FreeAll() {
+    while (list_head != nullptr) {
+        SPRITE* sprite = list_head;
+        SPRITE* next = sprite->next;
+        Log_Print(LOG_WARN, "%08lx Freeing sprite %s(%d), next is %s",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(sprite)), sprite->name, sprite->refcount,
+                  next != nullptr ? next->name : "LAST IN LIST");
+        sprite->refcount = 1;
+        Sprite_Free(sprite);
+        list_head = next;
+    }
+}
+
+void Sprite_Done() { Sprite_FreeAll(); }
+
+SPRITE* Sprite_ListHead() { return list_head; }

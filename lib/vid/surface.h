@@ -1,0 +1,123 @@
+// Private to lib/vid: the two drawing surfaces (the active or a given page
+// of a banked mode through the 64 KiB window, and the open virtual buffer),
+// the placement of an image at the graphics cursor, and span writing.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "kit/kit.h"
+
+namespace vid {
+
+constexpr long long kBankSize = 0x10000;
+
+// The open virtual buffer: pixel (column, row) at base + row * pitch + column.
+struct VirtualSurface {
+    uint8_t* base;
+    long long pitch;
+    KIT_CLIP extent;  // the whole buffer
+
+    long long offset(long long column, long long row) const { return row * pitch + column; }
+    // op(destination, first, n) handles pixels first .. first + n - 1 of the span.
+    template <class Op>
+    void span(long long offset, int count, Op&& op) {
+        op(base + offset, 0, count);
+    }
+};
+
+// A page of a banked 256-colour mode: pixel (column, row) at page_base +
+// row * pitch + column of video memory, reached through the window. The bank
+// is switched only when a write lands in another bank than the current one.
+struct BankedSurface {
+    uint8_t* window;
+    long long page_base;
+    long long pitch;
+    KIT_CLIP extent;  // the screen
+    int bank;         // bank in the window now, -1 unknown
+
+    long long offset(long long column, long long row) const { return page_base + row * pitch + column; }
+    void select(int wanted) {
+        if (wanted != bank) {
+            kit_switch_bank(wanted);
+            bank = wanted;
+        }
+    }
+    template <class Op>
+    void span(long long offset, int count, Op&& op) {
+        int first = 0;
+        while (count > 0) {
+            select(static_cast<int>(offset >> 16));
+            const int in_window = static_cast<int>(offset & (kBankSize - 1));
+            const int n = std::min<long long>(count, kBankSize - in_window);
+            op(window + in_window, first, n);
+            first += n;
+            offset += n;
+            count -= n;
+        }
+    }
+};
+
+inline KIT_CLIP intersect(KIT_CLIP a, KIT_CLIP b) {
+    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
+}
+
+inline bool banked_mode() { return kit_is_banked_mode(kit_get_video_mode()); }
+
+inline BankedSurface page_surface(int page) {
+    const KIT_CLIP screen{0, kit_get_mode_width() - 1, 0, kit_get_mode_height() - 1};
+    return {kit_get_window(), kit_get_page_first_bank(page) * kBankSize, kit_get_bytes_per_line(), screen,
+            kit_get_bank()};
+}
+
+inline VirtualSurface virtual_surface() {
+    const KIT_CLIP buffer{0, kit_get_virtual_buffer_width() - 1, 0, kit_get_virtual_buffer_height() - 1};
+    return {kit_get_virtual_buffer_base(), kit_get_virtual_buffer_width(), buffer};
+}
+
+// Runs draw(surface) on the current surface and returns its result: the open
+// virtual buffer (when the routine has that variant), else the active page
+// of a banked mode; -1 when there is no variant for the current state.
+template <class Draw>
+int with_current_surface(bool has_virtual_variant, Draw&& draw) {
+    if (kit_virtual_buffer_open()) {
+        if (!has_virtual_variant || kit_get_virtual_buffer_base() == nullptr) return -1;
+        VirtualSurface surface = virtual_surface();
+        return draw(surface);
+    }
+    if (!banked_mode()) return -1;
+    BankedSurface surface = page_surface(kit_get_active_page());
+    return draw(surface);
+}
+
+// Where an image of width x height with its lower-left pixel at the graphics
+// cursor lands inside the clip rectangle.
+struct Placement {
+    int skip_rows;     // image rows above the clip rectangle (st)
+    int first_row;     // screen row of the first drawn row (y0)
+    int rows;          // drawn rows
+    int skip_columns;  // image columns left of the clip rectangle (ls)
+    int first_column;  // screen column of the first drawn column (x0)
+    int columns;       // visible width (W)
+};
+
+// False when no pixel of the image lies inside clip.
+inline bool place_at_cursor(int width, int height, KIT_CLIP clip, Placement* p) {
+    int cx = 0;
+    int cy = 0;
+    kit_get_cursor(&cx, &cy);
+    const long long top = static_cast<long long>(cy) - height + 1;
+    const long long st = std::max<long long>(0, clip.miny - top);
+    const long long y0 = std::max<long long>(top, clip.miny);
+    const long long rows = std::min<long long>(top + height, clip.maxy + 1LL) - y0;
+    if (height - st <= 0 || rows <= 0) return false;
+    const long long ls = std::max<long long>(0, static_cast<long long>(clip.minx) - cx);
+    const long long x0 = std::max<long long>(cx, clip.minx);
+    const long long w = std::min<long long>(static_cast<long long>(cx) + width, clip.maxx + 1LL) - x0;
+    if (width - ls <= 0 || w <= 0) return false;
+    *p = {static_cast<int>(st), static_cast<int>(y0), static_cast<int>(rows),
+          static_cast<int>(ls), static_cast<int>(x0), static_cast<int>(w)};
+    return true;
+}
+
+}  // namespace vid
