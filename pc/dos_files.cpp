@@ -1,0 +1,438 @@
+// DOS file services over the host file system: path conversion with drive
+// prefixes and case-insensitive names, open, and the directory search.
+#include "pc/dos_files.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool has_drive_prefix(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && ascii_lower(path[0]) >= 'a' && ascii_lower(path[0]) <= 'z';
+}
+
+bool exists_as_written(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The name in directory equal to wanted without regard to case; the first in
+// byte order when several are. Empty when there is none.
+std::string find_name_ignoring_case(const std::string& directory, std::string_view wanted) {
+    std::error_code error;
+    std::string best;
+    for (fs::directory_iterator it(directory.empty() ? "." : directory, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (same_ignoring_case(name, wanted) && (best.empty() || name < best)) {
+            best = std::move(name);
+        }
+    }
+    return best;
+}
+
+// Replaces each component that does not exist as written by an existing
+// name that differs only in case. Stops at the first component without one.
+std::string resolve_case(const std::string& path) {
+    if (exists_as_written(path)) {
+        return path;
+    }
+    std::string resolved;
+    size_t start = 0;
+    if (!path.empty() && path[0] == '/') {
+        resolved = "/";
+        start = 1;
+    }
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string component = path.substr(start, end - start);
+        if (!component.empty() && !exists_as_written(resolved + component)) {
+            std::string match = find_name_ignoring_case(resolved, component);
+            if (match.empty()) {
+                return resolved + path.substr(start);  // the rest does not exist: keep it as given
+            }
+            component = match;
+        }
+        resolved += component;
+        if (end < path.size()) {
+            resolved += '/';
+        }
+        start = end + 1;
+    }
+    return resolved;
+}
+
+bool copy_out(const std::string& text, char* out, size_t size) {
+    if (size == 0) {
+        return false;
+    }
+    if (text.size() >= size) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// Host path of a DOS path, or an empty string when it is too long.
+std::string host_path(const char* dos_path) {
+    char out[PC_DOS_HOST_PATH_SIZE];
+    return pc_dos_path(dos_path, out, sizeof out) ? std::string(out) : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Wildcards: "*" any run of characters, "?" any one, without regard to case.
+
+bool glob_match(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0;
+    size_t star = std::string_view::npos, star_name = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            star_name = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++star_name;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool pattern_matches(std::string_view pattern, std::string_view name) {
+    if (glob_match(pattern, name)) {
+        return true;
+    }
+    // DOS: "NAME.*" also matches "NAME" without an extension.
+    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+           name.find('.') == std::string_view::npos && glob_match(pattern.substr(0, pattern.size() - 2), name);
+}
+
+bool has_wildcard(std::string_view pattern) {
+    return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+// ---------------------------------------------------------------------------
+// Entries as DOS sees them.
+
+struct Entry {
+    unsigned attrib = 0;
+    uint32_t size = 0;
+    uint16_t wr_time = 0, wr_date = 0;
+};
+
+void pack_time(fs::file_time_type written, Entry* entry) {
+    const auto system_time = std::chrono::file_clock::to_sys(written);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system_time));
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
+        entry->wr_date = (1 << 5) | 1;  // DOS dates start at 1 January 1980
+        entry->wr_time = 0;
+        return;
+    }
+    const int year = local.tm_year - 80 > 127 ? 127 : local.tm_year - 80;
+    entry->wr_date = static_cast<uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    entry->wr_time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+// Describes the entry at path with the given name; false when it cannot be
+// seen (e.g. a link to nothing).
+bool describe(const std::string& path, std::string_view name, Entry* entry) {
+    std::error_code error;
+    const fs::file_status link = fs::symlink_status(path, error);
+    if (error) {
+        return false;
+    }
+    const fs::file_status target = fs::is_symlink(link) ? fs::status(path, error) : link;
+    if (error || !fs::exists(target)) {
+        return false;
+    }
+    *entry = Entry{};
+    if (fs::is_directory(target)) {
+        // A linked directory counts as a system entry, so that searches for
+        // plain subdirectories never follow a link round in a loop.
+        entry->attrib = PC_A_SUBDIR | (fs::is_symlink(link) ? PC_A_SYSTEM : 0);
+    } else if (fs::is_regular_file(target)) {
+        entry->attrib = PC_A_ARCH;
+        if ((target.permissions() & fs::perms::owner_write) == fs::perms::none) {
+            entry->attrib |= PC_A_RDONLY;
+        }
+        const uintmax_t bytes = fs::file_size(path, error);
+        entry->size = error ? 0 : (bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes));
+    } else {
+        entry->attrib = PC_A_SYSTEM;
+    }
+    if (name.size() > 0 && name[0] == '.' && name != "." && name != "..") {
+        entry->attrib |= PC_A_HIDDEN;
+    }
+    const fs::file_time_type written = fs::last_write_time(path, error);
+    if (!error) {
+        pack_time(written, entry);
+    }
+    return true;
+}
+
+bool passes_filter(unsigned attrib, unsigned search_attrib) {
+    return (attrib & (PC_A_HIDDEN | PC_A_SYSTEM | PC_A_SUBDIR) & ~search_attrib) == 0;
+}
+
+std::string join(const char* directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+void deliver(PC_FIND* record, std::string_view name, const Entry& entry) {
+    std::memcpy(record->name, name.data(), name.size());
+    record->name[name.size()] = '\0';
+    std::memcpy(record->last, record->name, name.size() + 1);
+    record->attrib = static_cast<uint8_t>(entry.attrib);
+    record->size = entry.size;
+    record->wr_time = entry.wr_time;
+    record->wr_date = entry.wr_date;
+}
+
+enum Step : uint8_t { STEP_DOT = 0, STEP_DOTDOT = 1, STEP_NAMES = 2, STEP_DONE = 3 };
+
+// "." and ".." of a subdirectory search.
+bool deliver_dot_entry(PC_FIND* record, std::string_view name) {
+    Entry entry;
+    if (!pattern_matches(record->pattern, name) || !describe(join(record->directory, name), name, &entry)) {
+        return false;
+    }
+    entry.attrib = PC_A_SUBDIR;
+    deliver(record, name, entry);
+    return true;
+}
+
+// A pattern without wildcards names one entry: as written, or else in
+// another case.
+bool deliver_single(PC_FIND* record) {
+    std::string name = record->pattern;
+    if (!exists_as_written(join(record->directory, name))) {
+        name = find_name_ignoring_case(record->directory, name);
+    }
+    Entry entry;
+    if (name.empty() || !describe(join(record->directory, name), name, &entry) ||
+        !passes_filter(entry.attrib, record->search_attrib)) {
+        return false;
+    }
+    deliver(record, name, entry);
+    return true;
+}
+
+// The smallest matching name after the last one delivered. Scanning afresh
+// each time keeps the record free of host resources.
+bool deliver_next_name(PC_FIND* record) {
+    std::error_code error;
+    std::string best;
+    Entry best_entry;
+    const std::string_view last = record->last;
+    for (fs::directory_iterator it(record->directory, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() >= PC_DOS_NAME_SIZE || name <= last || (!best.empty() && name >= best) ||
+            !pattern_matches(record->pattern, name)) {
+            continue;
+        }
+        Entry entry;
+        if (describe(it->path().string(), name, &entry) && passes_filter(entry.attrib, record->search_attrib)) {
+            best = std::move(name);
+            best_entry = entry;
+        }
+    }
+    if (best.empty()) {
+        return false;
+    }
+    deliver(record, best, best_entry);
+    return true;
+}
+
+bool advance(PC_FIND* record) {
+    while (record->step != STEP_DONE) {
+        switch (record->step) {
+            case STEP_DOT:
+                record->step = STEP_DOTDOT;
+                if (deliver_dot_entry(record, ".")) {
+                    return true;
+                }
+                break;
+            case STEP_DOTDOT:
+                record->step = STEP_NAMES;
+                if (deliver_dot_entry(record, "..")) {
+                    return true;
+                }
+                break;
+            default:
+                if (!has_wildcard(record->pattern)) {
+                    record->step = STEP_DONE;
+                    return deliver_single(record);
+                }
+                if (deliver_next_name(record)) {
+                    return true;
+                }
+                record->step = STEP_DONE;
+                break;
+        }
+    }
+    return false;
+}
+
+// Splits a DOS search pattern into its directory (kept with its drive and
+// final separator) and its last component.
+void split_pattern(std::string_view pattern, std::string* directory, std::string* name) {
+    size_t cut = 0;
+    if (has_drive_prefix(pattern)) {
+        cut = 2;
+    }
+    for (size_t i = pattern.size(); i > cut; --i) {
+        if (is_separator(pattern[i - 1])) {
+            cut = i;
+            break;
+        }
+    }
+    *directory = std::string(pattern.substr(0, cut));
+    *name = std::string(pattern.substr(cut));
+}
+
+int search_failed(int code) {
+    errno = ENOENT;
+    return code;
+}
+
+}  // namespace
+
+int pc_dos_path(const char* dos_path, char* out, size_t size) {
+    std::string path(dos_path);
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    if (has_drive_prefix(path)) {
+        path.erase(0, 2);
+        if (path.empty()) {
+            path = ".";
+        }
+    }
+    if (path.size() >= size) {  // too long already: do not touch the file system
+        if (size > 0) {
+            out[0] = '\0';
+        }
+        return 0;
+    }
+    return copy_out(path.empty() ? path : resolve_case(path), out, size) ? 1 : 0;
+}
+
+int pc_dos_open(const char* path, int flags, int permission) {
+    const std::string host = host_path(path);
+    if (host.empty()) {
+        errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
+        return -1;
+    }
+    return ::open(host.c_str(), flags, permission);
+}
+
+FILE* pc_dos_fopen(const char* path, const char* mode) {
+    char host_mode[16];
+    size_t length = 0;
+    for (const char* m = mode; *m != '\0' && length + 1 < sizeof host_mode; ++m) {
+        if (*m != 't') {
+            host_mode[length++] = *m;
+        }
+    }
+    host_mode[length] = '\0';
+    const std::string host = host_path(path);
+    if (host.empty()) {
+        errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
+        return nullptr;
+    }
+    return std::fopen(host.c_str(), host_mode);
+}
+
+int pc_dos_remove(const char* path) {
+    const std::string host = host_path(path);
+    if (host.empty()) {
+        errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
+        return -1;
+    }
+    return std::remove(host.c_str()) == 0 ? 0 : -1;
+}
+
+int pc_dos_exists(const char* path) {
+    const std::string host = host_path(path);
+    std::error_code error;
+    return !host.empty() && fs::exists(host, error) ? 1 : 0;
+}
+
+int pc_dos_findfirst(const char* pattern, unsigned attributes, PC_FIND* record) {
+    std::memset(record, 0, sizeof *record);
+    std::string directory, name;
+    split_pattern(pattern, &directory, &name);
+    if (directory.empty() || (directory.size() == 2 && has_drive_prefix(directory))) {
+        directory = ".";
+    }
+    if (!pc_dos_path(directory.c_str(), record->directory, sizeof record->directory)) {
+        return search_failed(PC_DOS_PATH_NOT_FOUND);
+    }
+    std::error_code error;
+    if (!fs::is_directory(record->directory, error)) {
+        return search_failed(PC_DOS_PATH_NOT_FOUND);
+    }
+    if (name.empty() || name.size() >= sizeof record->pattern || attributes == PC_A_VOLID) {
+        return search_failed(PC_DOS_FILE_NOT_FOUND);
+    }
+    std::memcpy(record->pattern, name.c_str(), name.size() + 1);
+    record->search_attrib = static_cast<uint8_t>(attributes);
+    record->step = (attributes & PC_A_SUBDIR) != 0 && has_wildcard(name) ? STEP_DOT : STEP_NAMES;
+    return advance(record) ? 0 : search_failed(PC_DOS_FILE_NOT_FOUND);
+}
+
+int pc_dos_findnext(PC_FIND* record) {
+    return advance(record) ? 0 : search_failed(PC_DOS_NO_MORE_FILES);
+}
+
+int pc_dos_findclose(PC_FIND*) {
+    return 0;
+}
