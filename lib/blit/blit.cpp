@@ -7,8 +7,20 @@
 
 namespace {
 
-constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+// Sixteen bytes as one vector (GCC and Clang vector extension; SSE2 or NEON).
+typedef unsigned char Vector16 __attribute__((vector_size(16)));
+
+Vector16 load16(const unsigned char* p)
+{
+    Vector16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store16(unsigned char* p, Vector16 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 uint64_t load64(const unsigned char* p)
 {
@@ -22,35 +34,43 @@ void store64(unsigned char* p, uint64_t v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// 0xFF in every byte of v that is not zero, 0x00 in every zero byte.
-uint64_t nonzero_byte_mask(uint64_t v)
+// 0xFF in every zero byte of v, 0x00 in every other byte.
+uint64_t zero_byte_mask(uint64_t v)
 {
-    const uint64_t high = (((v & kLowBits) + kLowBits) | v) & kHighBits;
-    return (high >> 7) * 0xFF;
+    constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    const uint64_t nonzero_high = (((v & kLowBits) + kLowBits) | v) & kHighBits;
+    return ((nonzero_high >> 7) * 0xFF) ^ ~0ULL;
 }
 
+// Where the source byte is 0 the destination byte stays: dest & (src == 0) | src.
 void copy_transparent_row(const unsigned char* src, unsigned char* dest, int width)
 {
     int i = 0;
-    for (; i + 8 <= width; i += 8) {
-        const uint64_t s = load64(src + i);
-        if (s == 0)
-            continue;
-        const uint64_t mask = nonzero_byte_mask(s);
-        if (mask == ~0ULL)
-            store64(dest + i, s);
-        else
-            store64(dest + i, (load64(dest + i) & ~mask) | (s & mask));
+    for (; i + 16 <= width; i += 16) {
+        const Vector16 s = load16(src + i);
+        const Vector16 keep = reinterpret_cast<Vector16>(s == Vector16{});
+        store16(dest + i, (load16(dest + i) & keep) | s);
     }
     for (; i < width; ++i)
         if (src[i] != 0)
             dest[i] = src[i];
 }
 
+// Eight table look-ups at a time, blended in with the zero mask of the source.
 void copy_remap_row(unsigned char* dest, const unsigned char* src, int width,
                     const unsigned char* remap)
 {
-    for (int i = 0; i < width; ++i) {
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const uint64_t s = load64(src + i);
+        uint64_t mapped = 0;
+        for (int b = 0; b < 8; ++b)
+            mapped |= static_cast<uint64_t>(remap[(s >> (8 * b)) & 0xFF]) << (8 * b);
+        const uint64_t keep = zero_byte_mask(s);
+        store64(dest + i, (load64(dest + i) & keep) | (mapped & ~keep));
+    }
+    for (; i < width; ++i) {
         const unsigned char p = src[i];
         if (p != 0)
             dest[i] = remap[p];

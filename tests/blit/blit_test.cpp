@@ -1,0 +1,111 @@
+// The inner loops against a byte-by-byte reference: widths around the
+// eight-byte steps, positive and negative skips, zero widths.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "lib/blit/blit.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A buffer with guard bytes around a pitch x rows area.
+struct Area {
+    static constexpr int kGuard = 16;
+    int pitch, rows;
+    Bytes bytes;
+    Area(int pitch_, int rows_, unsigned char fill)
+        : pitch(pitch_), rows(rows_), bytes(static_cast<size_t>(pitch_ * rows_ + 2 * kGuard), fill) {}
+    unsigned char* at(int x, int y) { return bytes.data() + kGuard + y * pitch + x; }
+};
+
+Bytes random_bytes(std::mt19937& rng, size_t count, int zero_percent)
+{
+    Bytes out(count);
+    for (auto& b : out)
+        b = (static_cast<int>(rng() % 100) < zero_percent) ? 0 : static_cast<unsigned char>(1 + rng() % 255);
+    return out;
+}
+
+TEST(Blit, FillWritesTheLowByteAndHonoursTheSkip)
+{
+    for (int width : {0, 1, 3, 4, 5, 8, 13}) {
+        SCOPED_TRACE(width);
+        Area area(16, 3, 7);
+        Blit_Fill(area.at(1, 0), 16 - width, width, 3, 0x1AB);
+        Area expected(16, 3, 7);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                *expected.at(1 + x, y) = 0xAB;
+        EXPECT_EQ(area.bytes, expected.bytes);
+    }
+    Area contiguous(8, 4, 0);  // skip 0: rows follow each other
+    Blit_Fill(contiguous.at(0, 0), 0, 8, 4, 5);
+    EXPECT_EQ(std::count(contiguous.bytes.begin(), contiguous.bytes.end(), 5), 32);
+}
+
+TEST(Blit, CopyWalksRowsUpwardsWithANegativeSkip)
+{
+    Area src(5, 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            *src.at(x, y) = static_cast<unsigned char>(10 * y + x + 1);
+    Area dest(6, 3, 0);
+    // From the last source row upwards: skip -pitch - width.
+    Blit_Copy(src.at(1, 2), dest.at(2, 0), -5 - 3, 6 - 3, 3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const unsigned char want = (x >= 2 && x < 5) ? *src.at(x - 1, 2 - y) : 0;
+            EXPECT_EQ(*dest.at(x, y), want) << x << "," << y;
+        }
+    EXPECT_EQ(std::count(dest.bytes.begin(), dest.bytes.end(), 0), static_cast<long>(dest.bytes.size()) - 9);
+}
+
+TEST(Blit, TransparentAndRemapMatchTheReference)
+{
+    std::mt19937 rng(1234);
+    alignas(256) std::array<unsigned char, 256> remap{};
+    for (int i = 0; i < 256; ++i)
+        remap[static_cast<size_t>(i)] = static_cast<unsigned char>(255 - i);
+    for (int width = 0; width <= 41; ++width)
+        for (int zero_percent : {0, 30, 90, 100}) {
+            SCOPED_TRACE(std::to_string(width) + " " + std::to_string(zero_percent));
+            const int pitch = 48, rows = 3;
+            const Bytes src = random_bytes(rng, static_cast<size_t>(pitch * rows), zero_percent);
+            const Bytes background = random_bytes(rng, static_cast<size_t>(pitch * rows), 10);
+            Bytes want_transparent = background, want_remap = background;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char p = src[static_cast<size_t>(y * pitch + 2 + x)];
+                    if (p) {
+                        want_transparent[static_cast<size_t>(y * pitch + 1 + x)] = p;
+                        want_remap[static_cast<size_t>(y * pitch + 1 + x)] = remap[p];
+                    }
+                }
+            Bytes transparent = background, remapped = background;
+            Blit_CopyTransparent(src.data() + 2, transparent.data() + 1, pitch - width, pitch - width,
+                                 width, rows);
+            Blit_CopyRemap(remapped.data() + 1, src.data() + 2, width, rows, pitch - width,
+                           pitch - width, remap.data());
+            ASSERT_EQ(transparent, want_transparent);
+            ASSERT_EQ(remapped, want_remap);
+        }
+}
+
+TEST(Blit, RemapTakesDestinationFirstAndSizesBeforeSkips)
+{
+    alignas(256) std::array<unsigned char, 256> remap{};
+    remap[1] = 11;
+    remap[2] = 22;
+    const std::array<unsigned char, 6> src{1, 0, 9, 2, 1, 9};  // pitch 3, width 2
+    std::array<unsigned char, 8> dest{};
+    dest.fill(5);
+    Blit_CopyRemap(dest.data(), src.data(), 2, 2, 4 - 2, 3 - 2, remap.data());
+    EXPECT_EQ(dest, (std::array<unsigned char, 8>{11, 5, 5, 5, 22, 11, 5, 5}));
+}
+
+}  // namespace
