@@ -30,7 +30,7 @@ void host_common_start(const char* program, int argc, char** argv)
     host.command_line = host.program;
     for (int i = 1; i < argc; ++i) host.command_line += std::string(" ") + argv[i];
     const char* script = std::getenv("MORVIT_SCRIPT");
-    if (script && *script) host_script_load(script);
+    host_script_load(script && *script ? script : nullptr);
 }
 
 const char* host_program() { return host.program.c_str(); }

@@ -20,7 +20,7 @@ void host_install_headless();           // PC hooks of the headless host
 // line. service: one frame (page flip, display start change or idle pass);
 // in headless mode a service after the script has run out ends the program
 // with status 3.
-void host_script_load(const char* path);  // reads and checks; a message and exit 2 on failure
+void host_script_load(const char* path);  // reads and checks; a message and exit 2 on failure; null: no script
 void host_script_service(bool headless);
 
 // The window was closed: the program's quit hook, or text mode and exit 0.

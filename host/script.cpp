@@ -227,6 +227,8 @@ void run_group()
 
 void host_script_load(const char* path)
 {
+    script = Script{};
+    if (!path) return;
     FILE* file = std::fopen(path, "rb");
     if (!file) script_fails(std::string("cannot read input script ") + path + ": " + std::strerror(errno));
     std::string text;
@@ -237,7 +239,6 @@ void host_script_load(const char* path)
     std::fclose(file);
     if (failed) script_fails(std::string("cannot read input script ") + path);
 
-    script = Script{};
     size_t line_start = 0;
     for (int line = 1; line_start <= text.size(); ++line) {
         size_t end = text.find('\n', line_start);

@@ -33,6 +33,7 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
     bool visible = false, focused = false, hold = true;
+    bool pointer_held = false;  // motion and buttons go to the mouse driver
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_service, last_present;
     double tick_fraction = 0;
@@ -150,12 +151,13 @@ void present_paced()
     win.last_present = Clock::now();
 }
 
+// The pointer is held (relative mode, hidden) while the window shows a
+// graphics mode and has focus, unless Ctrl+F10 let it go.
 void update_hold()
 {
-    if (win.window) SDL_SetRelativeMouseMode(win.visible && win.focused && win.hold ? SDL_TRUE : SDL_FALSE);
+    win.pointer_held = win.visible && win.focused && win.hold;
+    if (win.window) SDL_SetRelativeMouseMode(win.pointer_held ? SDL_TRUE : SDL_FALSE);
 }
-
-bool pointer_held() { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
 
 bool file_exists(const std::string& path)
 {
@@ -236,7 +238,7 @@ void key_up(const SDL_KeyboardEvent& event)
 void mouse_button(const SDL_MouseButtonEvent& event, bool down)
 {
     static constexpr int buttons[] = {-1, 0, 2, 1};  // SDL left, middle, right
-    if (pointer_held() && event.button < 4 && buttons[event.button] >= 0)
+    if (win.pointer_held && event.button < 4 && buttons[event.button] >= 0)
         pc_mouse_button(buttons[event.button], down);
 }
 
@@ -259,7 +261,8 @@ void handle(const SDL_Event& event)
     case SDL_KEYDOWN: key_down(event.key); break;
     case SDL_KEYUP: key_up(event.key); break;
     case SDL_MOUSEMOTION:
-        if (pointer_held()) pc_mouse_motion(event.motion.xrel, event.motion.yrel);
+        if (win.pointer_held && (event.motion.xrel || event.motion.yrel))
+            pc_mouse_motion(event.motion.xrel, event.motion.yrel);
         break;
     case SDL_MOUSEBUTTONDOWN: mouse_button(event.button, true); break;
     case SDL_MOUSEBUTTONUP: mouse_button(event.button, false); break;

@@ -3,9 +3,10 @@
 # with xdotool arrive as set-1 bytes (a letter, a grey arrow with its 0xE0
 # prefix, Pause with its six bytes), the host's chords (PrintScreen,
 # Ctrl+F10) are not passed on, PrintScreen saves a shot, Escape ends with
-# status 0; the window is titled with the command line and scaled to fit;
-# SIGINT ends it as closing the window does; without a display it ends with
-# status 1 and names MORVIT_VIDEO=headless.
+# status 0; pointer motion and clicks reach the mouse driver; the window is
+# titled with the command line and scaled to fit; SIGINT ends it as closing
+# the window does; without a display it ends with status 1 and names
+# MORVIT_VIDEO=headless.
 set -u
 probe=$1
 for tool in Xvfb xdotool; do
@@ -64,17 +65,21 @@ finish_probe() {  # sets status
 start_probe
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
 [ "$geometry" = "1280x960" ] || fail "window is $geometry, expected 1280x960 (scale 2)"
+xdotool mousemove_relative -- 10 6 click 1
+sleep 0.2
 xdotool key --delay 40 a Up Pause Print ctrl+F10 ctrl+F10 Escape
 finish_probe
 [ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
 printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 01 > "$work/expected"
 grep '^scan' "$work/out" | head -n 17 | diff -u "$work/expected" - || fail "scan codes differ"
+for events in '0x01 buttons 0' '0x02 buttons 1' '0x04 buttons 0'; do
+  grep -q "^mouse events $events " "$work/out" || fail "no mouse event $events"
+done
 [ -f "$work/keyprobe-0001.png" ] || fail "PrintScreen saved no shot"
 grep -qx "keyprobe: shot saved as $work/keyprobe-0001.png" "$work/err" || fail "shot not reported"
-if command -v identify > /dev/null; then
-  info=$(identify -format '%wx%h %[type]' "$work/keyprobe-0001.png")
-  [ "$info" = "640x480 Palette" ] || fail "shot is '$info', expected a 640x480 palette picture"
-fi
+# The PNG header: 640 x 480, bit depth 8, colour type 3 (indexed).
+header=$(od -An -tu1 -j16 -N10 "$work/keyprobe-0001.png" | tr -s ' ' | sed 's/^ //')
+[ "$header" = "0 0 2 128 0 0 1 224 8 3" ] || fail "shot header is '$header', expected 640x480 8-bit indexed"
 
 # Closing (SIGINT arrives as the same quit request) runs the quit hook: status 0.
 start_probe
