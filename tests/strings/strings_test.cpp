@@ -61,7 +61,8 @@ TEST(StrCat, AppendsWholeOrCutsAtSize) {
 
 TEST(StrCopyN, CutsFixedWidthFields) {
     char day[3];
-    Str_CopyN(day, "25121999" + 2, 2);
+    const char* date = "25121999";
+    Str_CopyN(day, date + 2, 2);
     EXPECT_STREQ(day, "12");
     char year[5];
     Str_CopyN(year, "99", 4);
