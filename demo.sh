@@ -1,3 +1,47 @@
 #!/usr/bin/env bash
-echo "morvit: the viewer is not built yet."
-exit 0
+# Builds morvit into build/ and shows the bundled demo sprite: in a window
+# when a display is available, otherwise headless with a short scripted tour
+# whose screenshots are saved and listed.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  else
+    echo "demo: missing packages. Run: sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+cmake -S . -B build -G Ninja -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF >/dev/null
+cmake --build build
+
+data="$root/build/data"
+for f in demo.pal demo.spr font.fgf; do
+  [ -f "$data/$f" ] || { echo "demo: $data/$f was not built" >&2; exit 1; }
+done
+export MORVIT_DATA_DIR="$data"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${MORVIT_VIDEO:-}" != headless ]; then
+  echo "morvit: arrows step frames and rotations, Page Up/Down colour banks,"
+  echo "        H hot spots, B marks, the mouse moves the sprite, Escape ends."
+  exec "$root/build/app/morvit" "$data/demo.pal" "$data/demo.spr"
+fi
+
+shots="$root/build/demo-shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+cd "$shots"
+echo "No display found: running the demo headless with tools/demo-tour.txt."
+MORVIT_VIDEO=headless MORVIT_SCRIPT="$root/tools/demo-tour.txt" \
+  "$root/build/app/morvit" "$data/demo.pal" "$data/demo.spr"
+echo "Screenshots:"
+for f in "$shots"/*.png; do echo "  $f"; done

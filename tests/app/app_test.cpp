@@ -62,7 +62,7 @@ FixtureSprite grid_sprite(int frames, int rotations, bool hotspots) {
     return s;
 }
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string out, err;
 };
@@ -96,7 +96,7 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     // Runs morvit in dir with the arguments and, when given, the script.
-    Run run(const std::vector<std::string>& args, const std::string& script = "") const {
+    RunResult run(const std::vector<std::string>& args, const std::string& script = "") const {
         std::string command = "cd " + shell_quote(dir.string()) + " && MORVIT_VIDEO=headless ";
         if (!script.empty()) {
             std::ofstream(path("script.txt")) << script;
@@ -107,7 +107,7 @@ protected:
         command += shell_quote(std::string(MORVIT_BINARY_DIR) + "/app/morvit");
         for (const std::string& a : args) command += " " + shell_quote(a);
         command += " >out.txt 2>err.txt";
-        Run r;
+        RunResult r;
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.out = read_text(dir / "out.txt");
@@ -130,7 +130,7 @@ protected:
         for (size_t i = 0; i < steps.size(); ++i)
             script += steps[i] + "\nframes 2\nshot s" + std::to_string(i + 1) + ".png\n";
         script += "key esc\n";
-        Run r = run(args, script);
+        RunResult r = run(args, script);
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<IndexedImage> shots;
         for (size_t i = 0; i <= steps.size(); ++i) shots.push_back(shot("s" + std::to_string(i) + ".png"));
@@ -239,7 +239,7 @@ TEST_F(Viewer, FrameAndRotationArgumentsAreNormalised) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + c.rotation);
-        Run r = run({path("test.pal"), path("grid.spr"), c.frame, c.rotation}, "shot a.png\nkey esc\n");
+        RunResult r = run({path("test.pal"), path("grid.spr"), c.frame, c.rotation}, "shot a.png\nkey esc\n");
         ASSERT_EQ(r.status, 0) << r.err;
         IndexedImage s = shot("a.png");
         expect_cell(s, c.want_frame, c.want_rotation);
@@ -386,13 +386,13 @@ TEST_F(Viewer, FailuresPrintTheirMessageAndExitOne) {
     const std::string pal = path("test.pal"), spr = path("grid.spr");
     const std::vector<std::vector<std::string>> bad_counts = {{}, {pal}, {pal, spr, "1"}, {pal, spr, "1", "2", "3"}};
     for (const auto& args : bad_counts) {
-        Run r = run(args);
+        RunResult r = run(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, usage);
     }
     const std::string missing = path("missing.pal");
     const std::string enoent = std::strerror(ENOENT);
-    Run r = run({missing, spr});
+    RunResult r = run({missing, spr});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Error opening palettestuff file " + missing + " : " + enoent + "\nError loading palette file " +
                          missing + "\n");
@@ -419,13 +419,13 @@ TEST_F(Viewer, FailuresPrintTheirMessageAndExitOne) {
 // A failed start never reaches the display, so a script never starts and
 // cannot run out.
 TEST_F(Viewer, FailuresNeverStartTheScript) {
-    Run r = run({path("missing.pal"), path("grid.spr")}, "frames 1\n");
+    RunResult r = run({path("missing.pal"), path("grid.spr")}, "frames 1\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("input script ended"), std::string::npos);
 }
 
 TEST_F(Viewer, EscapeEndsWithStatusZero) {
-    Run r = run({path("test.pal"), path("grid.spr")}, "frames 3\nkey esc\n");
+    RunResult r = run({path("test.pal"), path("grid.spr")}, "frames 3\nkey esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     // Without Escape the headless script runs out and the host ends the run.

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
+# shot, and both Escape and closing the window end it with status 0.
+# Arguments: morvit binary, fixture helper, work directory.
+set -euo pipefail
+morvit=$1 helper=$2 work=$3
+
+if [ -z "${MORVIT_INSIDE_XVFB:-}" ]; then
+  rm -rf "$work"
+  mkdir -p "$work"
+  MORVIT_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+cd "$work"
+"$helper" make "$work"
+unset MORVIT_VIDEO MORVIT_SCRIPT
+export MORVIT_SHOTS="$work" MORVIT_SCALE=1
+
+fail() { echo "window test: $*" >&2; exit 1; }
+
+start() {  # starts morvit and sets pid and wid
+  "$morvit" test.pal grid.spr >"$work/out-$1.txt" 2>"$work/err-$1.txt" &
+  pid=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name morvit | head -n 1) || fail "no window appeared"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+}
+
+wait_for() {  # file
+  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  fail "$1 was not written"
+}
+
+finish() {  # waits for morvit and checks its status
+  local status=0
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "morvit did not end ($1)"; fi
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after $1: $(cat "$work"/err-*.txt)"
+}
+
+expect_colours() {  # shot, colour present, colour absent
+  [ "$("$helper" count "$1" "$2")" -gt 0 ] || fail "$1 lacks colour $2"
+  [ "$("$helper" count "$1" "$3")" -eq 0 ] || fail "$1 shows colour $3"
+}
+
+# Keys: PrintScreen, Down (next frame), PrintScreen, Escape.
+start keys
+xdotool key Print
+wait_for "$work/morvit-0001.png"
+xdotool key Down
+sleep 0.3
+xdotool key Print
+wait_for "$work/morvit-0002.png"
+xdotool key Escape
+finish Escape
+expect_colours "$work/morvit-0001.png" 100 110
+expect_colours "$work/morvit-0002.png" 110 100
+
+# Closing the window.
+start close
+"$helper" close "$wid"
+finish "closing the window"
+echo "window test passed"
