@@ -40,7 +40,8 @@ struct Window {
     int held_scancode = -1;  // the key the PC repeats
     std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
-    HostFrame frame;
+    HostFrame frame, shown;  // the display now, and as last drawn
+    std::array<uint32_t, 256> shown_colours{};
 };
 Window win;
 
@@ -116,23 +117,29 @@ void ensure_texture(int width, int height)
     SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
 }
 
-// The display as the monitor would show it: indices through the DAC.
-void draw()
+// The display as the monitor would show it: indices through the DAC. An
+// unchanged picture is not drawn again unless forced (window exposed).
+void draw(bool force)
 {
     PC_DISPLAY display = pc_display();
     host_display_frame(display, &win.frame);
-    ensure_texture(win.frame.width, win.frame.height);
     std::array<uint32_t, 256> colours;
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | host_widen(display.dac[3 * i]) << 16 | host_widen(display.dac[3 * i + 1]) << 8 |
                      host_widen(display.dac[3 * i + 2]);
+    bool same = win.frame.width == win.shown.width && win.frame.height == win.shown.height &&
+                win.frame.indices == win.shown.indices && colours == win.shown_colours;
+    if (same && !force) return;
+    std::swap(win.frame, win.shown);
+    win.shown_colours = colours;
+    ensure_texture(win.shown.width, win.shown.height);
     void* pixels;
     int pitch;
     if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < win.frame.height; ++y) {
-        const uint8_t* in = &win.frame.indices[static_cast<size_t>(y) * win.frame.width];
+    for (int y = 0; y < win.shown.height; ++y) {
+        const uint8_t* in = &win.shown.indices[static_cast<size_t>(y) * win.shown.width];
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < win.frame.width; ++x) out[x] = colours[in[x]];
+        for (int x = 0; x < win.shown.width; ++x) out[x] = colours[in[x]];
     }
     SDL_UnlockTexture(win.texture);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
@@ -145,7 +152,7 @@ void draw()
 void present_paced()
 {
     if (!win.visible) return;
-    draw();
+    draw(false);
     double early = win.frame_seconds - seconds_since(win.last_present);
     if (early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
     win.last_present = Clock::now();
@@ -248,8 +255,9 @@ void window_event(const SDL_WindowEvent& event)
         win.focused = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         if (!win.focused) release_typematic();
         update_hold();
-    } else if (event.event == SDL_WINDOWEVENT_EXPOSED && win.visible) {
-        draw();
+    } else if ((event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+               win.visible) {
+        draw(true);
     }
 }
 
@@ -306,7 +314,7 @@ void window_idle()
     }
     advance_time();
     if (win.visible && seconds_since(win.last_present) >= win.frame_seconds) {
-        draw();
+        draw(false);
         win.last_present = Clock::now();
     }
     host_script_service(false);
