@@ -1,0 +1,258 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cutil/fgmisc/fgmisc.h"
+#include "tests/kit/kit_test_support.h"
+#include "tests/kit/pcx_fixture.h"
+
+namespace {
+
+class FgmiscTest : public KitTest {
+protected:
+    void SetUp() override {
+        pc_reset();
+        fginitgraphics();
+    }
+};
+
+// Expected text picture: the set pixels of each line's glyphs, cell rows
+// y + 1 to y + 16.
+void add_text(std::vector<uint8_t>& picture, int x, int y, const char* text, uint8_t colour) {
+    for (size_t i = 0; text[i]; ++i) {
+        const uint8_t* glyph = kit_get_glyph8x16(uint8_t(text[i]));
+        for (int row = 0; row < 16; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (glyph[row] & (0x80 >> col)) picture[size_t((y + 1 + row) * 640 + x + 8 * int(i) + col)] = colour;
+    }
+}
+
+TEST_F(FgmiscTest, StartsIn640By480WithTheFontAndReturnsToTextMode) {
+    EXPECT_EQ(kit_get_video_mode(), KIT_MODE_640X480);
+    EXPECT_EQ(pc_display().mode, 0x101);
+    const KIT_CLIP c = kit_get_clip();
+    EXPECT_EQ(c.maxx, 639);
+    EXPECT_EQ(c.maxy, 479);
+    fgprintat(0, 0, 7, "x");
+    EXPECT_EQ(kit_get_font(), 1);
+    fgclosegraphics();
+    EXPECT_EQ(kit_get_video_mode(), KIT_MODE_TEXT);
+    EXPECT_EQ(pc_display().mode, 3);
+    EXPECT_EQ(kit_get_font(), 0);
+    EXPECT_EQ(pc_linear(0xB8000)[0], ' ');
+    EXPECT_EQ(pc_linear(0xB8000)[1], 0x07);
+}
+
+TEST_F(FgmiscTest, StatusLinesAtZeroAndTwelveOverlapByFourRows) {
+    fgprintat(0, 0, 7, "Frame %d/%d", 1, 12);
+    HOST_PICTURE p = shot();
+    std::vector<uint8_t> want(640 * 480, 0);
+    add_text(want, 0, 0, "Frame 1/12", 7);
+    EXPECT_EQ(p.indices, want);
+    for (int x = 0; x < 640; ++x) EXPECT_EQ(at(p, x, 0), 0) << x;  // row 0 stays free
+
+    fgprintat(0, 12, 7, "%s", "Hotspot");
+    add_text(want, 0, 12, "Hotspot", 7);
+    p = shot();
+    EXPECT_EQ(p.indices, want);
+    int x, y;
+    kit_get_cursor(&x, &y);
+    EXPECT_EQ(x, 7 * 8);
+    EXPECT_EQ(y, 12 + 16);
+}
+
+TEST_F(FgmiscTest, PrintingDrawsOnlySetPixelsAndNothingForEmptyText) {
+    fgfillrect(0, 0, 639, 479, 3);
+    fgprintat(20, 30, 9, "%s", "");
+    HOST_PICTURE p = shot();
+    EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 3), 640 * 480);
+    fgprintat(20, 30, 9, "W");
+    p = shot();
+    EXPECT_EQ(at(p, 20, 31), 3);  // cell column 0 is background
+    EXPECT_EQ(at(p, 21, 31), 9);
+}
+
+TEST_F(FgmiscTest, FormattedTextIsCutAt255Characters) {
+    const std::string longer(400, 'x');
+    fgprintat(0, 100, 1, "%s", longer.c_str());
+    int x, y;
+    kit_get_cursor(&x, &y);
+    EXPECT_EQ(x, 255 * 8);
+    EXPECT_EQ(y, 116);
+}
+
+TEST_F(FgmiscTest, FillCornersMayComeInAnyOrderAndTheCursorStays) {
+    fgfillrect(0, 0, 639, 479, 5);
+    const HOST_PICTURE forward = shot();
+    fgfillrect(0, 0, 639, 479, 0);
+    kit_move_to(33, 44);
+    fgfillrect(639, 479, 0, 0, 5);
+    EXPECT_EQ(shot().indices, forward.indices);
+    EXPECT_EQ(count_set(forward), 640 * 480);
+
+    fgfillrect(0, 0, 639, 479, 0);
+    fgfillrect(30, 10, 20, 15, 6);  // mixed: x descending, y ascending
+    const HOST_PICTURE p = shot();
+    EXPECT_EQ(count_set(p), 11 * 6);
+    EXPECT_EQ(at(p, 20, 10), 6);
+    EXPECT_EQ(at(p, 30, 15), 6);
+    int x, y;
+    kit_get_cursor(&x, &y);
+    EXPECT_EQ(x, 33);
+    EXPECT_EQ(y, 44);
+    EXPECT_EQ(kit_get_color(), 6);
+}
+
+TEST_F(FgmiscTest, LineWithOneEndOffTheScreenDrawsTheVisiblePart) {
+    fgdrawline(620, 100, 660, 140, 12);
+    const HOST_PICTURE p = shot();
+    EXPECT_EQ(count_set(p), 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(at(p, 620 + i, 100 + i), 12) << i;
+    int x, y;
+    kit_get_cursor(&x, &y);
+    EXPECT_EQ(x, 660);
+    EXPECT_EQ(y, 140);
+}
+
+// ---------------------------------------------------------------------------
+// PCX loading
+
+std::string pcx_path(const char* name, const PcxSpec& s) {
+    const std::string path = scratch_file(name);
+    write_bytes(path, pcx_file(s));
+    return path;
+}
+
+TEST_F(FgmiscTest, AnySizeLoadsTheImageFromItsTopLeftPixel) {
+    PcxSpec s;
+    s.width = 10;
+    s.height = 5;
+    s.xmin = 10;  // xmin 10, xmax 19, ymin 0, ymax 4
+    s.pixels = pcx_pattern(10, 5, 256);
+    const std::string path = pcx_path("a.pcx", s);
+    int w = 0, h = 0;
+    unsigned char* image = fgloadpcxanysize(path.c_str(), &w, &h, 0);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 5);
+    EXPECT_EQ(std::vector<uint8_t>(image, image + 50), s.pixels);
+    std::free(image);
+    EXPECT_FALSE(kit_virtual_buffer_open());
+    image = fgloadpcxassertsize(path.c_str(), 10, 5, 0);
+    EXPECT_EQ(std::vector<uint8_t>(image, image + 50), s.pixels);
+    std::free(image);
+    // Every handle is free again.
+    uint8_t scratch[1];
+    for (int i = 0; i < KIT_MAX_VIRTUAL_BUFFERS; ++i) EXPECT_EQ(kit_define_virtual_buffer(scratch, 1, 1), i);
+}
+
+TEST_F(FgmiscTest, PaletteFlagLoadsTheTrailerDividedByFour) {
+    uint8_t palette[768];
+    for (int i = 0; i < 768; ++i) palette[i] = uint8_t((i * 37) % 256);
+    PcxSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.pixels = {1, 2, 3, 4};
+    s.palette = palette;
+    const std::string path = pcx_path("p.pcx", s);
+    uint8_t before[768], after[768];
+    kit_read_dac(0, 256, before);
+    int w, h;
+    std::free(fgloadpcxanysize(path.c_str(), &w, &h, 0));
+    kit_read_dac(0, 256, after);
+    EXPECT_EQ(std::memcmp(before, after, 768), 0);
+    std::free(fgloadpcxassertsize(path.c_str(), 2, 2, 1));
+    kit_read_dac(0, 256, after);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(after[i], palette[i] / 4) << i;
+}
+
+std::string escape_regex(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// Runs a loader in a child whose standard output is the captured stream and
+// whose standard error goes nowhere, so the message must come on stdout.
+#define EXPECT_LOADER_EXIT(statement, message)                                  \
+    EXPECT_EXIT(                                                                \
+        {                                                                       \
+            std::fflush(nullptr);                                               \
+            dup2(2, 1);                                                         \
+            FILE* null_stream = std::freopen("/dev/null", "w", stderr);         \
+            (void)null_stream;                                                  \
+            statement;                                                          \
+        },                                                                      \
+        ::testing::ExitedWithCode(1), "^" + escape_regex(message) + "$")
+
+TEST_F(FgmiscTest, EveryLoaderFailureHasItsMessageAndExitCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string missing = scratch_file("missing.pcx");
+    const std::string not_pcx = scratch_file("n.pcx");
+    write_bytes(not_pcx, std::vector<uint8_t>(300, 0x41));
+    const std::string short_data = scratch_file("s.pcx");
+    {
+        PcxSpec s;
+        s.width = 64;
+        s.pixels.assign(64, 7);
+        std::vector<uint8_t> f = pcx_header(s, 64);
+        f.insert(f.end(), {0xFE, 7, 8});  // 63 of 64 bytes
+        write_bytes(short_data, f);
+    }
+    PcxSpec good;
+    good.width = 10;
+    good.height = 5;
+    good.pixels = pcx_pattern(10, 5, 256);
+    const std::string good_path = scratch_file("g.pcx");
+    write_bytes(good_path, pcx_file(good));
+    int w, h;
+    for (const bool any : {true, false}) {
+        const std::string prefix = any ? "fgloadpcxanysize" : "fgloadpcxassertsize";
+        SCOPED_TRACE(prefix);
+        auto load = [&](const std::string& path) {
+            if (any)
+                fgloadpcxanysize(path.c_str(), &w, &h, 1);
+            else
+                fgloadpcxassertsize(path.c_str(), 64, 1, 1);
+        };
+        EXPECT_LOADER_EXIT(load(missing), prefix + ": Error loading pcxfile " + missing + " : file not found\n");
+        EXPECT_LOADER_EXIT(load(not_pcx), prefix + ": Error loading pcxfile " + not_pcx + " : file not in pcx format\n");
+        EXPECT_LOADER_EXIT(load(short_data), prefix + ": file " + short_data + " is not a pcx file\n");
+    }
+    EXPECT_LOADER_EXIT(fgloadpcxassertsize(good_path.c_str(), 10, 6, 0),
+                       "fgloadpcxassertsize: PCX file " + good_path + " had dimension 10x5 but expected 10x6\n");
+    EXPECT_LOADER_EXIT(fgloadpcxassertsize(good_path.c_str(), 11, 5, 0),
+                       "fgloadpcxassertsize: PCX file " + good_path + " had dimension 10x5 but expected 11x5\n");
+}
+
+TEST_F(FgmiscTest, NoFreeVirtualBufferFailsTheHandleAssertion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PcxSpec s;
+    s.pixels = {1};
+    const std::string path = pcx_path("one.pcx", s);
+    uint8_t scratch[1];
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < KIT_MAX_VIRTUAL_BUFFERS; ++i) kit_define_virtual_buffer(scratch, 1, 1);
+            int w, h;
+            fgloadpcxanysize(path.c_str(), &w, &h, 0);
+        },
+        "cutil/fgmisc/pcxload\\.cpp:[0-9]+: .*Assertion `handle != -1' failed");
+}
+
+TEST_F(FgmiscTest, MissingFontFailsTheFontAssertion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path empty = scratch_dir() / "empty";
+    std::filesystem::create_directories(empty);
+    EXPECT_DEATH(
+        {
+            std::filesystem::current_path(empty);
+            setenv("MORVIT_DATA_DIR", empty.c_str(), 1);
+            fginitgraphics();
+        },
+        "cutil/fgmisc/fgmisc\\.cpp:[0-9]+: .*Assertion `fontid != 0' failed");
+}
+
+}  // namespace

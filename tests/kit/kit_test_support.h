@@ -1,0 +1,59 @@
+// Shared set-up of the kit and fgmisc tests: a fresh PC and kit in a mode,
+// the picture on display through a headless shot, scratch files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/host.h"
+#include "kit/kit.h"
+#include "pc/pc.h"
+
+inline std::filesystem::path scratch_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("morvit-kit-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                                 info->name());
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline std::string scratch_file(const char* name) { return (scratch_dir() / name).string(); }
+
+// The picture on display as the host shows it, read back from a shot.
+inline HOST_PICTURE shot() {
+    HOST_PICTURE picture;
+    const std::string path = scratch_file("shot.png");
+    EXPECT_TRUE(host_write_shot(path.c_str()));
+    EXPECT_TRUE(host_read_png(path.c_str(), &picture));
+    return picture;
+}
+
+inline int at(const HOST_PICTURE& p, int x, int y) { return p.indices[size_t(y) * size_t(p.width) + size_t(x)]; }
+
+// Number of pixels of a picture that are not colour 0.
+inline int count_set(const HOST_PICTURE& p) {
+    int n = 0;
+    for (uint8_t v : p.indices) n += v != 0;
+    return n;
+}
+
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc_reset();
+        kit_init_protected_mode();
+        kit_init_svga(0);
+        kit_set_video_mode(KIT_MODE_640X480);
+        kit_init_virtual_buffers();
+    }
+    void TearDown() override {
+        kit_init_virtual_buffers();
+        kit_unload_font(-1);
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch_dir(), ignored);
+    }
+};
