@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kit.h"
 #include "lib/log/log.h"
 
 uint8_t pal_red[256], pal_green[256], pal_blue[256];
@@ -50,7 +49,7 @@ constexpr Table kTables[] = {
 };
 
 // light_rgb is stored little-endian in the file.
-void swap_light_rgb_to_or_from_file() {
+void swap_light_rgb_byte_order() {
     if constexpr (std::endian::native == std::endian::big) {
         for (uint32_t& value : light_rgb) value = __builtin_bswap32(value);
     }
@@ -122,9 +121,9 @@ int PaletteStuff_Load(const char* path) {
     // A short file is not an error: what it lacks keeps its earlier contents.
     for (const Table& table : kTables) {
         if (table.data == light_rgb) {
-            swap_light_rgb_to_or_from_file();
+            swap_light_rgb_byte_order();
             read_bytes(handle, table.data, table.size);
-            swap_light_rgb_to_or_from_file();
+            swap_light_rgb_byte_order();
         } else {
             read_bytes(handle, table.data, table.size);
         }
@@ -144,23 +143,12 @@ int PaletteStuff_Save(const char* path) {
     std::memcpy(header, kMagic, 4);
     encode_int32(PALETTESTUFF_VERSION, header + 4);
     bool written = write_bytes(handle, header, sizeof header);
-    swap_light_rgb_to_or_from_file();
+    swap_light_rgb_byte_order();
     for (const Table& table : kTables) written = written && write_bytes(handle, table.data, table.size);
-    swap_light_rgb_to_or_from_file();
+    swap_light_rgb_byte_order();
     const int closed = close(handle);
     return (written && closed == 0) ? 0 : -1;
 }
-
-void PaletteStuff_Apply() {
-    for (int c = 0; c < 256; ++c) {
-        dac_buffer[3 * c] = pal_red[c];
-        dac_buffer[3 * c + 1] = pal_green[c];
-        dac_buffer[3 * c + 2] = pal_blue[c];
-    }
-    kit_write_dac(0, 256, dac_buffer);
-}
-
-void PaletteStuff_ReadDac() { kit_read_dac(0, 256, dac_buffer); }
 
 void BuildLightHelpers() {
     for (int i = -DIV24_OFFSET; i < DIV24_OFFSET; ++i) div24_table[i + DIV24_OFFSET] = i / 24;

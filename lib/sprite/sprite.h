@@ -4,7 +4,7 @@
 // A sprite is a grid of frames (animation steps) by rotations (facing
 // directions); every cell is one run-length image data block of the same
 // width and height (the row format is documented in lib/vid/vid.h and at the
-// encoder in tools/rle_encoder.h). Sprites are shared by file name (ASCII case
+// encoder in tools/spritefile/sprite_encoder.h). Sprites are shared by file name (ASCII case
 // ignored) with a holder count.
 //
 // Programming errors (null handle, frame or rotation out of range) end the
