@@ -282,11 +282,18 @@ void set_dac(int index, uint8_t r, uint8_t g, uint8_t b)
     pc_outp(0x3C9, b);
 }
 
+// A PC without host hooks: flips are plain display start changes.
+void fresh_pc()
+{
+    pc_reset();
+    pc_set_host_hooks(nullptr);
+}
+
 std::string shot_path(const char* name) { return std::string(MORVIT_BINARY_DIR) + "/tests/host/" + name; }
 
 TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
 {
-    pc_reset();
+    fresh_pc();
     set_mode_640x480();
     set_dac(0, 0, 0, 0);
     set_dac(5, 63, 32, 1);
@@ -326,7 +333,7 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
 
 TEST(HostShot, TextModeGivesABlackPicture)
 {
-    pc_reset();
+    fresh_pc();
     std::string path = shot_path("text.png");
     ASSERT_TRUE(host_write_shot(path.c_str()));
     HOST_PICTURE picture;
@@ -351,7 +358,7 @@ TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd)
 
 TEST(HostShot, FailuresAreReported)
 {
-    pc_reset();
+    fresh_pc();
     EXPECT_FALSE(host_write_shot("/nonexistent/dir/shot.png"));
     HOST_PICTURE picture;
     EXPECT_FALSE(host_read_png("/nonexistent/dir/shot.png", &picture));
