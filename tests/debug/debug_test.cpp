@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,7 +50,7 @@ protected:
         std::string line;
         while (std::getline(file, line)) {
             // A message with line feeds of its own continues on lines without a time.
-            const bool stamped = std::regex_search(line, std::regex("^\\d\\d:\\d\\d:\\d\\d "));
+            const bool stamped = line.size() > 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ';
             lines.push_back((stamped ? line.substr(9) : line) + "\n");
         }
         std::filesystem::remove("halvard.log");
@@ -58,9 +58,9 @@ protected:
     }
     // The sequence number of an ALLOC or FREE trace.
     static int SequenceOf(const std::string& line) {
-        std::smatch match;
-        EXPECT_TRUE(std::regex_search(line, match, std::regex("\\] \\[(\\d{6})\\]"))) << line;
-        return match.empty() ? -1 : std::stoi(match[1]);
+        const std::size_t start = line.find("] [");
+        EXPECT_NE(start, std::string::npos) << line;
+        return start == std::string::npos ? -1 : std::stoi(line.substr(start + 3, 6));
     }
     std::filesystem::path directory_;
     std::filesystem::path old_directory_;

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 namespace {
@@ -25,6 +25,18 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A line that starts with a "%H:%M:%S " time stamp.
+bool IsStamped(const std::string& line) {
+    static constexpr const char* SHAPE = "00:00:00 ";
+    for (std::size_t i = 0; SHAPE[i] != '\0'; ++i) {
+        const bool digit = SHAPE[i] == '0';
+        if (i >= line.size() || (digit ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != SHAPE[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Each test runs in a fresh directory with the start settings restored
@@ -53,7 +65,16 @@ protected:
     static std::string TakeLog(const char* name = "halvard.log") {
         const std::string text = ReadFile(name);
         std::filesystem::remove(name);
-        return std::regex_replace(text, std::regex("(^|\n)\\d\\d:\\d\\d:\\d\\d "), "$1T ");
+        std::string out;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            const std::string line = text.substr(start, end - start);
+            out += IsStamped(line) ? "T " + line.substr(9) : line;
+            start = end;
+        }
+        return out;
     }
     std::filesystem::path directory_;
     std::filesystem::path old_directory_;
