@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "lib/debug/debug.h"
+#include "lib/sprite/sprite.h"
+#include "tests/sprite/sprite_fixture.h"
+
+namespace {
+
+class SpriteTest : public ::testing::Test {
+protected:
+    void SetUp() override { baseline_ = Debug_Outstanding(); }
+    void TearDown() override {
+        Sprite_FreeAll();
+        EXPECT_EQ(Debug_Outstanding(), baseline_) << "sprite memory left over";
+        std::error_code ignored;
+        std::filesystem::remove_all(sprite_scratch_dir(), ignored);
+    }
+    int baseline_ = 0;
+};
+
+// Loads path, returning the sprite and what the loader printed.
+SPRITE* load(const std::string& path, std::string* printed, int frame_skip = 0, int rotation_skip = 0) {
+    ::testing::internal::CaptureStdout();
+    SPRITE* s = Sprite_Load(path.c_str(), frame_skip, rotation_skip);
+    *printed = ::testing::internal::GetCapturedStdout();
+    return s;
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+// ---------------------------------------------------------------------------
+// Loading and access
+
+TEST_F(SpriteTest, LoadsGridImagesAndHotspots) {
+    const SPRITE_FILE_SPEC spec = fixture_spec(3, 2, 5, 3, 2);
+    const std::string path = write_fixture("robot.spr", spec);
+    std::string printed;
+    SPRITE* s = load(path, &printed);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_STREQ(s->name, path.c_str());
+    EXPECT_EQ(s->refcount, 1);
+    EXPECT_EQ(Sprite_Frames(s), 3);
+    EXPECT_EQ(Sprite_Rotations(s), 2);
+    EXPECT_EQ(Sprite_Width(s), 5);
+    EXPECT_EQ(Sprite_Height(s), 3);
+    EXPECT_EQ(Sprite_Hotspots(s), 2);
+    EXPECT_EQ(Sprite_Check(s), s);
+    EXPECT_EQ(Sprite_ListHead(), s);
+    for (int f = 0; f < 3; ++f)
+        for (int r = 0; r < 2; ++r) {
+            const auto& image = spec.images[size_t(f * 2 + r)];
+            EXPECT_EQ(std::memcmp(Sprite_FrameData(s, f, r), image.data(), image.size()), 0) << f << "," << r;
+        }
+    int x = -1, y = -1;
+    EXPECT_EQ(Sprite_Hotspot(s, 1, 2, 1, &x, &y), 1 + 2 + 1);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 2 * 16 + 1);
+}
+
+TEST_F(SpriteTest, MissingHotspotGivesTheCentreWithoutCheckingFrameAndRotation) {
+    std::string printed;
+    SPRITE* none = load(write_fixture("none.spr", fixture_spec(1, 1, 33, 20)), &printed);
+    SPRITE* two = load(write_fixture("two.spr", fixture_spec(1, 1, 33, 20, 2)), &printed);
+    ASSERT_NE(none, nullptr);
+    ASSERT_NE(two, nullptr);
+    struct Case {
+        SPRITE* s;
+        int h, f, r;
+    };
+    for (const Case c : {Case{none, 0, 0, 0}, Case{two, -1, 99, -7}, Case{two, 2, 5, 5}}) {
+        int x = -1, y = -1;
+        EXPECT_EQ(Sprite_Hotspot(c.s, c.h, c.f, c.r, &x, &y), 1);
+        EXPECT_EQ(x, 16);
+        EXPECT_EQ(y, 10);
+    }
+}
+
+TEST_F(SpriteTest, NamesAreSharedIgnoringCaseAndLaterSkipsAreIgnored) {
+    const std::string path = write_fixture("A.SPR", fixture_spec(2, 4));
+    std::string printed;
+    SPRITE* first = load(path, &printed);
+    ASSERT_NE(first, nullptr);
+    std::string lower = path;
+    lower.replace(lower.size() - 5, 5, "a.spr");
+    SPRITE* second = load(lower, &printed, 1, 1);  // no such file: found by name
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->refcount, 2);
+    EXPECT_NE(Sprite_FrameData(first, 0, 1), Sprite_FrameData(first, 0, 0));
+    Sprite_Free(first);
+    EXPECT_EQ(Sprite_ListHead(), first);
+    EXPECT_EQ(first->refcount, 1);
+    Sprite_Free(first);
+    EXPECT_EQ(Sprite_ListHead(), nullptr);
+}
+
+TEST_F(SpriteTest, RotationSkipReadsEveryOtherRotationAndFreesEachBlockOnce) {
+    const SPRITE_FILE_SPEC spec = fixture_spec(2, 4, 5, 3, 1);
+    const std::string path = write_fixture("skip.spr", spec);
+    const int before = Debug_Outstanding();
+    std::string printed;
+    SPRITE* s = load(path, &printed, 0, 1);
+    ASSERT_NE(s, nullptr);
+    // record, row table, pointer block, hot spots and 4 image blocks
+    EXPECT_EQ(Debug_Outstanding() - before, 8);
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(Sprite_FrameData(s, f, 1), Sprite_FrameData(s, f, 0));
+        EXPECT_EQ(Sprite_FrameData(s, f, 3), Sprite_FrameData(s, f, 2));
+        EXPECT_EQ(Sprite_FrameData(s, f, 2)[6 + 2], uint8_t(f * 4 + 2 + 1));  // first colour of image (f, 2)
+    }
+    int x, y;  // hot spots still come from the end of all the image data
+    EXPECT_EQ(Sprite_Hotspot(s, 0, 1, 3, &x, &y), 4);
+    EXPECT_EQ(y, 16 + 3);
+    Sprite_Free(s);
+    EXPECT_EQ(Debug_Outstanding(), before);
+}
+
+TEST_F(SpriteTest, FrameSkipSharesWholeRows) {
+    const std::string path = write_fixture("frames.spr", fixture_spec(5, 2, 5, 3, 1));
+    std::string printed;
+    SPRITE* s = load(path, &printed, 2, 0);
+    ASSERT_NE(s, nullptr);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(Sprite_FrameData(s, 1, r), Sprite_FrameData(s, 0, r));
+        EXPECT_EQ(Sprite_FrameData(s, 2, r), Sprite_FrameData(s, 0, r));
+        EXPECT_EQ(Sprite_FrameData(s, 4, r), Sprite_FrameData(s, 3, r));
+        EXPECT_NE(Sprite_FrameData(s, 3, r), Sprite_FrameData(s, 0, r));
+        EXPECT_EQ(Sprite_FrameData(s, 3, r)[6 + 2], uint8_t(3 * 2 + r + 1));
+    }
+    int x, y;
+    EXPECT_EQ(Sprite_Hotspot(s, 0, 4, 1, &x, &y), 5);
+    EXPECT_EQ(y, 4 * 16 + 1);
+}
+
+TEST_F(SpriteTest, HotspotPartIsOptional) {
+    SPRITE_FILE_SPEC none = fixture_spec(1, 2);
+    SPRITE_FILE_SPEC zero = none;
+    zero.write_hotspots = true;
+    SPRITE_FILE_SPEC negative = zero;
+    negative.hsize = -3;
+    std::vector<uint8_t> two_bytes = SpriteEncoder_BuildFile(none);
+    two_bytes.push_back(7);
+    two_bytes.push_back(0);
+    int i = 0;
+    for (const auto& bytes : {SpriteEncoder_BuildFile(none), SpriteEncoder_BuildFile(zero),
+                              SpriteEncoder_BuildFile(negative), two_bytes}) {
+        std::string printed;
+        SPRITE* s = load(write_fixture("h" + std::to_string(i++) + ".spr", bytes), &printed);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(Sprite_Hotspots(s), 0);
+        EXPECT_EQ(s->hotspots, nullptr);
+    }
+}
+
+TEST_F(SpriteTest, HotspotTableCutShortReadsZeros) {
+    std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_spec(1, 2, 5, 3, 2));
+    bytes.resize(bytes.size() - 4);  // hot spot 1, rotation 1 and one byte of rotation 0 missing
+    std::string printed;
+    SPRITE* s = load(write_fixture("cut.spr", bytes), &printed);
+    ASSERT_NE(s, nullptr);
+    int x = -1, y = -1;
+    EXPECT_EQ(Sprite_Hotspot(s, 1, 0, 0, &x, &y), 0);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(Sprite_Hotspot(s, 1, 0, 1, &x, &y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST_F(SpriteTest, LongNamesAreStoredCutAndNoLongerMatch) {
+    std::string name(150, 'n');
+    name += ".spr";
+    std::string path = write_fixture("x.spr", fixture_spec(1, 1));
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    const std::string long_path = (dir / name).string();
+    std::filesystem::rename(path, long_path);
+    std::string printed;
+    SPRITE* first = load(long_path, &printed);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::strlen(first->name), 143u);
+    EXPECT_EQ(std::string(first->name), long_path.substr(0, 143));
+    SPRITE* second = load(long_path, &printed);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->refcount, 1);
+    EXPECT_EQ(second->refcount, 1);
+}
+
+TEST_F(SpriteTest, FreeAllLogsEverySpriteAndEmptiesTheList) {
+    std::remove("halvard.log");
+    std::string printed;
+    SPRITE* a = load(write_fixture("a.spr", fixture_spec(1, 1)), &printed);
+    SPRITE* b = load(write_fixture("b.spr", fixture_spec(1, 1)), &printed);
+    SPRITE* c = load(write_fixture("c.spr", fixture_spec(1, 1)), &printed);
+    ASSERT_TRUE(a && b && c);
+    load(b->name, &printed);  // b held twice
+    const std::string an = a->name, bn = b->name, cn = c->name;
+    Sprite_Done();
+    EXPECT_EQ(Sprite_ListHead(), nullptr);
+    std::ifstream log("halvard.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    const std::string lines = text.str();
+    const size_t first = lines.find("Freeing sprite " + cn + "(1), next is " + bn);
+    const size_t second = lines.find("Freeing sprite " + bn + "(2), next is " + an);
+    const size_t third = lines.find("Freeing sprite " + an + "(1), next is LAST IN LIST");
+    EXPECT_NE(first, std::string::npos) << lines;
+    EXPECT_NE(second, std::string::npos) << lines;
+    EXPECT_NE(third, std::string::npos) << lines;
+    EXPECT_TRUE(first < second && second < third);
+}
+
+// ---------------------------------------------------------------------------
+// Rejected files: message on standard output, null, nothing left behind
+
+struct BadFile {
+    const char* label;
+    std::vector<uint8_t> bytes;
+    std::string message;  // after "Error reading sprite file <path> : "
+};
+
+std::vector<BadFile> bad_files() {
+    const SPRITE_FILE_SPEC good = fixture_spec(2, 2, 5, 3, 1);
+    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(good);
+    std::vector<BadFile> cases;
+    cases.push_back({"short magic", {'R', 'S'}, "not a rle sprite file"});
+    std::vector<uint8_t> magic = bytes;
+    magic[3] = 'X';
+    cases.push_back({"wrong magic", magic, "not a rle sprite file"});
+    std::vector<uint8_t> version = bytes;
+    put32(version, 4, 0x101);
+    cases.push_back({"version", version, "version 0101 not supported"});
+    cases.push_back({"short size table", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24 + 6),
+                     "couldn't load size table"});
+    const size_t images = 24 + 8;
+    const size_t image_size = good.images[0].size();
+    cases.push_back({"short image", std::vector<uint8_t>(bytes.begin(), bytes.begin() + images + 2 * image_size + 1),
+                     "couldn't load frame 1 rotation 0"});
+    // Image (0, 1) made bad in several ways.
+    const size_t cell = images + image_size;
+    std::vector<uint8_t> offset = bytes;
+    offset[cell + 2] = uint8_t(image_size);  // row 1 starts at the end of the block
+    cases.push_back({"row offset outside", offset, "bad image data in frame 0 rotation 1"});
+    std::vector<uint8_t> run = bytes;
+    run[cell + image_size - 1] = 0x05;  // the last row's end code becomes a run past the block
+    cases.push_back({"run outside", run, "bad image data in frame 0 rotation 1"});
+    std::vector<uint8_t> tall = bytes;
+    put32(tall, 20, int32_t(image_size));  // the offset table alone fills more than a block
+    cases.push_back({"offset table outside", tall, "bad image data in frame 0 rotation 0"});
+    return cases;
+}
+
+TEST_F(SpriteTest, RejectedFilesPrintTheReasonAndLeaveNoTrace) {
+    std::string printed;
+    SPRITE* held = load(write_fixture("held.spr", fixture_spec(1, 1)), &printed);
+    ASSERT_NE(held, nullptr);
+    const int before = Debug_Outstanding();
+    for (const BadFile& c : bad_files()) {
+        SCOPED_TRACE(c.label);
+        const std::string path = write_fixture(std::string(c.label) + ".spr", c.bytes);
+        EXPECT_EQ(load(path, &printed), nullptr);
+        EXPECT_EQ(printed, "Error reading sprite file " + path + " : " + c.message + "\n");
+        EXPECT_EQ(Sprite_ListHead(), held);
+        EXPECT_EQ(held->prev, nullptr);
+        EXPECT_EQ(Debug_Outstanding(), before);
+    }
+    // The file handle is closed each time: as many can be opened as before.
+    const std::string missing = (sprite_scratch_dir() / "missing.spr").string();
+    EXPECT_EQ(load(missing, &printed), nullptr);
+    EXPECT_EQ(printed, "Error opening sprite file " + missing + " : No such file or directory\n");
+}
+
+TEST_F(SpriteTest, BlockWhoseLastRunEndsPastTheRowIsAcceptedWhenTheVisiblePartFits) {
+    // 4 pixels wide, one row: a plain run of 6 whose last 2 bytes are not in
+    // the block. The drawers stop at column 4, so the block is whole.
+    SPRITE_FILE_SPEC spec;
+    spec.fsize = spec.rsize = 1;
+    spec.xsize = 4;
+    spec.ysize = 1;
+    spec.images = {{2, 0, 0, 6, 1, 2, 3, 4}};
+    std::string printed;
+    EXPECT_NE(load(write_fixture("long.spr", spec), &printed), nullptr);
+    EXPECT_EQ(printed, "");
+}
+
+// ---------------------------------------------------------------------------
+// Ending the program
+
+// Runs statement with standard output sent to standard error, where the
+// death test sees it.
+#define EXPECT_EXIT_PRINTING(statement, regex)          \
+    EXPECT_EXIT(                                        \
+        {                                               \
+            dup2(2, 1);                                 \
+            statement;                                  \
+        },                                              \
+        ::testing::ExitedWithCode(1), regex)
+
+TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
+    SPRITE_FILE_SPEC no_frames = fixture_spec(1, 1);
+    no_frames.fsize = 0;
+    SPRITE_FILE_SPEC no_rotations = fixture_spec(1, 1);
+    no_rotations.rsize = 0;
+    SPRITE_FILE_SPEC empty_image = fixture_spec(1, 2);
+    empty_image.images[1].clear();
+    SPRITE_FILE_SPEC huge_grid = fixture_spec(1, 1);
+    huge_grid.fsize = huge_grid.rsize = 0x10000;
+    SPRITE_FILE_SPEC huge_hotspots = fixture_spec(2, 2, 5, 3, 1);
+    huge_hotspots.hsize = 0x40000000;
+    struct Case {
+        const char* label;
+        SPRITE_FILE_SPEC spec;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
+                          Case{"size 0", empty_image, "0"}, Case{"grid", huge_grid, "34359738368"},
+                          Case{"hot spots", huge_hotspots, "12884901888"}}) {
+        SCOPED_TRACE(c.label);
+        const std::string path = write_fixture("alloc.spr", c.spec);
+        EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
+                             std::string("Error allocating ") + c.bytes + " bytes for sprite " + path);
+    }
+}
+
+TEST_F(SpriteTest, HeaderCutShortReadsZeros) {
+    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_spec(3, 2));
+    // Cut after fsize: rsize reads as 0, an empty pointer block.
+    const std::string no_rotations = write_fixture("rsize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
+    EXPECT_EXIT_PRINTING(Sprite_Load(no_rotations.c_str(), 0, 0), "Error allocating 0 bytes for sprite ");
+    // Cut inside ysize: the size table is missing.
+    const std::string cut = write_fixture("ysize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 22));
+    std::string printed;
+    EXPECT_EQ(load(cut, &printed), nullptr);
+    EXPECT_EQ(printed, "Error reading sprite file " + cut + " : couldn't load size table\n");
+}
+
+TEST_F(SpriteTest, AccessChecksEndTheProgramWithTheExpression) {
+    std::string printed;
+    SPRITE* s = load(write_fixture("s.spr", fixture_spec(2, 3)), &printed);
+    ASSERT_NE(s, nullptr);
+    int x, y;
+    EXPECT_DEATH(Sprite_Free(nullptr), "Assertion failed: sprite, file lib/sprite/sprite.cpp, line [0-9]+");
+    EXPECT_DEATH(Sprite_Width(nullptr), "Assertion failed: sprite, file lib/sprite/access.cpp, line [0-9]+");
+    EXPECT_DEATH(Sprite_Check(nullptr), "Assertion failed: sprite, file lib/sprite/access.cpp");
+    EXPECT_DEATH(Sprite_FrameData(s, 2, 0),
+                 "Assertion failed: f>=0 && f < \\(\\(SPRITE\\*\\)sprite\\)->fsize, file lib/sprite/access.cpp");
+    EXPECT_DEATH(Sprite_FrameData(s, 0, -1),
+                 "Assertion failed: r>=0 && r < \\(\\(SPRITE\\*\\)sprite\\)->rsize, file lib/sprite/access.cpp");
+    SPRITE* h = load(write_fixture("h.spr", fixture_spec(2, 3, 5, 3, 1)), &printed);
+    EXPECT_DEATH(Sprite_Hotspot(h, 0, -1, 0, &x, &y), "f>=0 && f < \\(\\(SPRITE\\*\\)sprite\\)->fsize");
+    EXPECT_DEATH(Sprite_Hotspot(h, 0, 0, 3, &x, &y), "r>=0 && r < \\(\\(SPRITE\\*\\)sprite\\)->rsize");
+}
+
+}  // namespace
