@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "lib/utils/utils.h"
+#include "text_shape.h"
 
 namespace {
 
@@ -75,10 +75,9 @@ TEST_F(DateTimeTest, NowTextsHaveTheirForms) {
     Util_NowDateTime(date_time);
     Util_NowTime(time_text);
     Util_NowStamp(stamp);
-    EXPECT_TRUE(std::regex_match(date_time, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)"))) << date_time;
-    EXPECT_TRUE(std::regex_match(time_text, std::regex(R"(\d\d:\d\d:\d\d)"))) << time_text;
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d \d{4})")))
-        << stamp;
+    EXPECT_TRUE(has_shape(date_time, "99.99.9999 99:99:99")) << date_time;
+    EXPECT_TRUE(has_shape(time_text, "99:99:99")) << time_text;
+    EXPECT_TRUE(has_shape(stamp, "??? ??? ?9 99:99:99 9999")) << stamp;
 }
 
 TEST(UtilDateWithMonthName, ConvertsTheMonthAndKeepsTheRest) {

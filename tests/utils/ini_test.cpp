@@ -5,12 +5,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "lib/debug/debug.h"
 #include "lib/utils/utils.h"
 #include "temp_dir.h"
+#include "text_shape.h"
 
 namespace {
 
@@ -117,9 +117,8 @@ TEST_F(IniTest, MissingFileIsNotedInTheErrorLogAndNothingLeaks) {
     char out[16] = "untouched";
     EXPECT_EQ(Ini_GetString("absent.ini", "a", "key", out, sizeof out), 0);
     EXPECT_STREQ(out, "untouched");
-    EXPECT_TRUE(std::regex_match(read_file("error.log"),
-                                 std::regex(R"(\d\d:\d\d:\d\d Unable to open \[absent.ini\] for read, )"
-                                            R"(\[No such file or directory\]\.\n)")))
+    EXPECT_TRUE(has_shape(read_file("error.log"),
+                          "99:99:99 Unable to open [absent.ini] for read, [No such file or directory].\n"))
         << read_file("error.log");
 
     write_file("present.ini", "[a]\nkey=1\n");
@@ -138,9 +137,8 @@ TEST_F(ErrorLogTest, AppendsTimeStampedLinesWithOneLineFeed) {
     Util_ErrorLog("value %d", 5);
     Util_ErrorLog("ends with its own\n");
     Util_ErrorLog("%s", "");
-    const std::string stamp = R"(\d\d:\d\d:\d\d )";
-    EXPECT_TRUE(std::regex_match(read_file("error.log"), std::regex(stamp + "value 5\n" + stamp +
-                                                                    "ends with its own\n" + stamp + "\n")))
+    const std::string stamp = "99:99:99 ";
+    EXPECT_TRUE(has_shape(read_file("error.log"), stamp + "value 5\n" + stamp + "ends with its own\n" + stamp + "\n"))
         << read_file("error.log");
 }
 
