@@ -77,6 +77,7 @@ uint8_t* pc_video_memory();            // the whole video memory, linear (4 MiB)
 // An unmapped port reads 0xFF.
 uint8_t pc_inp(uint16_t port);
 void pc_outp(uint16_t port, uint8_t value);
+uint32_t pc_unmapped_port_reads();  // reads of unmapped ports since reset, for tests
 
 // ---------------------------------------------------------------------------
 // Interrupt points. Pending keyboard bytes (IRQ 1, one interrupt per byte, the

@@ -1,0 +1,233 @@
+// Memory of the PC: 1 MiB of conventional memory (BIOS data area, timer tick
+// count at 0x46C), 4 MiB of video memory, the 64 KiB window A at 0xA0000 that
+// shows one bank of it, and the DPMI services that hand out blocks of
+// conventional memory.
+//
+// Video memory lives in an anonymous shared memory file. It is mapped once
+// as a whole (pc_video_memory) and once more, 64 KiB at a time, over the
+// window range of conventional memory; a bank switch remaps the window. Both
+// views are the same physical pages, so writes through the window and reads
+// of linear video memory always agree, with no copying at a switch.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/pc_private.h"
+
+namespace pc_private {
+namespace {
+
+// Blocks of DPMI 0x0100 come from the conventional memory between 64 KiB and
+// 640 KiB, as a real DOS leaves it to programs.
+constexpr uint16_t FREE_FIRST_SEGMENT = 0x1000;
+constexpr uint16_t FREE_END_SEGMENT = 0xA000;
+constexpr int MAX_BLOCKS = 64;
+constexpr uint16_t FIRST_SELECTOR = 0x0107;  // LDT selectors, privilege 3
+
+constexpr uint16_t DPMI_INSUFFICIENT_MEMORY = 0x0008;
+constexpr uint16_t DPMI_DESCRIPTOR_UNAVAILABLE = 0x8011;
+constexpr uint16_t DPMI_INVALID_VALUE = 0x8021;
+constexpr uint16_t DPMI_INVALID_SELECTOR = 0x8022;
+
+struct Block {
+    bool used = false;
+    uint16_t segment = 0;
+    uint16_t paragraphs = 0;
+};
+
+struct Memory {
+    uint8_t* conventional = nullptr;  // 1 MiB, private
+    uint8_t* video = nullptr;         // 4 MiB, shared with the window
+    int video_file = -1;
+    int window_bank = -1;
+    std::array<Block, MAX_BLOCKS> blocks{};  // slot k has selector FIRST_SELECTOR + 8k
+};
+
+[[noreturn]] void fail(const char* what) {
+    std::perror(what);
+    std::abort();
+}
+
+int create_video_file() {
+#ifdef __linux__
+    int fd = memfd_create("morvit-video", MFD_CLOEXEC);
+#else
+    char name[] = "/tmp/morvit-video-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) unlink(name);
+#endif
+    if (fd < 0) fail("pc: video memory");
+    if (ftruncate(fd, PC_VIDEO_MEMORY_SIZE) != 0) fail("pc: video memory size");
+    return fd;
+}
+
+void map_window(Memory& m, int bank) {
+    void* window = m.conventional + PC_WINDOW_A_ADDRESS;
+    void* mapped = mmap(window, PC_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                        m.video_file, off_t(bank) * PC_WINDOW_SIZE);
+    if (mapped != window) fail("pc: video window");
+    m.window_bank = bank;
+}
+
+void put_word(uint8_t* memory, uint32_t address, uint16_t value) {
+    memory[address] = uint8_t(value);
+    memory[address + 1] = uint8_t(value >> 8);
+}
+
+// The BIOS data area as the BIOS leaves it after the power-on self test:
+// empty keyboard buffer, text mode 3 with 80 columns.
+void bda_power_on(uint8_t* memory) {
+    put_word(memory, BDA_KEY_HEAD, KEY_BUFFER_START);
+    put_word(memory, BDA_KEY_TAIL, KEY_BUFFER_START);
+    put_word(memory, BDA_KEY_BUFFER_START, KEY_BUFFER_START);
+    put_word(memory, BDA_KEY_BUFFER_END, KEY_BUFFER_END);
+    memory[BDA_FLAGS_3] = FLAGS_3_ENHANCED;
+    memory[BDA_VIDEO_MODE] = TEXT_MODE;
+    put_word(memory, BDA_COLUMNS, 80);
+}
+
+Memory& memory() {
+    static Memory m = [] {
+        Memory init;
+        void* conventional = mmap(nullptr, PC_CONVENTIONAL_SIZE, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (conventional == MAP_FAILED) fail("pc: conventional memory");
+        init.conventional = static_cast<uint8_t*>(conventional);
+        init.video_file = create_video_file();
+        void* video = mmap(nullptr, PC_VIDEO_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
+                           init.video_file, 0);
+        if (video == MAP_FAILED) fail("pc: video memory mapping");
+        init.video = static_cast<uint8_t*>(video);
+        map_window(init, 0);
+        bda_power_on(init.conventional);
+        return init;
+    }();
+    return m;
+}
+
+
+// First fit: the lowest free gap between used blocks that holds the request.
+bool find_gap(const Memory& m, uint16_t paragraphs, uint16_t* segment, uint16_t* largest) {
+    uint16_t start = FREE_FIRST_SEGMENT;
+    *largest = 0;
+    for (;;) {
+        // The used block that starts lowest at or after start.
+        uint32_t next_used = FREE_END_SEGMENT;
+        uint32_t next_end = FREE_END_SEGMENT;
+        for (const Block& b : m.blocks)
+            if (b.used && b.segment >= start && b.segment < next_used) {
+                next_used = b.segment;
+                next_end = uint32_t(b.segment) + b.paragraphs;
+            }
+        const uint32_t gap = next_used - start;
+        if (gap >= paragraphs) {
+            *segment = start;
+            return true;
+        }
+        if (gap > *largest) *largest = uint16_t(gap);
+        if (next_used >= FREE_END_SEGMENT) return false;
+        start = uint16_t(next_end);
+    }
+}
+
+}  // namespace
+
+void memory_reset() {
+    Memory& m = memory();
+    std::memset(m.conventional, 0, PC_WINDOW_A_ADDRESS);
+    std::memset(m.conventional + PC_WINDOW_A_ADDRESS + PC_WINDOW_SIZE, 0,
+                PC_CONVENTIONAL_SIZE - PC_WINDOW_A_ADDRESS - PC_WINDOW_SIZE);
+    std::memset(m.video, 0, PC_VIDEO_MEMORY_SIZE);
+    memory_map_window_bank(0);
+    bda_power_on(m.conventional);
+}
+
+void memory_map_window_bank(int bank) {
+    Memory& m = memory();
+    if (bank != m.window_bank) map_window(m, bank);
+}
+
+uint8_t* real_mode_buffer(uint16_t segment, uint32_t offset, uint32_t size) {
+    const uint64_t address = uint64_t(segment) * 16 + offset;
+    if (address + size > PC_CONVENTIONAL_SIZE) return nullptr;
+    return memory().conventional + address;
+}
+
+void store_word(uint32_t address, uint16_t value) { put_word(memory().conventional, address, value); }
+
+void store_dword(uint32_t address, uint32_t value) {
+    store_word(address, uint16_t(value));
+    store_word(address + 2, uint16_t(value >> 16));
+}
+
+uint16_t load_word(uint32_t address) {
+    const uint8_t* p = pc_linear(address);
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+void dpmi_reset() { memory().blocks = {}; }
+
+// DPMI 0x0100: BX paragraphs. Success: AX real-mode segment, DX selector.
+// Failure: carry, AX error code, BX the largest block available.
+void dpmi_allocate(Call& call) {
+    Memory& m = memory();
+    PC_REGS& r = call.regs;
+    const uint16_t paragraphs = r.w.bx;
+    int slot = 0;
+    while (slot < MAX_BLOCKS && m.blocks[slot].used) ++slot;
+    uint16_t segment = 0, largest = 0;
+    uint16_t error = 0;
+    if (paragraphs == 0)
+        error = DPMI_INVALID_VALUE;
+    else if (slot == MAX_BLOCKS)
+        error = DPMI_DESCRIPTOR_UNAVAILABLE;
+    else if (!find_gap(m, paragraphs, &segment, &largest))
+        error = DPMI_INSUFFICIENT_MEMORY;
+    if (error) {
+        r.x.cflag = 1;
+        set_word(r.x.eax, error);
+        if (error == DPMI_INSUFFICIENT_MEMORY) set_word(r.x.ebx, largest);
+        return;
+    }
+    m.blocks[slot] = {true, segment, paragraphs};
+    r.x.cflag = 0;
+    set_word(r.x.eax, segment);
+    set_word(r.x.edx, uint16_t(FIRST_SELECTOR + 8 * slot));
+}
+
+// DPMI 0x0101: DX selector of a block from 0x0100.
+void dpmi_free(Call& call) {
+    Memory& m = memory();
+    PC_REGS& r = call.regs;
+    const int offset = int(r.w.dx) - FIRST_SELECTOR;
+    const int slot = offset / 8;
+    if (offset < 0 || offset % 8 != 0 || slot >= MAX_BLOCKS || !m.blocks[slot].used) {
+        r.x.cflag = 1;
+        set_word(r.x.eax, DPMI_INVALID_SELECTOR);
+        return;
+    }
+    m.blocks[slot] = {};
+    r.x.cflag = 0;
+}
+
+}  // namespace pc_private
+
+uint8_t* pc_linear(uint32_t address) {
+    if (address >= PC_CONVENTIONAL_SIZE) return nullptr;
+    return pc_private::memory().conventional + address;
+}
+
+uint8_t* pc_video_memory() { return pc_private::memory().video; }
+
+void pc_ticks_advance(uint32_t ticks) {
+    pc_private::store_dword(PC_TICKS_ADDRESS, pc_ticks() + ticks);
+}
+
+uint32_t pc_ticks() {
+    const volatile uint8_t* p = pc_linear(PC_TICKS_ADDRESS);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
