@@ -275,6 +275,7 @@ TEST_F(Keyboard, InstallClearsStatesAndDisablesQueue) {
 // the BIOS handler fills its type-ahead buffer.
 TEST_F(Keyboard, ChainingAndRemovalHandKeysToTheBios) {
     feed({0x1E, 0x9E});
+    EXPECT_EQ(drain().size(), 1u);
     EXPECT_EQ(Key_BiosReadyExt(), 0);
     Key_SetChain(1);
     EXPECT_EQ(Key_IsChained(), 1);
