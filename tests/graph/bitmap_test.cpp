@@ -383,10 +383,11 @@ TEST(BitmapDeath, RemapTableMustBeAlignedAndPresent)
                         kBitmapModule, text);
     // 256-aligned in its low 32 bits only is not enough on a 64-bit host.
     const auto* high_only = reinterpret_cast<const unsigned char*>(uintptr_t{1} << 40 | 0x80);
-    if (sizeof(uintptr_t) == 8)
+    if (sizeof(uintptr_t) == 8) {
         EXPECT_GRAPH_ASSERT(Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0,
                                              0, 4, 4, high_only),
                             kBitmapModule, text);
+    }
 }
 
 struct DeathCase {
