@@ -12,6 +12,7 @@
 // pixel becomes one byte. 24-bit files (8 bits, 3 planes) hold no colour
 // indexes and are refused.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -56,6 +57,10 @@ bool parse_header(const uint8_t* h, int64_t file_size, PcxInfo* info) {
     *info = p;
     return true;
 }
+
+// A name that names nothing is a missing file; any other failure to open
+// (no permission, say) makes the file unreadable.
+bool missing_file() { return errno == ENOENT || errno == ENOTDIR; }
 
 bool read_file(const char* name, std::vector<uint8_t>* data) {
     FILE* f = std::fopen(name, "rb");
@@ -158,7 +163,7 @@ bool draw_image(const PcxInfo& info, const std::vector<uint8_t>& file, int64_t l
 int kit_read_pcx_header(const char* file_name, uint8_t* header128) {
     if (!file_name || !header128) return -2;
     FILE* f = std::fopen(file_name, "rb");
-    if (!f) return -1;
+    if (!f) return missing_file() ? -1 : -2;
     std::fill_n(header128, kHeaderSize, uint8_t(0));
     const size_t got = std::fread(header128, 1, kHeaderSize, f);
     int64_t size = -1;
@@ -180,7 +185,7 @@ void kit_get_pcx_extent(const uint8_t* header, int* xmin, int* xmax, int* ymin, 
 int kit_show_pcx(const char* file_name, int flags) {
     if (!file_name) return 1;
     std::vector<uint8_t> file;
-    if (!read_file(file_name, &file)) return 1;
+    if (!read_file(file_name, &file)) return missing_file() ? 1 : 2;
     PcxInfo info;
     if (!parse_header(file.data(), int64_t(file.size()), &info)) return 2;
     if (!(flags & 1) && has_palette_trailer(info, file)) load_palette(file);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -170,8 +169,12 @@ TEST_F(FgmiscTest, PaletteFlagLoadsTheTrailerDividedByFour) {
 }
 
 std::string escape_regex(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
+    std::string out;
+    for (char c : text) {
+        if (std::strchr(".^$|()[]{}*+?\\", c)) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 // Runs a loader in a child whose standard output is the captured stream and
@@ -233,12 +236,12 @@ TEST_F(FgmiscTest, NoFreeVirtualBufferFailsTheHandleAssertion) {
     s.pixels = {1};
     const std::string path = pcx_path("one.pcx", s);
     uint8_t scratch[1];
-    EXPECT_DEATH(
-        {
-            for (int i = 0; i < KIT_MAX_VIRTUAL_BUFFERS; ++i) kit_define_virtual_buffer(scratch, 1, 1);
-            int w, h;
-            fgloadpcxanysize(path.c_str(), &w, &h, 0);
-        },
+    int w = 0, h = 0;
+    auto fill_handles_then_load = [&] {
+        for (int i = 0; i < KIT_MAX_VIRTUAL_BUFFERS; ++i) kit_define_virtual_buffer(scratch, 1, 1);
+        fgloadpcxanysize(path.c_str(), &w, &h, 0);
+    };
+    EXPECT_DEATH(fill_handles_then_load(),
         "cutil/fgmisc/pcxload\\.cpp:[0-9]+: .*Assertion `handle != -1' failed");
 }
 

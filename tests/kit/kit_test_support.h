@@ -14,9 +14,10 @@
 
 inline std::filesystem::path scratch_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("morvit-kit-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-                                 info->name());
+    // Inside the build tree, named by the test: the same in a death test's
+    // child process, apart between builds.
+    std::filesystem::path dir = std::filesystem::path(MORVIT_BINARY_DIR) / "test-scratch" /
+                                (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::create_directories(dir);
     return dir;
 }
