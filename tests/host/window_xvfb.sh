@@ -28,6 +28,9 @@ fail() {
 }
 unset MORVIT_VIDEO MORVIT_SCRIPT MORVIT_SCALE MORVIT_FULLSCREEN
 export SDL_VIDEODRIVER=x11 MORVIT_SHOTS="$work"
+# The desktop libraries under SDL (X11, D-Bus, the GL driver) keep blocks
+# until exit; under the sanitizers only memory errors fail this test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Without a display: status 1 and a message naming the headless host.
 DISPLAY= timeout 20 "$probe" > "$work/out" 2> "$work/err"
