@@ -62,6 +62,10 @@ FixtureSprite grid_sprite(int frames, int rotations, bool hotspots) {
     return s;
 }
 
+// The script starts when the display start first changes: start-up shows
+// page 1 before the loop draws. One frame later the first view is on display.
+const std::string START = "frames 1\n";
+
 struct RunResult {
     int status = -1;
     std::string out, err;
@@ -126,7 +130,7 @@ protected:
     // Runs a script of steps, each "keys / commands, then a shot", ending with Escape.
     std::vector<IndexedImage> run_steps(const std::vector<std::string>& args,
                                         const std::vector<std::string>& steps) const {
-        std::string script = "shot s0.png\n";
+        std::string script = START + "shot s0.png\n";
         for (size_t i = 0; i < steps.size(); ++i)
             script += steps[i] + "\nframes 2\nshot s" + std::to_string(i + 1) + ".png\n";
         script += "key esc\n";
@@ -239,7 +243,7 @@ TEST_F(Viewer, FrameAndRotationArgumentsAreNormalised) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + c.rotation);
-        RunResult r = run({path("test.pal"), path("grid.spr"), c.frame, c.rotation}, "shot a.png\nkey esc\n");
+        RunResult r = run({path("test.pal"), path("grid.spr"), c.frame, c.rotation}, START + "shot a.png\nkey esc\n");
         ASSERT_EQ(r.status, 0) << r.err;
         IndexedImage s = shot("a.png");
         expect_cell(s, c.want_frame, c.want_rotation);
@@ -425,7 +429,7 @@ TEST_F(Viewer, FailuresNeverStartTheScript) {
 }
 
 TEST_F(Viewer, EscapeEndsWithStatusZero) {
-    RunResult r = run({path("test.pal"), path("grid.spr")}, "frames 3\nkey esc\n");
+    RunResult r = run({path("test.pal"), path("grid.spr")}, START + "frames 3\nkey esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     // Without Escape the headless script runs out and the host ends the run.
