@@ -73,7 +73,7 @@ Demo& demo() {
 // Top-left corner of cell k: an 8 x 8 grid over the screen, a little apart.
 void place(int k, int* x, int* y) {
     *x = 10 + (k % 8) * 76;
-    *y = 4 + (k / 8) * 58;
+    *y = 4 + (k / 8) * 57;
 }
 
 void BM_VidDrawRleFrame_VirtualBuffer(benchmark::State& state) {
