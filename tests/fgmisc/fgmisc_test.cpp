@@ -14,6 +14,7 @@ namespace {
 class FgmiscTest : public KitTest {
 protected:
     void SetUp() override {
+        use_build_data_dir();
         pc_reset();
         fginitgraphics();
     }

@@ -42,9 +42,14 @@ inline int count_set(const HOST_PICTURE& p) {
     return n;
 }
 
+// The data directory of this build, where the build writes font.fgf, unless
+// the test's environment names one.
+inline void use_build_data_dir() { setenv("MORVIT_DATA_DIR", MORVIT_BUILD_DATA_DIR, 0); }
+
 class KitTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        use_build_data_dir();
         pc_reset();
         kit_init_protected_mode();
         kit_init_svga(0);
