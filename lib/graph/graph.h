@@ -184,3 +184,92 @@ void Vesa_SetWriteBank(int bank);
 void Vesa_SetReadBank(int bank);
 void Vesa_SetBank(int bank);   // both windows
 void Vesa_TextMode(void);
+
+// ---------------------------------------------------------------------------
+// Run-length pixmaps, fog and visibility (rlepixmap.cpp)
+//
+// A run-length pixmap has no header; its sizes come from the caller. It is a
+// table of y_size 16-bit little-endian row offsets from its first byte, then
+// per row groups of a skip byte and a control byte (RLE_END_OF_ROW ends the
+// row; 0x00..0x7F: that many data bytes drawn as stored; 0x81..0xFF:
+// (control & 0x7F) data bytes drawn through the remap table). The skips and
+// runs of a row add up to x_size.
+using RLE_PIXMAP = unsigned char;
+constexpr int RLE_END_OF_ROW = 0x80;
+
+// Fog buffer: 16-bit little-endian codes, kind in bits 14-15, count in 0-13;
+// rows cover x_size pixels; two end-of-row codes in succession end it.
+constexpr int FOG_CLEAR = 0;       // leave count pixels
+constexpr int FOG_DITHER = 1;      // every other pixel to 0 (checkerboard)
+constexpr int FOG_BLACK = 2;       // count pixels to 0
+constexpr int FOG_END_OF_ROW = 3;  // ends the row
+
+// Draws the pixmap with its top-left at (x, y), clipped; remap is 256-byte aligned.
+void Bitmap_DrawRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
+                          const void* rlepixmap, int x_size, int y_size, const unsigned char* remap);
+// Darkens the pixels under the pixmap's runs: d becomes shades[d].
+void Bitmap_ShadeRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
+                           const void* rlepixmap, int x_size, int y_size,
+                           const unsigned char* shades);
+// Applies a fog buffer at (x, y); clip must be null. With an even pitch and
+// pixel memory at an even address, the dithered pixels of area row k are
+// those with x + parity + k even. Marks the whole bitmap.
+void Bitmap_DrawFog(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int parity,
+                    const void* fogrlebuffer, int x_size);
+// One 16-bit entry per pixel of the area, rows seeing_pitch bytes apart:
+// bit 15 clear blackens, bit 15 with a zero low part shades, else unchanged.
+// clip must be null.
+void Bitmap_DrawSeeing(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
+                       int x_size, int y_size, const void* seeing, int seeing_pitch,
+                       const unsigned char* shades);
+
+// ---------------------------------------------------------------------------
+// PCX files (pcx.cpp): 8 bits, one plane, run-coded, with a 256-colour
+// palette trailer (0x0C, then 768 bytes). Palettes in memory hold 6-bit DAC
+// values. Every call returns 1 on success, 0 on failure, and prints nothing.
+
+// Opens filename into the module's stream and reads its 128-byte header;
+// needs manufacturer 10. The stream stays open on success.
+int PCX_ReadHeader(const char* filename);
+// Image width and height from the header; 0 and 0 on failure.
+int PCX_GetSize(const char* filename, int* width, int* height);
+// The 256 entries of the palette trailer, each channel shifted right by 2.
+int PCX_LoadPalette(const char* filename, unsigned char* palette);
+// Decodes the image into the bitmap's memory from its start, continuously.
+int PCX_LoadBitmap(const char* filename, BITMAP* bitmap);
+// Writes the bitmap with the palette (768 bytes of 6-bit values).
+int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette);
+// Saves the visible page with the shadow palette.
+int PCX_SaveScreen(const char* filename);
+// The three steps of PCX_SaveBitmap: create the file and write the header,
+// the pixel rows, then the palette trailer (which closes the file).
+int PCX_WriteHeader(const char* filename, const BITMAP* bitmap);
+int PCX_WritePixels(const BITMAP* bitmap);
+int PCX_WritePalette(const unsigned char* palette);
+
+// ---------------------------------------------------------------------------
+// Lines, rectangles and circles (lines.cpp). The window is the clip window
+// of Graph_ClipWindow.
+
+// One pixel, when inside the clip rectangle (if given) and the bitmap.
+void Bitmap_PutPixel(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int colour);
+// Line including both end points, clipped.
+void Bitmap_Line(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                 int x1, int y1, int x2, int y2, int colour);
+// Outline of the rectangle, as four clipped lines.
+void Bitmap_Rect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                 int x, int y, int x_size, int y_size, int colour);
+// 64-sided outline around (x, y).
+void Bitmap_Circle(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                   int x, int y, int radius, int colour);
+// Unclipped workers of Bitmap_Line; clip and grid are not used.
+void Bitmap_HLine(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x1, int x2, int y, int colour);
+void Bitmap_VLine(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y1, int y2, int colour);
+void Bitmap_LineXMajor(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                       int x1, int y1, int x2, int y2, int colour);
+void Bitmap_LineYMajor(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
+                       int x1, int y1, int x2, int y2, int colour);
+// -1 left of (above) the window, 1 at or past right (bottom), else 0.
+void Graph_OutCode(int left, int top, int right, int bottom, int px, int py, int* out_x, int* out_y);
+// Moves the end points onto the window; 0 when nothing is to be drawn.
+int Graph_ClipLine(int* x1, int* y1, int* x2, int* y2, int left, int top, int right, int bottom);

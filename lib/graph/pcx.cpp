@@ -1,0 +1,285 @@
+// 256-colour PCX files from and into bitmaps, and the visible screen saved
+// as one.
+//
+// File layout: a 128-byte little-endian header (manufacturer 10, version 5,
+// encoding 1, 8 bits per pixel, the last column and row indexes at offsets 8
+// and 10, one plane at 65, bytes per line at 66, palette type 1 at 68), the
+// run-coded pixels as one stream of width * height bytes (a byte below 192 is
+// one pixel; a byte b of 192 or more repeats the next byte b - 192 times),
+// then 0x0C and 768 bytes of palette, 8 bits per channel.
+#include "lib/debug/debug.h"
+#include "lib/graph/graph.h"
+#include "pc/dos_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kHeaderSize = 128;
+constexpr int kPaletteMarker = 12;
+constexpr int kPaletteBytes = GRAPH_PALETTE_SIZE;
+constexpr int kRunFlag = 192;   // count bytes are 192 + count
+constexpr int kMaxIndex = 0xFFFF;  // the header's 16-bit fields
+
+// The header fields the module writes and reads.
+struct PCX_HEADER {
+    uint8_t manufacturer;
+    uint8_t version;
+    uint8_t encoding;
+    uint8_t bits_per_pixel;
+    uint16_t left, top;
+    uint16_t width;   // last column index
+    uint16_t height;  // last row index
+    uint16_t horizontal_resolution, vertical_resolution;
+    uint8_t planes;
+    uint16_t bytes_per_line;
+    uint16_t palette_type;
+};
+
+PCX_HEADER pcx_header;
+FILE* pcx_file = nullptr;
+std::string pcx_written_name;  // the file being written, removed if a write fails
+
+uint16_t get16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+void put16(unsigned char* p, unsigned value)
+{
+    p[0] = static_cast<unsigned char>(value);
+    p[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void parse_header(const unsigned char* raw)
+{
+    pcx_header = PCX_HEADER{raw[0], raw[1], raw[2], raw[3], get16(raw + 4), get16(raw + 6),
+                            get16(raw + 8), get16(raw + 10), get16(raw + 12), get16(raw + 14),
+                            raw[65], get16(raw + 66), get16(raw + 68)};
+}
+
+void close_file()
+{
+    if (pcx_file)
+        std::fclose(pcx_file);
+    pcx_file = nullptr;
+}
+
+// A failed write: the partial file is closed and removed.
+int abandon_written_file()
+{
+    close_file();
+    pc_dos_remove(pcx_written_name.c_str());
+    return 0;
+}
+
+long long image_width() { return static_cast<long long>(pcx_header.width) + 1; }
+long long image_height() { return static_cast<long long>(pcx_header.height) + 1; }
+
+// Buffered byte source over the open stream.
+class ByteReader {
+public:
+    // Next byte, or -1 at the end of the file.
+    int next()
+    {
+        if (position_ == filled_) {
+            filled_ = std::fread(buffer_.data(), 1, buffer_.size(), pcx_file);
+            position_ = 0;
+            if (filled_ == 0)
+                return -1;
+        }
+        return buffer_[position_++];
+    }
+
+private:
+    std::array<unsigned char, 16384> buffer_{};
+    size_t position_ = 0, filled_ = 0;
+};
+
+// Decodes count pixels into dest. A run reaching past the image stops at its
+// end. Returns false when the file ends first.
+bool decode_pixels(unsigned char* dest, long long count)
+{
+    ByteReader reader;
+    for (long long done = 0; done < count;) {
+        const int code = reader.next();
+        if (code < 0)
+            return false;
+        if (code < kRunFlag) {
+            dest[done++] = static_cast<unsigned char>(code);
+            continue;
+        }
+        const int value = reader.next();
+        if (value < 0)
+            return false;
+        for (long long run = std::min<long long>(code - kRunFlag, count - done); run > 0; --run)
+            dest[done++] = static_cast<unsigned char>(value);
+    }
+    return true;
+}
+
+bool write_all(const void* data, size_t bytes)
+{
+    return std::fwrite(data, 1, bytes, pcx_file) == bytes;
+}
+
+}  // namespace
+
+int PCX_ReadHeader(const char* filename)
+{
+    close_file();  // a header read earlier and never used
+    pcx_file = pc_dos_fopen(filename, "rb");
+    if (!pcx_file)
+        return 0;
+    unsigned char raw[kHeaderSize];
+    if (std::fseek(pcx_file, 0, SEEK_SET) != 0 || std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
+        close_file();
+        return 0;
+    }
+    parse_header(raw);
+    if (pcx_header.manufacturer != 10) {
+        close_file();
+        return 0;
+    }
+    return 1;
+}
+
+int PCX_GetSize(const char* filename, int* width, int* height)
+{
+    *width = 0;
+    *height = 0;
+    if (!PCX_ReadHeader(filename))
+        return 0;
+    *width = static_cast<int>(image_width());
+    *height = static_cast<int>(image_height());
+    close_file();
+    return 1;
+}
+
+int PCX_LoadPalette(const char* filename, unsigned char* palette)
+{
+    if (!PCX_ReadHeader(filename))
+        return 0;
+    unsigned char raw[kPaletteBytes];
+    if (std::fseek(pcx_file, -kPaletteBytes, SEEK_END) != 0 ||
+        std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
+        close_file();
+        return 0;
+    }
+    for (int i = 0; i < kPaletteBytes; ++i)
+        palette[i] = static_cast<unsigned char>(raw[i] >> 2);
+    close_file();
+    return 1;
+}
+
+int PCX_LoadBitmap(const char* filename, BITMAP* bitmap)
+{
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
+    if (!PCX_ReadHeader(filename))
+        return 0;
+    DEBUG_ASSERT(bitmap->x_size >= pcx_header.width);
+    DEBUG_ASSERT(bitmap->y_size >= pcx_header.height);
+    // The pixels go in as one stream: the bitmap must hold all of them.
+    const long long pixels = image_width() * image_height();
+    const bool fits = static_cast<long long>(bitmap->x_size) * bitmap->y_size >= pixels;
+    const bool decoded = fits && std::fseek(pcx_file, kHeaderSize, SEEK_SET) == 0 &&
+                         decode_pixels(bitmap->data, pixels);
+    close_file();
+    return decoded ? 1 : 0;
+}
+
+int PCX_WriteHeader(const char* filename, const BITMAP* bitmap)
+{
+    // The header holds the last indexes and the bytes per line in 16 bits.
+    if (bitmap->x_size < 1 || bitmap->x_size > kMaxIndex || bitmap->y_size < 1 ||
+        bitmap->y_size > kMaxIndex)
+        return 0;
+    close_file();
+    pcx_file = pc_dos_fopen(filename, "wb");
+    if (!pcx_file)
+        return 0;
+    pcx_written_name = filename;
+    unsigned char raw[kHeaderSize] = {};
+    raw[0] = 10;  // manufacturer
+    raw[1] = 5;   // version
+    raw[2] = 1;   // encoding
+    raw[3] = 8;   // bits per pixel
+    put16(raw + 8, static_cast<unsigned>(bitmap->x_size - 1));
+    put16(raw + 10, static_cast<unsigned>(bitmap->y_size - 1));
+    raw[65] = 1;  // planes
+    put16(raw + 66, static_cast<unsigned>(bitmap->x_size));
+    put16(raw + 68, 1);  // palette type
+    parse_header(raw);
+    if (!write_all(raw, sizeof raw))
+        return abandon_written_file();
+    return 1;
+}
+
+int PCX_WritePixels(const BITMAP* bitmap)
+{
+    const auto width = static_cast<size_t>(bitmap->x_size);
+    std::vector<unsigned char> coded(2 * width);
+    for (int y = 0; y < bitmap->y_size; ++y) {
+        const unsigned char* row = bitmap->data + width * static_cast<size_t>(y);
+        size_t length = 0;
+        for (size_t x = 0; x < width; ++x) {
+            if (row[x] >= kRunFlag)
+                coded[length++] = kRunFlag + 1;  // a run of one
+            coded[length++] = row[x];
+        }
+        if (!write_all(coded.data(), length))
+            return abandon_written_file();
+    }
+    return 1;
+}
+
+int PCX_WritePalette(const unsigned char* palette)
+{
+    unsigned char trailer[1 + kPaletteBytes];
+    trailer[0] = kPaletteMarker;
+    for (int i = 0; i < kPaletteBytes; ++i)
+        trailer[1 + i] = static_cast<unsigned char>(palette[i] << 2);
+    if (!write_all(trailer, sizeof trailer))
+        return abandon_written_file();
+    const bool closed = std::fclose(pcx_file) == 0;
+    pcx_file = nullptr;
+    if (!closed) {
+        pc_dos_remove(pcx_written_name.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette)
+{
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
+    DEBUG_ASSERT(palette);
+    DEBUG_ASSERT(filename);
+    DEBUG_ASSERT(*filename);
+    return PCX_WriteHeader(filename, bitmap) && PCX_WritePixels(bitmap) && PCX_WritePalette(palette) ? 1 : 0;
+}
+
+int PCX_SaveScreen(const char* filename)
+{
+    BITMAP screen;
+    if (!Bitmap_Init(&screen, SCREEN_WIDTH, SCREEN_HEIGHT, nullptr))
+        return 0;
+    Graph_SetCursorDrawing(0);
+    const int work_page = Graph_GetWorkPage();
+    Graph_SetWorkPage(Graph_GetVisiblePage());
+    Bitmap_FromScreen(&screen, nullptr, nullptr, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    Graph_SetWorkPage(work_page);
+    unsigned char palette[GRAPH_PALETTE_SIZE];
+    Graph_GetPalette(palette, 0, 256);
+    const int saved = PCX_SaveBitmap(filename, &screen, palette);
+    Bitmap_Done(&screen);
+    Graph_SetCursorDrawing(1);
+    return saved;
+}
