@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # keyprobe in a real SDL2 window on a virtual X server: X key presses sent
 # with xdotool arrive as set-1 bytes (a letter, a grey arrow with its 0xE0
-# prefix, Pause with its six bytes), the host's chords (PrintScreen,
-# Ctrl+F10) are not passed on, PrintScreen saves a shot, Escape ends with
-# status 0; pointer motion and clicks reach the mouse driver; the window is
-# titled with the command line and scaled to fit; SIGINT ends it as closing
-# the window does; without a display it ends with status 1 and names
-# MORVIT_VIDEO=headless.
+# prefix, Pause with its six bytes); the host's chords (PrintScreen,
+# Ctrl+F10, Alt+Enter) are not passed on; PrintScreen saves a shot; pointer
+# motion and clicks reach the mouse driver; Escape ends with status 0. The
+# window is titled with the command line and scaled to fit; SIGINT ends the
+# program as closing the window does; without a display it ends with status
+# 1 and names MORVIT_VIDEO=headless.
 set -u
 probe=$1
 for tool in Xvfb xdotool; do
@@ -44,6 +44,8 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
+for _ in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation > /dev/null 2>&1 || fail "cannot connect to Xvfb on $DISPLAY"
 
 start_probe() {  # waits until its window is mapped; sets wid
   timeout 60 "$probe" one two > "$work/out" 2> "$work/err" &
@@ -70,11 +72,11 @@ geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
 [ "$geometry" = "1280x960" ] || fail "window is $geometry, expected 1280x960 (scale 2)"
 xdotool mousemove_relative -- 10 6 click 1
 sleep 0.2
-xdotool key --delay 40 a Up Pause Print ctrl+F10 ctrl+F10 Escape
+xdotool key --delay 40 a Up Pause Print ctrl+F10 ctrl+F10 alt+Return alt+Return Escape
 finish_probe
 [ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
-printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 01 > "$work/expected"
-grep '^scan' "$work/out" | head -n 17 | diff -u "$work/expected" - || fail "scan codes differ"
+printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 38 b8 38 b8 01 > "$work/expected"
+grep '^scan' "$work/out" | head -n 21 | diff -u "$work/expected" - || fail "scan codes differ"
 for events in '0x01 buttons 0' '0x02 buttons 1' '0x04 buttons 0'; do
   grep -q "^mouse events $events " "$work/out" || fail "no mouse event $events"
 done
