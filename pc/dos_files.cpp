@@ -2,14 +2,19 @@
 // prefixes and case-insensitive names, open, and the directory search.
 #include "pc/dos_files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -159,10 +164,7 @@ struct Entry {
     uint16_t wr_time = 0, wr_date = 0;
 };
 
-void pack_time(fs::file_time_type written, Entry* entry) {
-    const auto system_time = std::chrono::file_clock::to_sys(written);
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system_time));
+void pack_time(std::time_t seconds, Entry* entry) {
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
         entry->wr_date = (1 << 5) | 1;  // DOS dates start at 1 January 1980
@@ -174,40 +176,34 @@ void pack_time(fs::file_time_type written, Entry* entry) {
     entry->wr_time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-// Describes the entry at path with the given name; false when it cannot be
-// seen (e.g. a link to nothing).
+// Describes the entry at path with the given name (one stat, two for a
+// link); false when it cannot be seen (e.g. a link to nothing).
 bool describe(const std::string& path, std::string_view name, Entry* entry) {
-    std::error_code error;
-    const fs::file_status link = fs::symlink_status(path, error);
-    if (error) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
         return false;
     }
-    const fs::file_status target = fs::is_symlink(link) ? fs::status(path, error) : link;
-    if (error || !fs::exists(target)) {
+    const bool is_link = S_ISLNK(link.st_mode);
+    struct stat target = link;
+    if (is_link && ::stat(path.c_str(), &target) != 0) {
         return false;
     }
     *entry = Entry{};
-    if (fs::is_directory(target)) {
+    if (S_ISDIR(target.st_mode)) {
         // A linked directory counts as a system entry, so that searches for
         // plain subdirectories never follow a link round in a loop.
-        entry->attrib = PC_A_SUBDIR | (fs::is_symlink(link) ? PC_A_SYSTEM : 0);
-    } else if (fs::is_regular_file(target)) {
-        entry->attrib = PC_A_ARCH;
-        if ((target.permissions() & fs::perms::owner_write) == fs::perms::none) {
-            entry->attrib |= PC_A_RDONLY;
-        }
-        const uintmax_t bytes = fs::file_size(path, error);
-        entry->size = error ? 0 : (bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes));
+        entry->attrib = PC_A_SUBDIR | (is_link ? PC_A_SYSTEM : 0);
+    } else if (S_ISREG(target.st_mode)) {
+        entry->attrib = PC_A_ARCH | ((target.st_mode & S_IWUSR) == 0 ? PC_A_RDONLY : 0);
+        const auto bytes = static_cast<uintmax_t>(target.st_size);
+        entry->size = bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
     } else {
         entry->attrib = PC_A_SYSTEM;
     }
     if (name.size() > 0 && name[0] == '.' && name != "." && name != "..") {
         entry->attrib |= PC_A_HIDDEN;
     }
-    const fs::file_time_type written = fs::last_write_time(path, error);
-    if (!error) {
-        pack_time(written, entry);
-    }
+    pack_time(target.st_mtime, entry);
     return true;
 }
 
@@ -263,30 +259,80 @@ bool deliver_single(PC_FIND* record) {
     return true;
 }
 
-// The smallest matching name after the last one delivered. Scanning afresh
-// each time keeps the record free of host resources.
+// Listings of the directories being searched, sorted by name. The record
+// names its listing by search id; the cache keeps the most recently used
+// ones, and a search whose listing was dropped lists its directory again
+// and goes on after the last name it delivered.
+struct Listing {
+    uint64_t search_id = 0;
+    uint64_t last_use = 0;
+    std::vector<std::string> names;
+};
+
+class ListingCache {
+public:
+    const std::vector<std::string>& names(const PC_FIND& record) {
+        Listing* listing = find(record.search_id);
+        if (listing == nullptr) {
+            listing = &oldest();
+            listing->search_id = record.search_id;
+            listing->names = list_directory(record.directory);
+        }
+        listing->last_use = ++use_counter_;
+        return listing->names;
+    }
+    uint64_t new_search_id() { return ++search_counter_; }
+
+private:
+    static std::vector<std::string> list_directory(const char* directory) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+            std::string name = it->path().filename().string();
+            if (name.size() < PC_DOS_NAME_SIZE) {
+                names.push_back(std::move(name));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    Listing* find(uint64_t search_id) {
+        for (Listing& listing : listings_) {
+            if (listing.search_id == search_id) {
+                return &listing;
+            }
+        }
+        return nullptr;
+    }
+    Listing& oldest() {
+        return *std::min_element(listings_.begin(), listings_.end(),
+                                 [](const Listing& a, const Listing& b) { return a.last_use < b.last_use; });
+    }
+
+    std::array<Listing, 16> listings_{};
+    uint64_t use_counter_ = 0;
+    uint64_t search_counter_ = 0;
+};
+
+ListingCache listing_cache;
+std::mutex listing_mutex;
+
+// The first matching name after the last one delivered.
 bool deliver_next_name(PC_FIND* record) {
-    std::error_code error;
-    std::string best;
-    Entry best_entry;
+    const std::lock_guard<std::mutex> lock(listing_mutex);
+    const std::vector<std::string>& names = listing_cache.names(*record);
     const std::string_view last = record->last;
-    for (fs::directory_iterator it(record->directory, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (name.size() >= PC_DOS_NAME_SIZE || name <= last || (!best.empty() && name >= best) ||
-            !pattern_matches(record->pattern, name)) {
-            continue;
-        }
+    for (auto it = std::upper_bound(names.begin(), names.end(), last,
+                                    [](std::string_view value, const std::string& name) { return value < name; });
+         it != names.end(); ++it) {
         Entry entry;
-        if (describe(it->path().string(), name, &entry) && passes_filter(entry.attrib, record->search_attrib)) {
-            best = std::move(name);
-            best_entry = entry;
+        if (pattern_matches(record->pattern, *it) && describe(join(record->directory, *it), *it, &entry) &&
+            passes_filter(entry.attrib, record->search_attrib)) {
+            deliver(record, *it, entry);
+            return true;
         }
     }
-    if (best.empty()) {
-        return false;
-    }
-    deliver(record, best, best_entry);
-    return true;
+    return false;
 }
 
 bool advance(PC_FIND* record) {
@@ -425,6 +471,10 @@ int pc_dos_findfirst(const char* pattern, unsigned attributes, PC_FIND* record) 
     }
     std::memcpy(record->pattern, name.c_str(), name.size() + 1);
     record->search_attrib = static_cast<uint8_t>(attributes);
+    {
+        const std::lock_guard<std::mutex> lock(listing_mutex);
+        record->search_id = listing_cache.new_search_id();
+    }
     record->step = (attributes & PC_A_SUBDIR) != 0 && has_wildcard(name) ? STEP_DOT : STEP_NAMES;
     return advance(record) ? 0 : search_failed(PC_DOS_FILE_NOT_FOUND);
 }

@@ -51,6 +51,7 @@ inline constexpr size_t PC_DOS_NAME_SIZE = 256;        // one file name
 // search may be abandoned at any point and the record simply released.
 struct PC_FIND {
     // Search state (private to the services).
+    uint64_t search_id;                     // names the search's listing in the services' cache
     char directory[PC_DOS_HOST_PATH_SIZE];  // host directory being searched
     char pattern[PC_DOS_NAME_SIZE];         // name pattern with "?" and "*"
     char last[PC_DOS_NAME_SIZE];            // name of the last entry delivered

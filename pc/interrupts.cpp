@@ -61,7 +61,7 @@ void simulate_real_mode_interrupt(Call& call) {
     }
     Call real{};
     pc_regs_clear(&real.regs);
-    real.regs.x = {rm->eax, rm->ebx, rm->ecx, rm->edx, rm->esi, rm->edi, uint32_t(rm->flags & 1)};
+    real.regs.x = {rm->eax, rm->ebx, rm->ecx, rm->edx, rm->esi, rm->edi, 0};
     real.es = rm->es;
     real_mode_service(r.h.bl, real);
     rm->eax = real.regs.x.eax;

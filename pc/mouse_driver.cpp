@@ -78,20 +78,21 @@ void post(uint16_t bits) {
     if (mouse.pending.size() < MAX_PENDING) mouse.pending.push_back(e);
 }
 
-void count_mickeys(int dx, int dy) {
-    mouse.counter_x += dx;
-    mouse.counter_y += dy;
-    mouse.total_x += dx;
-    mouse.total_y += dy;
+// Counts saturate instead of overflowing; the handler sees them as 16 bits.
+void add_mickeys(int32_t& counter, int64_t delta) {
+    counter = int32_t(std::clamp<int64_t>(counter + delta, -0x40000000, 0x40000000));
 }
 
-void move(int dx, int dy, int x, int y) {
+// Host input may be anything an int holds: work in 64 bits, then clamp.
+void move(int64_t dx, int64_t dy, int64_t x, int64_t y) {
     if (!mouse.present) return;
-    count_mickeys(dx, dy);
+    add_mickeys(mouse.counter_x, dx);
+    add_mickeys(mouse.counter_y, dy);
+    add_mickeys(mouse.total_x, dx);
+    add_mickeys(mouse.total_y, dy);
     const int old_x = mouse.x, old_y = mouse.y;
-    mouse.x = x;
-    mouse.y = y;
-    clamp_position();
+    mouse.x = int(std::clamp<int64_t>(x, mouse.range.min_x, mouse.range.max_x));
+    mouse.y = int(std::clamp<int64_t>(y, mouse.range.min_y, mouse.range.max_y));
     if (mouse.x != old_x || mouse.y != old_y) post(EVENT_MOVED);
 }
 
@@ -199,14 +200,14 @@ void pc_mouse_set_present(bool present) {
 
 void pc_mouse_motion(int dx, int dy) {
     using pc_private::mouse;
-    pc_private::move(dx, dy, mouse.x + dx, mouse.y + dy);
+    pc_private::move(dx, dy, int64_t(mouse.x) + dx, int64_t(mouse.y) + dy);
 }
 
 // An absolute move counts as the motion that would have brought the
 // pointer there.
 void pc_mouse_move_to(int x, int y) {
     using pc_private::mouse;
-    pc_private::move(x - mouse.x, y - mouse.y, x, y);
+    pc_private::move(int64_t(x) - mouse.x, int64_t(y) - mouse.y, x, y);
 }
 
 void pc_mouse_button(int button, bool down) {
