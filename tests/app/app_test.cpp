@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,7 @@ protected:
     fs::path dir;
 
     void SetUp() override {
+        setenv("MORVIT_DATA_DIR", MORVIT_BUILD_DATA_DIR, 0);  // font.fgf
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::absolute(fs::path("app-") += std::string(info->name()));
         fs::remove_all(dir);

@@ -20,12 +20,18 @@ void feed(const Bytes& bytes) {
     pc_interrupt_point();
 }
 
-std::vector<KEYEVENT> drain() {
-    std::vector<KEYEVENT> events;
+// An event copied out of the packed record, so that checks bind aligned fields.
+struct Event {
+    uint32_t code;
+    uint8_t ascii, shift;
+};
+
+std::vector<Event> drain() {
+    std::vector<Event> events;
     KEYEVENT ev;
     while (Key_PeekEvent(&ev)) {
         Key_GetEvent(&ev);
-        events.push_back(ev);
+        events.push_back(Event{ev.code, ev.ascii, ev.shift});
     }
     return events;
 }
@@ -161,7 +167,7 @@ TEST_F(Keyboard, GetEventWaitsForAnEvent) {
     idle_feed = {{}, {0xE0, 0x48}};
     KEYEVENT ev{};
     Key_GetEvent(&ev);
-    EXPECT_EQ(ev.code, 200u);
+    EXPECT_EQ(uint32_t{ev.code}, 200u);
     EXPECT_GE(idle_passes, 2);
 }
 
@@ -243,12 +249,12 @@ TEST_F(Keyboard, QueueHoldsSixtyFourEventsInOrder) {
 TEST_F(Keyboard, PeekOnEmptyQueueAndFlush) {
     KEYEVENT ev{99, 1, 1};
     EXPECT_EQ(Key_PeekEvent(&ev), 0);
-    EXPECT_EQ(ev.code, 0u);
+    EXPECT_EQ(uint32_t{ev.code}, 0u);
     feed({0x1E, 0x30});
     EXPECT_EQ(Key_PeekEvent(&ev), 1);
-    EXPECT_EQ(ev.code, 30u);
+    EXPECT_EQ(uint32_t{ev.code}, 30u);
     EXPECT_EQ(Key_PeekEvent(&ev), 1);
-    EXPECT_EQ(ev.code, 30u);  // peeking removes nothing
+    EXPECT_EQ(uint32_t{ev.code}, 30u);  // peeking removes nothing
     Key_Flush();
     EXPECT_EQ(Key_PeekEvent(&ev), 0);
 }

@@ -98,14 +98,14 @@ TEST_F(Mouse, EventRecordCarriesPositionButtonsAndShift) {
     ASSERT_EQ(Mouse_PeekEvent(&ev), LD | MOVED);
     EXPECT_EQ(Mouse_PeekEvent(&ev), LD | MOVED);  // peek keeps it
     ASSERT_EQ(Mouse_GetEvent(&ev), LD | MOVED);
-    EXPECT_EQ(ev.x, 33);
-    EXPECT_EQ(ev.y, 44);
-    EXPECT_EQ(ev.buttons, 1);
-    EXPECT_EQ(ev.shift, KEY_SHIFT_LEFT);
+    EXPECT_EQ(int64_t{ev.x}, 33);
+    EXPECT_EQ(int64_t{ev.y}, 44);
+    EXPECT_EQ(int64_t{ev.buttons}, 1);
+    EXPECT_EQ(uint8_t{ev.shift}, KEY_SHIFT_LEFT);
     EXPECT_EQ(Mouse_GetX(), 33);
     EXPECT_EQ(Mouse_GetY(), 44);
     EXPECT_EQ(Mouse_GetEvent(&ev), 0u);
-    EXPECT_EQ(ev.mask, 0u);
+    EXPECT_EQ(uint32_t{ev.mask}, 0u);
 }
 
 TEST_F(Mouse, PureMovementMovesThePosition) {
@@ -126,12 +126,12 @@ TEST_F(Mouse, QueueHoldsThirtyTwoEvents) {
     MOUSEEVENT ev;
     for (int i = 0; i < MOUSE_QUEUE_SIZE; ++i) {
         ASSERT_EQ(Mouse_GetEvent(&ev), LD);
-        EXPECT_EQ(ev.x, i);
+        EXPECT_EQ(int64_t{ev.x}, i);
     }
     EXPECT_EQ(Mouse_GetEvent(&ev), 0u);
     Mouse_Handler(LU, 0, 99, 0);  // the ring continues after wrapping
     ASSERT_EQ(Mouse_GetEvent(&ev), LU);
-    EXPECT_EQ(ev.x, 99);
+    EXPECT_EQ(int64_t{ev.x}, 99);
 }
 
 TEST_F(Mouse, LimitsAndPosition) {
