@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string scratch_path() {
+const std::string& scratch_path() {
     static const std::string path = "/tmp/morvit-pcx-fuzz-" + std::to_string(getpid()) + ".pcx";
     return path;
 }
