@@ -180,6 +180,29 @@ TEST_F(DosSearch, RecordCarriesSizeAndDosTime) {
     tzset();
 }
 
+TEST_F(DosSearch, ManySearchesAtOnceEachDeliverEveryEntry) {
+    // More searches than the services keep listings for, stepped in turn.
+    const std::vector<Found> expected = search("d\\*.*", 0);
+    std::vector<PC_FIND> records(40);
+    std::vector<std::vector<Found>> found(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(pc_dos_findfirst("d\\*.*", 0, &records[i]), 0);
+        found[i].push_back({records[i].name, records[i].attrib});
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (pc_dos_findnext(&records[i]) == 0) {
+                found[i].push_back({records[i].name, records[i].attrib});
+                more = true;
+            }
+        }
+    }
+    for (const std::vector<Found>& list : found) {
+        EXPECT_EQ(list, expected);
+    }
+}
+
 TEST_F(DosSearch, FailuresGiveDosErrorCodes) {
     PC_FIND record;
     EXPECT_EQ(pc_dos_findfirst("nodir\\*.*", PC_A_SUBDIR, &record), PC_DOS_PATH_NOT_FOUND);
