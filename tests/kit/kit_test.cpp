@@ -326,6 +326,15 @@ TEST_F(KitTest, DacWritesAndReadsSixBitTriples) {
 }
 
 // ---------------------------------------------------------------------------
+// Mouse driver
+
+TEST_F(KitTest, MouseSetUpReportsAMissingDriver) {
+    EXPECT_GT(kit_init_mouse(), 0);  // the driver's button count
+    pc_mouse_set_present(false);
+    EXPECT_EQ(kit_init_mouse(), -1);
+}
+
+// ---------------------------------------------------------------------------
 // Virtual buffers
 
 TEST_F(KitTest, VirtualBufferTakesTheDrawingAndItsClip) {
