@@ -135,8 +135,8 @@ void Util_ParseDateTime(const char* text, time_t* out);
 // shorter than 10 characters; -1 with out untouched for a month outside 1-12.
 int Util_DateWithMonthName(char* out, const char* text);
 // "Sunday the 21st of December, 1997" (or without the weekday: "21st of
-// December, 1997"). Returns 0; -1 with out empty for a month outside 1-12
-// or a date without a weekday.
+// December, 1997"). Returns 0; -1 with out empty for a month outside 1-12,
+// or when the weekday is asked for and the time functions cannot place the date.
 int Util_DateInWords(int day, int month, int year, char* out, int with_weekday);
 // The time of day in words, starting with a blank: " a quarter to 3 o'clock".
 // Returns 0, or -1 (the text still written) when hour or minute is out of range.
