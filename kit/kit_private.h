@@ -39,10 +39,6 @@ struct State {
 
     std::array<VirtualBuffer, KIT_MAX_VIRTUAL_BUFFERS> buffers{};
     int open_buffer = -1;
-
-    bool svga = false;
-    bool mouse = false;
-    bool mouse_cursor_shown = false;
 };
 
 State& state();

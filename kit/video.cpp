@@ -142,8 +142,7 @@ void kit_init_protected_mode() {
 int kit_init_svga(int flags) {
     (void)flags;  // detection is automatic; there is nothing to force
     std::array<uint8_t, 512> info{};
-    state().svga = kit_private::vbe_buffer_call(0x4F00, 0, info.data(), info.size());
-    return state().svga ? 1 : 0;
+    return kit_private::vbe_buffer_call(0x4F00, 0, info.data(), info.size()) ? 1 : 0;
 }
 
 int kit_get_video_mode() {
@@ -179,14 +178,14 @@ int kit_init_mouse() {
     pc_regs_clear(&out);
     in.x.eax = 0x0000;
     pc_int386(0x33, &in, &out);
-    state().mouse = out.w.ax == 0xFFFF;
-    return state().mouse ? int(out.w.bx) : -1;
+    return out.w.ax == 0xFFFF ? int(out.w.bx) : -1;
 }
 
-// The kit never installs a driver event handler of its own and draws no
-// pointer: the library above owns the mouse callback and the cursor.
-void kit_show_mouse_cursor(int visible) { state().mouse_cursor_shown = visible != 0; }
-void kit_remove_mouse_handler() { state().mouse_cursor_shown = false; }
+// The kit installs no driver event handler of its own and draws no pointer:
+// the library above owns the mouse callback and the cursor. So there is
+// nothing to show, hide or remove.
+void kit_show_mouse_cursor(int visible) { (void)visible; }
+void kit_remove_mouse_handler() {}
 
 void kit_reset_text_screen() {
     if (state().mode->number != KIT_MODE_TEXT) return;
