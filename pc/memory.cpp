@@ -7,7 +7,9 @@
 // as a whole (pc_video_memory) and once more, 64 KiB at a time, over the
 // window range of conventional memory; a bank switch remaps the window. Both
 // views are the same physical pages, so writes through the window and reads
-// of linear video memory always agree, with no copying at a switch.
+// of linear video memory always agree, with no copying at a switch. A forked
+// child gets a copy, so parent and child never share video memory.
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,6 +29,14 @@ constexpr uint16_t FREE_FIRST_SEGMENT = 0x1000;
 constexpr uint16_t FREE_END_SEGMENT = 0xA000;
 constexpr int MAX_BLOCKS = 64;
 constexpr uint16_t FIRST_SELECTOR = 0x0107;  // LDT selectors, privilege 3
+
+// The window's pages are entered at once when it is mapped: one call instead
+// of sixteen page faults at the first touches.
+#ifdef MAP_POPULATE
+constexpr int WINDOW_POPULATE = MAP_POPULATE;
+#else
+constexpr int WINDOW_POPULATE = 0;
+#endif
 
 constexpr uint16_t DPMI_INSUFFICIENT_MEMORY = 0x0008;
 constexpr uint16_t DPMI_DESCRIPTOR_UNAVAILABLE = 0x8011;
@@ -67,7 +77,7 @@ int create_video_file() {
 
 void map_window(Memory& m, int bank) {
     void* window = m.conventional + PC_WINDOW_A_ADDRESS;
-    void* mapped = mmap(window, PC_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+    void* mapped = mmap(window, PC_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | WINDOW_POPULATE,
                         m.video_file, off_t(bank) * PC_WINDOW_SIZE);
     if (mapped != window) fail("pc: video window");
     m.window_bank = bank;
@@ -90,6 +100,32 @@ void bda_power_on(uint8_t* memory) {
     put_word(memory, BDA_COLUMNS, 80);
 }
 
+void map_video(Memory& m) {
+    void* hint = m.video;
+    const int fixed = hint ? MAP_FIXED : 0;
+    void* video = mmap(hint, PC_VIDEO_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | fixed, m.video_file, 0);
+    if (video == MAP_FAILED) fail("pc: video memory mapping");
+    m.video = static_cast<uint8_t*>(video);
+}
+
+Memory& memory();
+
+// A forked child (a death test, say) would otherwise share video memory
+// with its parent: give it its own copy, as with all other memory.
+void give_child_own_video_memory() {
+    Memory& m = memory();
+    const int fd = create_video_file();
+    for (size_t done = 0; done < PC_VIDEO_MEMORY_SIZE;) {
+        const ssize_t n = pwrite(fd, m.video + done, PC_VIDEO_MEMORY_SIZE - done, off_t(done));
+        if (n <= 0) fail("pc: video memory copy");
+        done += size_t(n);
+    }
+    close(m.video_file);
+    m.video_file = fd;
+    map_video(m);
+    map_window(m, m.window_bank);
+}
+
 Memory& memory() {
     static Memory m = [] {
         Memory init;
@@ -98,17 +134,14 @@ Memory& memory() {
         if (conventional == MAP_FAILED) fail("pc: conventional memory");
         init.conventional = static_cast<uint8_t*>(conventional);
         init.video_file = create_video_file();
-        void* video = mmap(nullptr, PC_VIDEO_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
-                           init.video_file, 0);
-        if (video == MAP_FAILED) fail("pc: video memory mapping");
-        init.video = static_cast<uint8_t*>(video);
+        map_video(init);
         map_window(init, 0);
         bda_power_on(init.conventional);
+        pthread_atfork(nullptr, nullptr, give_child_own_video_memory);
         return init;
     }();
     return m;
 }
-
 
 // First fit: the lowest free gap between used blocks that holds the request.
 bool find_gap(const Memory& m, uint16_t paragraphs, uint16_t* segment, uint16_t* largest) {

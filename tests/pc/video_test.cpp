@@ -1,6 +1,8 @@
 // The video BIOS: VBE controller and mode information, mode sets, the bank
 // window over linear video memory, scan line length and display start.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -155,6 +157,25 @@ TEST_F(Video, ResetClearsVideoMemoryAndReturnsTheWindowToBankZero) {
     EXPECT_EQ(pc_video_memory()[3 * 0x10000], 0);
     pc_video_memory()[7] = 1;
     EXPECT_EQ(pc_linear(PC_WINDOW_A_ADDRESS)[7], 1);
+}
+
+TEST_F(Video, ForkedChildHasItsOwnVideoMemory) {
+    call(0x10, 0x4F05, 0, 0, 2);
+    pc_video_memory()[2 * 0x10000 + 5] = 1;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool window_ok = pc_linear(PC_WINDOW_A_ADDRESS)[5] == 1;
+        pc_linear(PC_WINDOW_A_ADDRESS)[5] = 2;
+        const bool coherent = pc_video_memory()[2 * 0x10000 + 5] == 2;
+        pc_video_memory()[0] = 3;
+        _exit(window_ok && coherent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's views agree";
+    EXPECT_EQ(pc_linear(PC_WINDOW_A_ADDRESS)[5], 1);
+    EXPECT_EQ(pc_video_memory()[0], 0);
 }
 
 TEST_F(Video, ScanLineLength) {
