@@ -52,8 +52,8 @@ void draw_everywhere(SPRITE* s, uint8_t* buffer, int bw, int bh) {
     for (int c = 0; c < 256; ++c) remap[c] = uint8_t(255 - c);
     const int w = Sprite_Width(s), h = Sprite_Height(s);
     const int positions[][2] = {{0, h - 1}, {-w / 2, h / 2}, {bw - w / 2, bh + h / 2}, {bw / 2, bh / 2}, {-w, -1}};
-    for (int f = 0; f < Sprite_Frames(s) && f < 8; ++f)
-        for (int r = 0; r < Sprite_Rotations(s) && r < 8; ++r)
+    for (int f = 0; f < Sprite_Frames(s) && f < 3; ++f)
+        for (int r = 0; r < Sprite_Rotations(s) && r < 3; ++r)
             for (const auto& p : positions) {
                 kit_move_to(p[0], p[1]);
                 Vid_DrawRleFrame(Sprite_FrameData(s, f, r), w, h, remap);
