@@ -24,7 +24,7 @@ function(morvit_test)
     MORVIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
+    PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless\;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
 endfunction()
 
 # morvit_bench(NAME n SOURCES ... LIBS ...): a Google Benchmark program.
@@ -45,5 +45,5 @@ function(morvit_fuzz)
   add_test(NAME ${F_NAME}
     COMMAND ${F_NAME} -max_total_time=${MORVIT_FUZZ_SECONDS} -rss_limit_mb=2048 ${corpus}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
+  set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless\;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
 endfunction()
