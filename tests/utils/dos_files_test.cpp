@@ -154,6 +154,8 @@ TEST_F(DosSearch, WildcardsIgnoreCase) {
     EXPECT_EQ(search("d\\noext.*", 0), (std::vector<Found>{{"noext", PC_A_ARCH}}));
     EXPECT_EQ(search("d\\ALPHA.TXT", 0), (std::vector<Found>{{"Alpha.TXT", PC_A_ARCH}}));
     EXPECT_EQ(search("d\\*a*t", 0), (std::vector<Found>{{"Alpha.TXT", PC_A_ARCH}, {"beta.txt", PC_A_ARCH}}));
+    write_file("d/*ax", "");  // a host name holding a wildcard character
+    EXPECT_EQ(search("d\\*x", 0), (std::vector<Found>{{"*ax", PC_A_ARCH}}));
     EXPECT_EQ(search("d\\sub", 0), std::vector<Found>{});
     EXPECT_EQ(search("d\\sub", PC_A_SUBDIR), (std::vector<Found>{{"sub", PC_A_SUBDIR}}));
 }
