@@ -211,8 +211,11 @@ void translate(uint8_t byte) {
     kb.prefix = false;
     const int scan = byte & ~RELEASE;
     const bool release = byte & RELEASE;
+    if (scan == 0x52) {  // Insert toggles on a first press, like the lock keys
+        if (!release && !(flags2() & INSERT_ON)) flags() ^= INSERT_ON;
+        set_bits(flags2(), INSERT_ON, !release);
+    }
     if (shift_key(scan, grey, release) || release) return;
-    if (scan == 0x52) flags() ^= INSERT_ON;
     const uint16_t key = key_word(scan, grey);
     if (key != 0) buffer_put(key);
 }

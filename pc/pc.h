@@ -55,6 +55,23 @@ static_assert(sizeof(PC_RMREGS) == 50, "DPMI real-mode register structure is 50 
 void pc_regs_clear(PC_REGS* regs);  // all registers and pointers zero
 
 // Issue software interrupt intno (0x10, 0x16, 0x21, 0x31, 0x33). Returns out->x.eax.
+// in and out may be the same. Carry (cflag) is clear unless the service sets it.
+// Other numbers call the handler in the vector table. Services that take a
+// buffer at ES:DI (VBE 4F00, 4F01) address conventional memory with ES from
+// sregs (0 without sregs), as through DPMI 0x0300.
+//  0x10  AH=0 AL=3 text mode (bit 7 of AL keeps the screen; other modes are
+//        ignored); AH=0x0F AL = mode (3, or the VBE mode's low byte), AH = columns;
+//        VBE 4F00-4F03, 4F05 (window A only), 4F06 (BL 0-3), 4F07 (BL 0, 0x80, 1):
+//        AX=0x004F, 0x014F failed, 0x024F not possible, 0x034F not in text mode.
+//        A mode set clears video memory (unless bit 15) and reloads the default palette.
+//  0x16  0x00/0x10 wait for a key (without idle hook and with nothing pending:
+//        AX=0 at once), 0x01/0x11 peek (AX=0 when none), 0x02/0x12 shift
+//        status, 0x03 typematic (AL=5 set, AL=0 power-on), 0x05 store CX.
+//  0x21  0x25 set vector AL to handler (null: the BIOS default), 0x35 get.
+//  0x31  0x0100 allocate BX paragraphs (AX segment, DX selector; carry, AX
+//        error and BX largest on failure), 0x0101 free DX, 0x0300 real-mode
+//        interrupt BL with the PC_RMREGS at ptr.
+//  0x33  mouse driver; with no driver only function 0 answers (AX=0).
 int pc_int386(int intno, const PC_REGS* in, PC_REGS* out);
 int pc_int386x(int intno, const PC_REGS* in, PC_REGS* out, PC_SREGS* sregs);
 
@@ -96,6 +113,10 @@ struct PC_HOST_HOOKS {
 void pc_set_host_hooks(const PC_HOST_HOOKS* hooks);  // null: no host
 
 // Keyboard: whole scan-code sequences (an 0xE0 is never split from its byte).
+// Each byte raises IRQ 1 at an interrupt point; the next byte waits for the
+// end-of-interrupt (port 0x20), so a handler that never sends one stops
+// keyboard delivery until someone does. A sequence that would overflow the
+// controller's 4096-byte FIFO is dropped whole.
 void pc_keyboard_send(const uint8_t* bytes, size_t count);
 // Typematic: the host reports the key held down (its make sequence) and the
 // PC repeats it at the delay and rate set by INT 16h AH=3 while time passes.
@@ -104,7 +125,11 @@ void pc_keyboard_typematic_advance(double milliseconds);
 void pc_keyboard_get_typematic(int* delay_ms, double* rate_per_second);
 
 // Mouse driver input. Motion is integrated and clamped to the range of
-// functions 7 and 8; an absolute move sets the position (also clamped).
+// functions 7 and 8; an absolute move sets the position (also clamped) and
+// counts its distance as motion. Reset (function 0) sets the range to the
+// screen of the current mode (0..639 x 0..199 in text mode) and centres the
+// pointer. Events (moved only when the position changed) are filtered by
+// the 0x0C mask when they happen and wait for an interrupt point.
 void pc_mouse_set_present(bool present);  // false: INT 33h function 0 reports no driver
 void pc_mouse_motion(int dx, int dy);
 void pc_mouse_move_to(int x, int y);

@@ -163,6 +163,8 @@ TEST_F(BiosKeyboard, LockKeysToggleOncePerPress) {
     EXPECT_EQ(call(0x16, 0x0200).h.al & 0x40, 0x40);
     EXPECT_EQ(keys_for({0x2A, 0x1E, 0xAA}), (std::vector<uint16_t>{0x1E61})) << "shift inverts caps lock";
     EXPECT_EQ(keys_for({0x45, 0xC5, 0x48}), (std::vector<uint16_t>{0x4838})) << "num lock gives digits";
+    EXPECT_EQ(keys_for({0xE0, 0x52, 0xE0, 0x52, 0xE0, 0xD2}), (std::vector<uint16_t>{0x52E0, 0x52E0}));
+    EXPECT_EQ(call(0x16, 0x0200).h.al & 0x80, 0x80) << "insert toggled once";
 }
 
 TEST_F(BiosKeyboard, ShiftStatus) {
