@@ -20,6 +20,11 @@ void host_set_quit_hook(void (*hook)());
 // palette (6-bit values widened). Returns true when written.
 bool host_write_shot(const char* path);
 
+// Write a width x height picture of colour indices (row after row) as an
+// 8-bit indexed PNG; dac holds 256 RGB triples of 6-bit DAC values, widened
+// as on screen. Returns false (and says why on standard error) on failure.
+bool host_write_png(const char* path, const uint8_t* indices, int width, int height, const uint8_t* dac);
+
 // ---------------------------------------------------------------------------
 // Scan codes. One table serves the input script's key names ("a", "up",
 // "kp-enter", "pause", ...) and the window's keys (SDL scancodes, which are

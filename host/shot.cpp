@@ -85,18 +85,9 @@ bool read_png(FILE* file, HOST_PICTURE* picture, PngError* error)
     return true;
 }
 
-}  // namespace
-
-bool host_shot_write(const char* path, std::string* error)
+// Writes frame with palette to path; false with the reason in error (and no file).
+bool write_png_file(const char* path, const HostFrame& frame, const png_color* palette, std::string* error)
 {
-    PC_DISPLAY display = pc_display();
-    HostFrame frame;
-    host_display_frame(display, &frame);
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {host_widen(display.dac[3 * i]), host_widen(display.dac[3 * i + 1]),
-                      host_widen(display.dac[3 * i + 2])};
-
     FILE* file = std::fopen(path, "wb");
     if (!file) {
         *error = std::strerror(errno);
@@ -113,6 +104,39 @@ bool host_shot_write(const char* path, std::string* error)
         std::remove(path);
     }
     return written;
+}
+
+// 256 RGB triples of 6-bit DAC values, widened as the screen shows them.
+void widen_palette(const uint8_t* dac, png_color* palette)
+{
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {host_widen(dac[3 * i]), host_widen(dac[3 * i + 1]), host_widen(dac[3 * i + 2])};
+}
+
+}  // namespace
+
+bool host_shot_write(const char* path, std::string* error)
+{
+    PC_DISPLAY display = pc_display();
+    HostFrame frame;
+    host_display_frame(display, &frame);
+    png_color palette[256];
+    widen_palette(display.dac, palette);
+    return write_png_file(path, frame, palette, error);
+}
+
+bool host_write_png(const char* path, const uint8_t* indices, int width, int height, const uint8_t* dac)
+{
+    HostFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.indices.assign(indices, indices + static_cast<size_t>(width) * height);
+    png_color palette[256];
+    widen_palette(dac, palette);
+    std::string error;
+    if (write_png_file(path, frame, palette, &error)) return true;
+    std::fprintf(stderr, "host_write_png: %s: %s\n", path, error.c_str());
+    return false;
 }
 
 bool host_write_shot(const char* path)
