@@ -40,11 +40,16 @@ constexpr Syntax syntax[] = {
     {"ticks", Op::ticks, 1, 1},   {"shot", Op::shot, 1, 1},
 };
 
+// Frames a program still gets, in headless mode, to act on the script's last
+// commands (keys it has queued, an Escape) before the end of the script ends it.
+constexpr int end_grace_frames = 100;
+
 struct Script {
     std::vector<Command> commands;
     size_t next = 0;       // first command not yet run
     uint64_t waiting = 0;  // frames still to pass before the next group
     bool ended = false;    // every command has run
+    int grace = end_grace_frames;  // headless frames left after the end
 };
 Script script;
 
@@ -256,8 +261,12 @@ void host_script_load(const char* path)
 
 void host_script_service(bool headless)
 {
+    // The first frame is the first one the program shows once it takes input:
+    // display start changes made while it is still setting up do not count.
+    if (!pc_input_asked()) return;
     if (script.ended) {
         if (!headless) return;  // the window host goes on with live input
+        if (script.grace-- > 0) return;
         std::fprintf(stderr, "%s: input script ended\n", host_program());
         std::exit(3);
     }

@@ -31,6 +31,7 @@ struct Machine {
     std::array<PC_IntHandler, VECTORS> vectors = default_vectors();
     PC_HOST_HOOKS hooks{};
     bool delivering_keyboard = false;  // interrupts are off inside a handler
+    bool input_asked = false;          // see pc_input_asked
 };
 Machine machine;
 
@@ -149,12 +150,20 @@ int pc_int386x(int intno, const PC_REGS* in, PC_REGS* out, PC_SREGS* sregs) {
     return int(call.regs.x.eax);
 }
 
-void pc_interrupt_point() {
-    pc_private::kbc_deliver_guarded();
-    pc_private::mouse_deliver();
+void pc_private::deliver_pending() {
+    kbc_deliver_guarded();
+    mouse_deliver();
 }
 
+void pc_interrupt_point() {
+    pc_private::machine.input_asked = true;
+    pc_private::deliver_pending();
+}
+
+bool pc_input_asked() { return pc_private::machine.input_asked; }
+
 void pc_idle() {
+    pc_private::machine.input_asked = true;
     const PC_HOST_HOOKS& hooks = pc_private::host_hooks();
     if (hooks.idle) hooks.idle();
     pc_interrupt_point();
@@ -174,5 +183,6 @@ void pc_reset() {
     bios_keyboard_reset();
     mouse_reset();
     machine.vectors = default_vectors();
+    machine.input_asked = false;
     machine.delivering_keyboard = false;
 }

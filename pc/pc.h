@@ -102,6 +102,10 @@ uint32_t pc_unmapped_port_reads();  // reads of unmapped ports since reset, for 
 // are delivered here and nowhere else.
 void pc_interrupt_point();  // deliver what is pending
 void pc_idle();             // a wait loop's pass: host idle service, then deliver
+// True once the program has asked for input (an interrupt point or a wait
+// loop of its own, not the one at a display start change). Until then the
+// program is still setting up, and input scripts have not started.
+bool pc_input_asked();
 
 // ---------------------------------------------------------------------------
 // Host side. The host installs hooks, feeds input and reads the display.

@@ -59,6 +59,7 @@ void ports_reset();
 // Interrupts (interrupts.cpp) ------------------------------------------------
 void run_vector(int vector);  // call the handler in the vector table
 const PC_HOST_HOOKS& host_hooks();
+void deliver_pending();  // the interrupt point without marking input as asked for
 
 // Interrupt controller (pic.cpp) ----------------------------------------------
 void pic_reset();

@@ -257,7 +257,7 @@ void display_start(Call& call) {
     set_result(call, VBE_OK);
     const PC_HOST_HOOKS& hooks = host_hooks();
     if (hooks.frame_end) hooks.frame_end();
-    pc_interrupt_point();
+    deliver_pending();
 }
 
 void vbe(Call& call) {

@@ -201,6 +201,9 @@ TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
                       "ticks 1000\n");
     set_mode_640x480();
     EXPECT_EQ(pc_ticks(), 0u);  // setting the mode is no frame
+    flip(480);
+    EXPECT_EQ(pc_ticks(), 0u);  // nor a page set before the program takes input
+    pc_interrupt_point();
     flip();
     EXPECT_EQ(pc_ticks(), 1u);
     pc_idle();  // an idle pass counts as a frame
@@ -209,7 +212,11 @@ TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
     EXPECT_EQ(pc_ticks(), 111u);
     flip();
     EXPECT_EQ(pc_ticks(), 1111u);
-    // The script has run out: the program's next frame end or idle pass ends it.
+    // The script has run out: the program gets 100 more frames or idle passes
+    // to act on the last commands, then the next one ends it.
+    for (int i = 0; i < 99; ++i) flip();
+    pc_idle();
+    EXPECT_EQ(pc_ticks(), 1111u);
     EXPECT_EXIT(flip(), testing::ExitedWithCode(3), exactly("morvit: input script ended"));
     EXPECT_EXIT(pc_idle(), testing::ExitedWithCode(3), exactly("morvit: input script ended"));
 }
@@ -221,8 +228,13 @@ TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsAfterTheFirstFrame)
     char* argv[] = {nullptr};
     host_start("keyprobe", 0, argv);
     set_mode_640x480();
+    pc_interrupt_point();
     flip();
-    EXPECT_EXIT(flip(), testing::ExitedWithCode(3), exactly("keyprobe: input script ended"));
+    EXPECT_EXIT(
+        {
+            for (;;) flip();
+        },
+        testing::ExitedWithCode(3), exactly("keyprobe: input script ended"));
 }
 
 // Bytes that interrupt 9 read from port 0x60.
@@ -349,6 +361,7 @@ TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd)
     std::remove(path.c_str());
     start_with_script("shot.script", "shot " + path + "\n");
     set_mode_640x480();
+    pc_interrupt_point();
     pc_video_memory()[pc_display().start + 3] = 42;
     flip();
     HOST_PICTURE picture;
