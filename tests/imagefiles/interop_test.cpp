@@ -1,0 +1,245 @@
+// Interoperability: BMP and PCX files written here are decoded by netpbm
+// (bmptopnm, pcxtoppm) and identified by ImageMagick (identify) with the
+// same size, pixels and palette; files written by netpbm (ppmtobmp,
+// ppmtopcx) load here with the same colours. The tools are required: a
+// missing tool fails the test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cutil/pixmap24/pixmap24.h"
+#include "lib/graph/graph.h"
+#include "tests/imagefiles/files.h"
+
+namespace {
+
+using namespace image_test;
+
+constexpr int kWidth = 38;  // even: netpbm pads PCX rows to an even length
+constexpr int kOddWidth = 37;  // odd: BMP rows need padding
+constexpr int kHeight = 13;
+
+// Output of a shell command; the test fails when it does not succeed.
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return out;
+}
+
+void require_tools()
+{
+    for (const char* tool : {"bmptopnm", "pcxtoppm", "ppmtobmp", "ppmtopcx", "identify"})
+        ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
+            << tool << " is not installed (packages netpbm and imagemagick)";
+}
+
+struct Rgb {
+    int width = 0, height = 0;
+    Bytes pixels;  // red, green, blue per pixel
+};
+
+// A binary PPM (P6) or PGM (P5) of maximum value 255 as RGB.
+Rgb parse_pnm(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string magic;
+    int max_value = 0;
+    Rgb image;
+    in >> magic >> image.width >> image.height >> max_value;
+    in.get();
+    EXPECT_TRUE(magic == "P6" || magic == "P5") << magic;
+    EXPECT_EQ(max_value, 255);
+    const size_t channels = magic == "P6" ? 3 : 1;
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::string raw(count * channels, '\0');
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    EXPECT_EQ(static_cast<size_t>(in.gcount()), raw.size());
+    for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            image.pixels.push_back(static_cast<unsigned char>(raw[i * channels + (channels == 3 ? c : 0)]));
+    return image;
+}
+
+void write_ppm(const std::string& path, const Rgb& image)
+{
+    std::string text = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    Bytes bytes(text.begin(), text.end());
+    bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
+    write_file(path, bytes);
+}
+
+// Index pattern and a palette with 256 different colours.
+unsigned char index_at(int x, int y)
+{
+    return static_cast<unsigned char>(x * 7 + y * 11 + (x * y) % 5);
+}
+
+Bytes bmp_palette()  // 8 bits per channel, no entry grey
+{
+    Bytes palette(768);
+    for (int i = 0; i < 256; ++i) {
+        palette[static_cast<size_t>(3 * i)] = static_cast<unsigned char>(i);
+        palette[static_cast<size_t>(3 * i + 1)] = static_cast<unsigned char>(255 - i);
+        palette[static_cast<size_t>(3 * i + 2)] = static_cast<unsigned char>(i * 5);
+    }
+    return palette;
+}
+
+Bytes pcx_palette()  // 6-bit DAC values
+{
+    Bytes palette(768);
+    for (int i = 0; i < 256; ++i) {
+        palette[static_cast<size_t>(3 * i)] = static_cast<unsigned char>(i / 4);
+        palette[static_cast<size_t>(3 * i + 1)] = static_cast<unsigned char>(63 - i / 4);
+        palette[static_cast<size_t>(3 * i + 2)] = static_cast<unsigned char>((i % 4) * 16 + 3);
+    }
+    return palette;
+}
+
+Bytes indexed_image(int width)
+{
+    Bytes pixels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(index_at(x, y));
+    return pixels;
+}
+
+// RGB of each index through a palette whose channels are scaled by scale.
+Bytes through_palette(const Bytes& indexes, const Bytes& palette, int scale)
+{
+    Bytes out;
+    for (unsigned char i : indexes)
+        for (int c = 0; c < 3; ++c)
+            out.push_back(static_cast<unsigned char>(palette[3 * i + static_cast<size_t>(c)] * scale));
+    return out;
+}
+
+std::string identify(const std::string& path)
+{
+    return run("identify -format '%w %h %m' '" + path + "'");
+}
+
+TEST(Interop, OurEightBitBmpDecodesWithThePaletteColours)
+{
+    require_tools();
+    const Bytes indexes = indexed_image(kOddWidth), palette = bmp_palette();
+    const std::string path = scratch("ours8.bmp");
+    ASSERT_EQ(BMP_Save(path.c_str(), indexes.data(), palette.data(), kOddWidth, kHeight, 8), BMP_OK);
+    EXPECT_EQ(identify(path), "37 13 BMP3")  // the 40-byte header form;
+    const Rgb decoded = parse_pnm(run("bmptopnm '" + path + "' 2>/dev/null"));
+    EXPECT_EQ(decoded.width, kOddWidth);
+    EXPECT_EQ(decoded.height, kHeight);
+    EXPECT_EQ(decoded.pixels, through_palette(indexes, palette, 1));
+}
+
+TEST(Interop, OurTwentyFourBitBmpDecodesToTheSamePixels)
+{
+    require_tools();
+    std::mt19937 rng(5);
+    PIXMAP24 image{nullptr, kOddWidth, kHeight};
+    Bytes pixels(3 * kOddWidth * kHeight);
+    for (auto& p : pixels)
+        p = static_cast<unsigned char>(rng());
+    image.data = pixels.data();
+    const std::string path = scratch("ours24.bmp");
+    ASSERT_EQ(Pixmap24_SaveBmp(&image, path.c_str()), 1);
+    EXPECT_EQ(identify(path), "37 13 BMP3")  // the 40-byte header form;
+    const Rgb decoded = parse_pnm(run("bmptopnm '" + path + "' 2>/dev/null"));
+    EXPECT_EQ(decoded.width, kOddWidth);
+    EXPECT_EQ(decoded.pixels, pixels);
+}
+
+TEST(Interop, OurPcxDecodesWithThePaletteShiftedToEightBits)
+{
+    require_tools();
+    for (int width : {kWidth, kOddWidth}) {
+        SCOPED_TRACE(width);
+        Bytes indexes = indexed_image(width);
+        const Bytes palette = pcx_palette();
+        BITMAP bitmap;
+        Bitmap_Init(&bitmap, width, kHeight, indexes.data());
+        const std::string path = scratch("ours.pcx");
+        ASSERT_EQ(PCX_SaveBitmap(path.c_str(), &bitmap, palette.data()), 1);
+        EXPECT_EQ(identify(path), std::to_string(width) + " 13 PCX");
+        const Rgb decoded = parse_pnm(run("pcxtoppm '" + path + "' 2>/dev/null"));
+        EXPECT_EQ(decoded.width, width);
+        EXPECT_EQ(decoded.height, kHeight);
+        EXPECT_EQ(decoded.pixels, through_palette(indexes, palette, 4));
+    }
+}
+
+// At most 256 colours, each channel a multiple of 4 (exact in 6 bits).
+Rgb tool_source(int width)
+{
+    Rgb image{width, kHeight, {}};
+    const Bytes palette = pcx_palette();
+    image.pixels = through_palette(indexed_image(width), palette, 4);
+    return image;
+}
+
+TEST(Interop, NetpbmBmpFilesLoadWithTheSameColours)
+{
+    require_tools();
+    const Rgb source = tool_source(kOddWidth);
+    const std::string ppm = scratch("source.ppm");
+    write_ppm(ppm, source);
+
+    const std::string bmp8 = scratch("netpbm8.bmp");
+    run("ppmtobmp -bpp=8 '" + ppm + "' > '" + bmp8 + "' 2>/dev/null");
+    PIXMAP eight;
+    Pixmap_Init(&eight);
+    ASSERT_EQ(Pixmap_LoadBmp(&eight, bmp8.c_str(), 1), 1);
+    EXPECT_EQ(eight.x_size, kOddWidth);
+    EXPECT_EQ(eight.y_size, kHeight);
+    ASSERT_NE(eight.palette, nullptr);
+    const Bytes indexes(eight.data, eight.data + kOddWidth * kHeight);
+    EXPECT_EQ(through_palette(indexes, Bytes(eight.palette, eight.palette + 768), 1), source.pixels);
+    Pixmap_Done(&eight);
+
+    const std::string bmp24 = scratch("netpbm24.bmp");
+    run("ppmtobmp -bpp=24 '" + ppm + "' > '" + bmp24 + "' 2>/dev/null");
+    PIXMAP24 deep;
+    Pixmap24_Init(&deep);
+    ASSERT_EQ(Pixmap24_LoadBmp(&deep, bmp24.c_str()), 1);
+    EXPECT_EQ(Bytes(deep.data, deep.data + 3 * kOddWidth * kHeight), source.pixels);
+    Pixmap24_Done(&deep);
+}
+
+TEST(Interop, NetpbmPcxFilesLoadWithTheSameColours)
+{
+    require_tools();
+    const Rgb source = tool_source(kWidth);
+    const std::string ppm = scratch("source-even.ppm");
+    write_ppm(ppm, source);
+    const std::string pcx = scratch("netpbm.pcx");
+    run("ppmtopcx -8bit '" + ppm + "' > '" + pcx + "' 2>/dev/null");
+    int width, height;
+    ASSERT_EQ(PCX_GetSize(pcx.c_str(), &width, &height), 1);
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    Bytes indexes(static_cast<size_t>(kWidth * kHeight));
+    BITMAP bitmap;
+    Bitmap_Init(&bitmap, kWidth, kHeight, indexes.data());
+    ASSERT_EQ(PCX_LoadBitmap(pcx.c_str(), &bitmap), 1);
+    Bytes palette(768);
+    ASSERT_EQ(PCX_LoadPalette(pcx.c_str(), palette.data()), 1);
+    EXPECT_EQ(through_palette(indexes, palette, 4), source.pixels);
+}
+
+}  // namespace
