@@ -141,7 +141,7 @@ TEST(Interop, OurEightBitBmpDecodesWithThePaletteColours)
     const Bytes indexes = indexed_image(kOddWidth), palette = bmp_palette();
     const std::string path = scratch("ours8.bmp");
     ASSERT_EQ(BMP_Save(path.c_str(), indexes.data(), palette.data(), kOddWidth, kHeight, 8), BMP_OK);
-    EXPECT_EQ(identify(path), "37 13 BMP3")  // the 40-byte header form;
+    EXPECT_EQ(identify(path), "37 13 BMP3");  // the 40-byte header form;
     const Rgb decoded = parse_pnm(run("bmptopnm '" + path + "' 2>/dev/null"));
     EXPECT_EQ(decoded.width, kOddWidth);
     EXPECT_EQ(decoded.height, kHeight);
@@ -159,7 +159,7 @@ TEST(Interop, OurTwentyFourBitBmpDecodesToTheSamePixels)
     image.data = pixels.data();
     const std::string path = scratch("ours24.bmp");
     ASSERT_EQ(Pixmap24_SaveBmp(&image, path.c_str()), 1);
-    EXPECT_EQ(identify(path), "37 13 BMP3")  // the 40-byte header form;
+    EXPECT_EQ(identify(path), "37 13 BMP3");  // the 40-byte header form;
     const Rgb decoded = parse_pnm(run("bmptopnm '" + path + "' 2>/dev/null"));
     EXPECT_EQ(decoded.width, kOddWidth);
     EXPECT_EQ(decoded.pixels, pixels);
