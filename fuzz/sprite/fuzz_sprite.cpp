@@ -31,7 +31,7 @@ int32_t field(const uint8_t* data, size_t size, size_t at) {
 bool ends_program(const uint8_t* data, size_t size) {
     if (size < 8 || std::memcmp(data, "RSPR", 4) != 0 || field(data, size, 4) != 0x100) return false;
     const long long fsize = field(data, size, 8), rsize = field(data, size, 12);
-    if (fsize <= 0 || rsize <= 0 || fsize * rsize * 8 > 0x7FFFFFFF) return true;
+    if (fsize <= 0 || rsize <= 0 || fsize * rsize > 0x7FFFFFFF / 8) return true;
     const long long cells = fsize * rsize;
     if (24 + 2 * cells > static_cast<long long>(size)) return false;
     long long end = 24 + 2 * cells;
@@ -42,7 +42,7 @@ bool ends_program(const uint8_t* data, size_t size) {
     }
     if (end + 4 > static_cast<long long>(size)) return false;
     const long long hsize = field(data, size, size_t(end));
-    return hsize > 0 && 3 * hsize * cells > (64LL << 20);
+    return hsize > 0 && hsize > (64LL << 20) / (3 * cells);
 }
 
 std::string scratch_path() { return "/tmp/morvit-fuzz-sprite-" + std::to_string(::getpid()) + ".spr"; }

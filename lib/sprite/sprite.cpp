@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "lib/debug/debug.h"
 #include "lib/log/log.h"
@@ -68,6 +70,15 @@ int32_t read_int32(int handle, bool* complete = nullptr) {
 }
 
 unsigned read_uint16(const unsigned char* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }
+
+// Byte count from file fields: the product of the factors, saturated at
+// LLONG_MAX when it does not fit, so that it fails as an allocation.
+long long byte_count(std::initializer_list<long long> factors) {
+    long long product = 1;
+    for (long long factor : factors)
+        if (__builtin_mul_overflow(product, factor, &product)) return LLONG_MAX;
+    return product;
+}
 
 [[noreturn]] void allocation_failed(long long bytes, const char* name) {
     std::printf("Error allocating %lld bytes for sprite %s\n", bytes, name);
@@ -163,9 +174,8 @@ SPRITE* fail(Loader& loader) {
 // Builds the row table and the pointer block (all cells empty).
 void build_frame_table(Loader& loader) {
     SPRITE* sprite = loader.sprite;
-    const long long cells = static_cast<long long>(sprite->fsize) * sprite->rsize;
-    const long long row_bytes = static_cast<long long>(sprite->fsize) * static_cast<long long>(sizeof(unsigned char**));
-    const long long block_bytes = cells * static_cast<long long>(sizeof(unsigned char*));
+    const long long row_bytes = byte_count({sprite->fsize, sizeof(unsigned char**)});
+    const long long block_bytes = byte_count({sprite->fsize, sprite->rsize, sizeof(unsigned char*)});
     auto** rows = static_cast<unsigned char***>(allocate(row_bytes, loader.name, __LINE__));
     auto** block = static_cast<unsigned char**>(allocate(block_bytes, loader.name, __LINE__));
     std::memset(block, 0, static_cast<size_t>(block_bytes));
@@ -233,7 +243,7 @@ void read_hotspots(Loader& loader, long long position) {
     const int32_t count = read_int32(loader.handle, &complete);
     if (!complete || count <= 0) return;
     sprite->hsize = count;
-    const long long bytes = 3LL * count * sprite->fsize * sprite->rsize;
+    const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
     sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__));
     const long long got = read_bytes(loader.handle, sprite->hotspots, bytes);
     std::memset(sprite->hotspots + got, 0, static_cast<size_t>(bytes - got));
@@ -283,7 +293,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     sprite->ysize = read_int32(loader.handle);
 
     build_frame_table(loader);
-    const long long size_bytes = 2LL * sprite->fsize * sprite->rsize;
+    const long long size_bytes = byte_count({2, sprite->fsize, sprite->rsize});
     const off_t here = lseek(loader.handle, 0, SEEK_CUR);
     const long long data_start = here < 0 ? loader.file_size : here;
     if (size_bytes > loader.file_size - data_start) {  // checked before allocating for it

@@ -315,6 +315,9 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     huge_grid.fsize = huge_grid.rsize = 0x10000;
     SPRITE_FILE_SPEC huge_hotspots = fixture_spec(2, 2, 5, 3, 1);
     huge_hotspots.hsize = 0x40000000;
+    SPRITE_FILE_SPEC overflowing_grid = fixture_spec(1, 1);  // 8 x fsize x rsize does not fit 64 bits:
+    // the row table fails first, and nothing overflows on the way
+    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;
     struct Case {
         const char* label;
         SPRITE_FILE_SPEC spec;
@@ -322,7 +325,8 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     };
     for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
                           Case{"size 0", empty_image, "0"}, Case{"grid", huge_grid, "34359738368"},
-                          Case{"hot spots", huge_hotspots, "12884901888"}}) {
+                          Case{"hot spots", huge_hotspots, "12884901888"},
+                          Case{"overflow", overflowing_grid, "17179869176"}}) {
         SCOPED_TRACE(c.label);
         const std::string path = write_fixture("alloc.spr", c.spec);
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
