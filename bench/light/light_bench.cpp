@@ -1,0 +1,147 @@
+// The tile blend, tile lighting and gradient blits beside plain loops of the
+// same arithmetic written with per-pixel multiplications (the reference a
+// straightforward port would use). Counters: pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "lib/light/light.h"
+#include "lib/palette/palette.h"
+
+namespace {
+
+struct Fixture {
+    std::vector<uint8_t> weights = std::vector<uint8_t>(4 * TILE_PIXELS);
+    std::vector<uint8_t> textures = std::vector<uint8_t>(4 * TILE_PIXELS);
+    std::vector<uint8_t> tile = std::vector<uint8_t>(TILE_PIXELS);
+    std::vector<uint8_t> block = std::vector<uint8_t>(1024);
+    std::vector<uint8_t> surface = std::vector<uint8_t>(32 * 640);
+    Fixture() {
+        std::mt19937 rng(1);
+        for (auto& v : rgb_to_index) v = uint8_t(rng());
+        for (auto& v : light_rgb) v = uint32_t(rng());
+        for (auto& row : shade_table)
+            for (auto& v : row) v = uint8_t(rng());
+        BuildLightHelpers();
+        for (int i = 0; i < 4 * TILE_PIXELS; ++i) weights[i] = uint8_t(rng() % 64), textures[i] = uint8_t(rng());
+        for (auto& v : tile) v = uint8_t(rng());
+        for (auto& v : block) v = uint8_t(rng());
+    }
+};
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+constexpr uint8_t kCorners[8] = {10, 100, 90, 30, 5, 60, 127, 0};
+constexpr int kA = 8 * 256, kB = 40 * 256, kC = 64 * 256, kD = 20 * 256;
+
+void pixels(benchmark::State& state, int per_call) {
+    state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * per_call, benchmark::Counter::kIsRate);
+}
+
+void BM_Blend4(benchmark::State& state) {
+    Fixture& f = fixture();
+    const uint8_t* t = f.textures.data();
+    for (auto _ : state) {
+        Tile_Blend4(f.tile.data(), 24, f.weights.data(), t, t + 576, t + 1152, t + 1728);
+        benchmark::DoNotOptimize(f.tile.data());
+    }
+    pixels(state, TILE_PIXELS);
+}
+
+void BM_Blend4Reference(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        for (int i = 0; i < TILE_PIXELS; ++i) {
+            uint32_t s = 0;
+            for (int k = 0; k < 4; ++k) s += light_rgb[f.weights[k * 576 + i] * 256 + f.textures[k * 576 + i]];
+            f.tile[i] = rgb_to_index[((s >> 5) & 0x7C1F) | ((s >> 22) & 0x3E0)];
+        }
+        benchmark::DoNotOptimize(f.tile.data());
+    }
+    pixels(state, TILE_PIXELS);
+}
+
+void BM_Light24(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        Tile_Light24(kCorners, f.tile.data());
+        benchmark::DoNotOptimize(f.tile.data());
+    }
+    pixels(state, TILE_PIXELS);
+}
+
+void BM_Light24Uniform(benchmark::State& state) {
+    Fixture& f = fixture();
+    const uint8_t corners[8] = {50, 60, 50, 60, 50, 60, 50, 60};
+    for (auto _ : state) {
+        Tile_Light24(corners, f.tile.data());
+        benchmark::DoNotOptimize(f.tile.data());
+    }
+    pixels(state, TILE_PIXELS);
+}
+
+void BM_Light24Reference(benchmark::State& state) {
+    Fixture& f = fixture();
+    const uint8_t* k = kCorners;
+    for (auto _ : state) {
+        const int sP = 32 * (k[6] - k[0]) / 24, sQ = 32 * (k[7] - k[1]) / 24;
+        const int tP = 32 * (k[4] - k[2]) / 24, tQ = 32 * (k[5] - k[3]) / 24;
+        for (int r = 0; r < 24; ++r) {
+            const int PL = 32 * k[0] + r * sP, QL = 32 * k[1] + r * sQ;
+            const int hP = (32 * k[2] + r * tP - PL) / 24, hQ = (32 * k[3] + r * tQ - QL) / 24;
+            for (int x = 0; x < 24; ++x) {
+                const int P = (PL + x * hP) >> 5, Q = (QL + x * hQ) >> 5;
+                uint8_t& v = f.tile[r * 24 + x];
+                v = shade_table[gradient_table[Q][P]][v];
+            }
+        }
+        benchmark::DoNotOptimize(f.tile.data());
+    }
+    pixels(state, TILE_PIXELS);
+}
+
+template <bool Anti>
+void BM_Gradient(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        (Anti ? Light_Gradient32Anti : Light_Gradient32)(f.surface.data(), 640, f.block.data(), kA, kB, kC, kD);
+        benchmark::DoNotOptimize(f.surface.data());
+    }
+    pixels(state, 1024);
+}
+
+template <bool Anti>
+void BM_GradientReference(benchmark::State& state) {
+    Fixture& f = fixture();
+    const int A = 32 * (kA + 128);
+    for (auto _ : state) {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                int level;
+                if (!Anti) level = (x >= y ? A + (kC - kA) * y + (kB - kA) * (x - y) : A + (kD - kA) * y + (kC - kD) * x) >> 13;
+                else level = (x + y < 32 ? A + (kD - kA) * y + (kB - kA) * x
+                                         : A + (kD - kA) * y + (kB - kA) * (32 - y) + (kC - kD) * (x + y - 32)) >> 13;
+                f.surface[y * 640 + x] = shade_table[level][f.block[y * 32 + x]];
+            }
+        benchmark::DoNotOptimize(f.surface.data());
+    }
+    pixels(state, 1024);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Blend4);
+BENCHMARK(BM_Blend4Reference);
+BENCHMARK(BM_Light24);
+BENCHMARK(BM_Light24Uniform);
+BENCHMARK(BM_Light24Reference);
+BENCHMARK(BM_Gradient<false>)->Name("BM_Gradient32");
+BENCHMARK(BM_GradientReference<false>)->Name("BM_Gradient32Reference");
+BENCHMARK(BM_Gradient<true>)->Name("BM_Gradient32Anti");
+BENCHMARK(BM_GradientReference<true>)->Name("BM_Gradient32AntiReference");
+BENCHMARK_MAIN();
