@@ -6,20 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
-packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-  else
-    echo "demo: missing packages. Run: sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+. tools/ensure-packages.sh
+ensure_packages demo cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
 
 cmake -S . -B build -G Ninja -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF >/dev/null
 cmake --build build
