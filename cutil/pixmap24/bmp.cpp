@@ -182,9 +182,6 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
     if (pixels && data_offset + file_row * rows > static_cast<uint64_t>(size))
         return load.truncated();
 
-    load.row = static_cast<unsigned char*>(std::malloc(file_row));
-    if (!load.row)
-        return load.fail(BMP_ERR_IO);
     if (palette && depth == 8) {
         unsigned char entries[kFilePaletteBytes];
         if (!read_exact(load.file, entries, sizeof entries))
@@ -199,8 +196,11 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
         }
     }
     if (pixels) {
+        // The row buffer is taken only here: without pixels the sizes are
+        // not checked against the file and must not size an allocation.
+        load.row = static_cast<unsigned char*>(std::malloc(file_row));
         load.pixels = static_cast<unsigned char*>(std::malloc(row_bytes * rows));
-        if (!load.pixels)
+        if (!load.row || !load.pixels)
             return load.fail(BMP_ERR_IO);
         if (std::fseek(load.file, static_cast<long>(data_offset), SEEK_SET) != 0)
             return load.fail(BMP_ERR_IO);
