@@ -61,6 +61,31 @@ bool skip_hidden(const unsigned char*& p, int hidden, Group& group)
     }
 }
 
+// Copies a short stored run without a library call: two overlapping words
+// cover 4 to 16 bytes; longer runs go to memcpy.
+void copy_run(unsigned char* d, const unsigned char* s, int n)
+{
+    const auto bytes = static_cast<size_t>(n);
+    if (n > 16) {
+        std::memcpy(d, s, bytes);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + bytes - 8, 8);
+        std::memcpy(d, &head, 8);
+        std::memcpy(d + bytes - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + bytes - 4, 4);
+        std::memcpy(d, &head, 4);
+        std::memcpy(d + bytes - 4, &tail, 4);
+    } else {
+        for (int i = 0; i < n; ++i)
+            d[i] = s[i];
+    }
+}
+
 // Walks height rows; draw_run(dest, group, pixels) draws the first pixels of a
 // group's run at dest.
 template <typename DrawRun>
@@ -127,7 +152,7 @@ void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixm
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
                         [remap](unsigned char* d, const Group& group, int pixels) {
                             if ((group.control & kRemapped) == 0) {
-                                std::memcpy(d, group.data, static_cast<size_t>(pixels));
+                                copy_run(d, group.data, pixels);
                                 return;
                             }
                             for (int i = 0; i < pixels; ++i)
@@ -180,12 +205,12 @@ void Blit_Seeing(unsigned char* data, int pitch, int x, int y, int width, int he
     unsigned char* row = data + x + static_cast<std::ptrdiff_t>(y) * pitch;
     const auto* entries = static_cast<const unsigned char*>(seeing);
     for (int r = 0; r < height; ++r, row += pitch, entries += seeing_pitch) {
+        // Every pixel is rewritten (with itself when visible), without branches.
         for (int i = 0; i < width; ++i) {
             const unsigned entry = read16(entries + 2 * i);
-            if ((entry & 0x8000) == 0)
-                row[i] = 0;             // never seen
-            else if ((entry & 0x7FFF) == 0)
-                row[i] = shades[row[i]];  // seen before, not now
+            const unsigned char pixel = row[i];
+            const unsigned char remembered = entry == 0x8000 ? shades[pixel] : pixel;
+            row[i] = (entry & 0x8000) != 0 ? remembered : 0;  // bit 15 clear: never seen
         }
     }
 }
