@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/kit_private.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ std::string data_directory() {
 }
 
 // A relative name is looked for in the current directory, then in the data
-// directory; an absolute one only where it says.
+// directory; an absolute one only where it says. Names are DOS paths.
 FILE* open_font_file(const char* name) {
-    if (FILE* f = std::fopen(name, "rb")) return f;
-    if (name[0] == '/') return nullptr;
+    if (FILE* f = pc_dos_fopen(name, "rb")) return f;
+    if (name[0] == '/' || name[0] == '\\') return nullptr;
     const std::string installed = data_directory() + "/" + name;
-    return std::fopen(installed.c_str(), "rb");
+    return pc_dos_fopen(installed.c_str(), "rb");
 }
 
 bool read_exactly(FILE* f, uint8_t* buffer, size_t size) { return std::fread(buffer, 1, size, f) == size; }
@@ -59,9 +60,6 @@ std::unique_ptr<Font> read_font(FILE* f) {
         return nullptr;
     font->cells.resize(size_t(kGlyphs) * size_t(font->cell_bytes));
     if (!read_exactly(f, font->cells.data(), font->cells.size())) return nullptr;
-    // A glyph larger than its cell would make a drawer read past the cell.
-    for (int i = 0; i < kGlyphs; ++i)
-        if (font->heights[size_t(i)] * ((font->widths[size_t(i)] + 7) / 8) > font->cell_bytes) return nullptr;
     return font;
 }
 

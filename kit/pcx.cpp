@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/kit_private.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool parse_header(const uint8_t* h, int64_t file_size, PcxInfo* info) {
 bool missing_file() { return errno == ENOENT || errno == ENOTDIR; }
 
 bool read_file(const char* name, std::vector<uint8_t>* data) {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = pc_dos_fopen(name, "rb");
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n;
@@ -162,7 +163,7 @@ bool draw_image(const PcxInfo& info, const std::vector<uint8_t>& file, int64_t l
 
 int kit_read_pcx_header(const char* file_name, uint8_t* header128) {
     if (!file_name || !header128) return -2;
-    FILE* f = std::fopen(file_name, "rb");
+    FILE* f = pc_dos_fopen(file_name, "rb");
     if (!f) return missing_file() ? -1 : -2;
     std::fill_n(header128, kHeaderSize, uint8_t(0));
     const size_t got = std::fread(header128, 1, kHeaderSize, f);

@@ -46,7 +46,7 @@ BENCHMARK(BM_CheckHeap)->Arg(1000);
 
 void BM_LogPrintChannelOff(benchmark::State& state) {
     for (auto _ : state) {
-        Log_Print(LOG_MEM, "ALLOC Address [0x%016lX] size [%d]", 0ul, 5);
+        Log_Print(LOG_MEM, "ALLOC Address [0x%08lX] size [%d]", 0ul, 5);
     }
 }
 BENCHMARK(BM_LogPrintChannelOff);

@@ -157,7 +157,7 @@ void* track(void* raw, std::size_t size, const char* module, int line) {
 
 void trace_alloc(const void* block, unsigned size, const char* module, int line) {
     ++sequence;
-    Log_Print(LOG_MEM, "ALLOC Address [0x%016lX] [%06d] size [0x%06X] in [%s] @ line [%d]",
+    Log_Print(LOG_MEM, "ALLOC Address [0x%08lX] [%06d] size [0x%06X] in [%s] @ line [%d]",
               address_of(block), sequence, size, module, line);
 }
 
@@ -184,7 +184,7 @@ void report_walk_end(int status, const DEBUG_HEAPINFO& info) {
             Log_Print(LOG_ERROR, "Unknown heap walk error\n");
             return;
     }
-    Log_Print(LOG_ERROR, "  Heap walk error %s block at 0x%016lX of size %4.4x : %s\n", use,
+    Log_Print(LOG_ERROR, "  Heap walk error %s block at 0x%08lX of size %4.4x : %s\n", use,
               address_of(info.address), info.size, damage);
 }
 
@@ -335,7 +335,7 @@ char* Debug_Strdup(const char* text, const char* module, int line) {
 void Debug_Free(void** variable, const char* module, int line) {
     void* block = *variable;
     ++sequence;
-    Log_Print(LOG_MEM, "FREE  Address [0x%016lX] [%06d]                 in [%s] @ line [%d]",
+    Log_Print(LOG_MEM, "FREE  Address [0x%08lX] [%06d]                 in [%s] @ line [%d]",
               address_of(block), sequence, module, line);
     if (block == nullptr) {
         return;
@@ -344,7 +344,7 @@ void Debug_Free(void** variable, const char* module, int line) {
     if (header->magic != BLOCK_MAGIC) {
         // Not a live tracked block (released twice, or never ours): freeing it would corrupt the heap.
         Log_Print(LOG_ERROR,
-                  "Debug error: Could not free block at [0x%016lX] in source file %s, line %d : not an allocated block\n",
+                  "Debug error: Could not free block at [0x%08lX] in source file %s, line %d : not an allocated block\n",
                   address_of(block), module, line);
         *variable = nullptr;
         return;

@@ -21,7 +21,7 @@ namespace {
 
 std::string address_text(const void* pointer) {
     char text[32];
-    std::snprintf(text, sizeof text, "0x%016lX", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)));
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)));
     return text;
 }
 
@@ -97,7 +97,7 @@ TEST_F(DebugTest, FreeOfNullTracesAddressZeroAndKeepsTheCount) {
     EXPECT_EQ(Debug_Outstanding(), before);
     const auto lines = TakeLog();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("FREE  Address [0x0000000000000000]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("FREE  Address [0x00000000]"), std::string::npos) << lines[0];
     EXPECT_EQ(SequenceOf(lines[1]), SequenceOf(lines[0]) + 1);
 }
 
@@ -113,7 +113,7 @@ TEST_F(DebugTest, FailedAllocationsReportTraceZeroAndKeepTheCount) {
     const auto lines = TakeLog();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "ERROR Debug error: Could not malloc 10 bytes in source file m.cpp, line 5 : " + reason + "\n");
-    EXPECT_EQ(lines[1].rfind("MEM   ALLOC Address [0x0000000000000000] [", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("MEM   ALLOC Address [0x00000000] [", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find("size [0x00000A] in [m.cpp] @ line [5]"), std::string::npos);
     EXPECT_EQ(lines[2],
               "ERROR Debug error: Could not malloc 4 bytes in source file caller.cpp, line 6 : " + reason + "\n");

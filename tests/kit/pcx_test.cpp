@@ -89,6 +89,22 @@ TEST_F(PcxTest, ExtentComesFromTheHeaderWords) {
     EXPECT_EQ(ymax, 6);
 }
 
+// File names are DOS paths: backslashes separate and case does not matter.
+TEST_F(PcxTest, FileNamesAreDosPaths) {
+    PcxSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.pixels = pcx_pattern(4, 2, 256);
+    std::filesystem::create_directories(scratch_dir() / "Sub");
+    write_bytes((scratch_dir() / "Sub" / "pic.pcx").string(), pcx_file(s));
+    const std::string dos_name = scratch_dir().string() + "\\SUB\\PIC.PCX";
+    uint8_t header[128];
+    EXPECT_EQ(kit_read_pcx_header(dos_name.c_str(), header), 0);
+    const Decoded d = decode_into_buffer(dos_name, 4, 2);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.pixels, s.pixels);
+}
+
 TEST_F(PcxTest, EveryPixelFormatExpandsToOneBytePerPixel) {
     struct Case {
         int bits, planes, extra_line_bytes;
