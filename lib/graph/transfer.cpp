@@ -33,6 +33,12 @@ Window bitmap_window(const BITMAP* bitmap)
     return {0, 0, bitmap->x_size, bitmap->y_size};
 }
 
+Window intersect(const Window& a, const Window& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
 Window clip_window(const Window& bounds, const RECT* clip)
 {
     if (!clip)
@@ -44,30 +50,25 @@ Window clip_window(const Window& bounds, const RECT* clip)
             static_cast<int>(std::min<long long>(bottom, bounds.bottom))};
 }
 
-// Cuts the rectangle so that its bitmap side lies in bitmap_side and its
-// screen side in screen_side; each cut moves both positions. Returns false
-// when nothing remains.
+// Clipping works on the bitmap-side position and moves the screen position
+// with it: the bitmap side is cut to bitmap_side (the clip window), and, so
+// that no transfer leaves the page, the screen side to screen_side. Each cut
+// moves both positions. Returns false when nothing remains.
 bool cut(Transfer& t, const Window& bitmap_side, const Window& screen_side)
 {
-    const int left = std::max(bitmap_side.left - t.x, screen_side.left - t.screen_x);
-    const int top = std::max(bitmap_side.top - t.y, screen_side.top - t.screen_y);
-    if (left > 0) {
-        t.x += left;
-        t.screen_x += left;
-        t.width -= left;
-    }
-    if (top > 0) {
-        t.y += top;
-        t.screen_y += top;
-        t.height -= top;
-    }
-    t.width = static_cast<int>(std::min<long long>(
-        {static_cast<long long>(t.width), static_cast<long long>(bitmap_side.right) - t.x,
-         static_cast<long long>(screen_side.right) - t.screen_x}));
-    t.height = static_cast<int>(std::min<long long>(
-        {static_cast<long long>(t.height), static_cast<long long>(bitmap_side.bottom) - t.y,
-         static_cast<long long>(screen_side.bottom) - t.screen_y}));
-    return t.width > 0 && t.height > 0;
+    using Wide = long long;  // positions far off the page must not overflow
+    const Wide left = std::max({Wide{0}, Wide{bitmap_side.left} - t.x, Wide{screen_side.left} - t.screen_x});
+    const Wide top = std::max({Wide{0}, Wide{bitmap_side.top} - t.y, Wide{screen_side.top} - t.screen_y});
+    const Wide x = t.x + left, screen_x = t.screen_x + left;
+    const Wide y = t.y + top, screen_y = t.screen_y + top;
+    const Wide width = std::min({t.width - left, bitmap_side.right - x, screen_side.right - screen_x});
+    const Wide height = std::min({t.height - top, bitmap_side.bottom - y, screen_side.bottom - screen_y});
+    if (width <= 0 || height <= 0)
+        return false;
+    // Whatever remains lies inside both windows, so it fits in int again.
+    t = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(screen_x),
+         static_cast<int>(screen_y), static_cast<int>(width), static_cast<int>(height)};
+    return true;
 }
 
 void select_bank(Banks banks, int bank)
@@ -148,8 +149,9 @@ void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
     DEBUG_ASSERT(y >= 0);
     DEBUG_ASSERT(x + x_size <= bitmap->x_size);
     DEBUG_ASSERT(y + y_size <= bitmap->y_size);
+    // The clip rectangle cut to the screen is applied to the bitmap-side position.
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
-    if (cut(t, bitmap_window(bitmap), clip_window(screen_window(), clip)))
+    if (cut(t, clip_window(intersect(screen_window(), bitmap_window(bitmap)), clip), screen_window()))
         transfer(bitmap, t, graph_screen.work_page, Direction::ToScreen, Banks::Write);
 }
 
@@ -176,7 +178,7 @@ void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y,
                       int screen_x, int screen_y, int x_size, int y_size)
 {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
-    if (cut(t, bitmap_window(bitmap), screen_window()))
+    if (cut(t, intersect(screen_window(), bitmap_window(bitmap)), screen_window()))
         transfer(bitmap, t, graph_screen.visible_page, Direction::ToScreen, Banks::Both);
 }
 

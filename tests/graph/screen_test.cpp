@@ -153,19 +153,74 @@ TEST_F(Screen, NarrowTransferPlacesEveryRowAtItsOffsetOnBothPages)
     }
 }
 
-TEST_F(Screen, TransfersAreClippedOnTheScreenAndMarkTheGrid)
+// Screen pixels (x, y) in [x0, x1) x [y0, y1) of page hold picture (x - dx, y - dy), the
+// rest of the first megabyte is 0.
+::testing::AssertionResult only_rectangle(const uint8_t* memory, int page, int x0, int y0, int x1,
+                                          int y1, int dx, int dy, const Picture& picture)
+{
+    for (int i = 0; i < 0x100000; ++i) {
+        const int line = i / 640, x = i % 640, y = line - page * 480;
+        const bool inside = y >= y0 && y < y1 && x >= x0 && x < x1;
+        const int expected = inside ? picture.at(x - dx, y - dy) : 0;
+        if (memory[i] != expected)
+            return ::testing::AssertionFailure() << "line " << line << " column " << x << ": "
+                                                 << int(memory[i]) << " instead of " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Screen, TransferClipAppliesToTheBitmapSidePosition)
 {
     const Picture picture(64, 64, background_value);
     Graph_ClearScreen();
     Graph_SetWorkPage(0);
-    const RECT clip{610, 0, 100, 470};  // the screen limits it to columns 610..639
-    Bitmap_ToScreen(&picture.bitmap, &clip, nullptr, 0, 0, 600, 440, 64, 40);
-    for (int y = 430; y < 480; ++y)
-        for (int x = 590; x < 640; ++x) {
-            const bool inside = x >= 610 && y >= 440 && y < 470;
-            ASSERT_EQ(video()[offset(0, x, y)], inside ? picture.at(x - 600, y - 440) : 0) << x << "," << y;
-        }
-    EXPECT_EQ(video()[offset(1, 0, 0)], 0);  // nothing wrapped onto the next lines or page
+    // Bitmap columns 10..29 and rows 5..39 remain; the screen position moves with them.
+    const RECT clip{10, 5, 20, 1000};
+    Bitmap_ToScreen(&picture.bitmap, &clip, nullptr, 0, 0, 300, 200, 64, 40);
+    EXPECT_TRUE(only_rectangle(video(), 0, 310, 205, 330, 240, 300, 200, picture));
+    // A clip window beyond the screen's 640 columns is cut to them on the bitmap side.
+    const Picture wide(700, 2, background_value);
+    Graph_ClearScreen();
+    const RECT beyond{630, 0, 100, 2};
+    Bitmap_ToScreen(&wide.bitmap, &beyond, nullptr, 600, 0, 0, 0, 100, 2);
+    EXPECT_TRUE(only_rectangle(video(), 0, 30, 0, 40, 2, -600, 0, wide));
+}
+
+struct PageEdgeCase {
+    const char* name;
+    int page, screen_x, screen_y;
+    int x0, y0, x1, y1;  // part of the page written
+};
+
+TEST_F(Screen, TransfersNeverLeaveThePage)
+{
+    const Picture picture(64, 64, background_value);
+    const PageEdgeCase cases[] = {
+        {"right and bottom of page 0", 0, 600, 440, 600, 440, 640, 480},
+        {"bottom of page 1", 1, 0, 470, 0, 470, 64, 480},
+        {"left and top of page 1", 1, -10, -5, 0, 0, 54, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph_ClearScreen();
+        Graph_SetWorkPage(c.page);
+        Bitmap_ToScreen(&picture.bitmap, nullptr, nullptr, 0, 0, c.screen_x, c.screen_y, 64, 64);
+        EXPECT_TRUE(only_rectangle(video(), c.page, c.x0, c.y0, c.x1, c.y1, c.screen_x, c.screen_y,
+                                   picture));
+        Graph_ClearScreen();
+        Graph_SetVisiblePage(c.page);
+        Bitmap_ToVisible(&picture.bitmap, 0, 0, c.screen_x, c.screen_y, 64, 64);
+        EXPECT_TRUE(only_rectangle(video(), c.page, c.x0, c.y0, c.x1, c.y1, c.screen_x, c.screen_y,
+                                   picture));
+    }
+}
+
+TEST_F(Screen, FromScreenClipsOnTheBitmapAndMarksTheGrid)
+{
+    const Picture picture(64, 64, background_value);
+    Graph_ClearScreen();
+    Graph_SetWorkPage(0);
+    Bitmap_ToScreen(&picture.bitmap, nullptr, nullptr, 0, 0, 600, 440, 40, 40);
 
     std::vector<unsigned char> back(64 * 64, 0);
     BITMAP copy;
