@@ -24,31 +24,38 @@ int clamp_to_int(long long value)
 
 // Cuts span to the window (left, right, top, bottom in that order). A top cut
 // advances the source for a normal copy, a bottom cut for a mirrored one.
-// Returns false when nothing remains.
+// Returns false when nothing remains. Worked in 64 bits so that positions and
+// sizes far off the bitmap (the unchecked paste variants) cannot overflow.
 bool cut_to_window(Span& span, int left, int top, int right, int bottom, bool mirrored)
 {
-    if (span.x < left) {
-        const int d = left - span.x;
-        span.x = left;
-        span.width -= d;
-        span.src_x += d;
+    using Wide = long long;
+    Wide x = span.x, y = span.y, width = span.width, height = span.height;
+    Wide src_x = span.src_x, src_y = span.src_y;
+    if (x < left) {
+        width -= left - x;
+        src_x += left - x;
+        x = left;
     }
-    if (static_cast<long long>(span.x) + span.width > right)
-        span.width = right - span.x;
-    if (span.y < top) {
-        const int d = top - span.y;
-        span.y = top;
-        span.height -= d;
+    if (x + width > right)
+        width = right - x;
+    if (y < top) {
+        height -= top - y;
         if (!mirrored)
-            span.src_y += d;
+            src_y += top - y;
+        y = top;
     }
-    if (static_cast<long long>(span.y) + span.height > bottom) {
-        const int d = clamp_to_int(static_cast<long long>(span.y) + span.height - bottom);
-        span.height -= d;
+    if (y + height > bottom) {
         if (mirrored)
-            span.src_y += d;
+            src_y += y + height - bottom;
+        height = bottom - y;
     }
-    return span.width > 0 && span.height > 0;
+    if (width <= 0 || height <= 0)
+        return false;
+    // What remains lies inside the window and, for the checked copies, inside
+    // the source, so every value fits in int again.
+    span = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+            static_cast<int>(height), static_cast<int>(src_x), static_cast<int>(src_y)};
+    return true;
 }
 
 bool clip_span(const BITMAP* bitmap, const RECT* clip, Span& span, bool mirrored)

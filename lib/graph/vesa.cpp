@@ -162,10 +162,13 @@ struct AssertHook {
 
 uint32_t Dos_Alloc(unsigned bytes, uint16_t* segment, uint16_t* selector)
 {
+    const unsigned long long paragraphs = (static_cast<unsigned long long>(bytes) + 15) / 16;
+    if (paragraphs > 0xFFFF)  // BX cannot ask for it: a cut request would be too small
+        return 0;
     PC_REGS regs;
     pc_regs_clear(&regs);
     regs.w.ax = 0x0100;
-    regs.w.bx = static_cast<uint16_t>((bytes + 15) / 16);
+    regs.w.bx = static_cast<uint16_t>(paragraphs);
     pc_int386(0x31, &regs, &regs);
     if (regs.x.cflag)
         return 0;

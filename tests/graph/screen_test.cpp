@@ -298,6 +298,7 @@ TEST_F(Screen, VesaInformationAndDosMemory)
     Dos_Free(&selector);
     Dos_Free(nullptr);
     EXPECT_EQ(Dos_Alloc(0x200000, &segment, &selector), 0u);  // more than conventional memory
+    EXPECT_EQ(Dos_Alloc(0x100010, &segment, &selector), 0u);  // more paragraphs than BX holds
 }
 
 // ---------------------------------------------------------------------------
