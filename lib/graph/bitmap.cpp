@@ -93,6 +93,15 @@ SourceWalk source_walk(const BITMAP* source, const Span& span, bool mirrored)
 
 enum class CopyKind { Opaque, Transparent };
 
+void blit(CopyKind kind, const unsigned char* src, unsigned char* dest, int src_skip, int dest_skip,
+          int width, int height)
+{
+    if (kind == CopyKind::Opaque)
+        Blit_Copy(src, dest, src_skip, dest_skip, width, height);
+    else
+        Blit_CopyTransparent(src, dest, src_skip, dest_skip, width, height);
+}
+
 // The shared tail of Bitmap_Copy and Bitmap_CopyTransparent: clip, walk, mark.
 void copy_clipped(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
                   const BITMAP* source, int src_x, int src_y, int x_size, int y_size,
@@ -103,11 +112,7 @@ void copy_clipped(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int
         return;
     const SourceWalk walk = source_walk(source, span, mirrored);
     unsigned char* dest = pixel(bitmap, span.x, span.y);
-    const int dest_skip = bitmap->x_size - span.width;
-    if (kind == CopyKind::Opaque)
-        Blit_Copy(walk.start, dest, walk.skip, dest_skip, span.width, span.height);
-    else
-        Blit_CopyTransparent(walk.start, dest, walk.skip, dest_skip, span.width, span.height);
+    blit(kind, walk.start, dest, walk.skip, bitmap->x_size - span.width, span.width, span.height);
     mark(grid, span);
 }
 
@@ -120,12 +125,8 @@ void paste(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int sr
         return;
     const unsigned char* src = pixel(source, span.src_x, span.src_y);
     unsigned char* dest = pixel(bitmap, span.x, span.y);
-    const int src_skip = source->x_size - span.width;
-    const int dest_skip = bitmap->x_size - span.width;
-    if (kind == CopyKind::Opaque)
-        Blit_Copy(src, dest, src_skip, dest_skip, span.width, span.height);
-    else
-        Blit_CopyTransparent(src, dest, src_skip, dest_skip, span.width, span.height);
+    blit(kind, src, dest, source->x_size - span.width, bitmap->x_size - span.width, span.width,
+         span.height);
 }
 
 }  // namespace
