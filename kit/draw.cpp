@@ -165,9 +165,10 @@ void kit_set_text_justify(int horizontal, int vertical) {
 
 // Text is placed by its bottom-left pixel: the justification moves that
 // point from the cursor (v -1: bottom row at the cursor, 0: centred, 1: the
-// text hangs below it). The cursor ends at the bottom-right end of the text.
+// text hangs below it). The cursor ends at the bottom-right end of the text,
+// also for an empty text.
 void kit_print_text(const char* text, int count) {
-    if (!text || count <= 0) return;
+    if (!text || count < 0) return;
     const size_t length = strnlen(text, size_t(count));
     kit_private::State& st = state();
     const int64_t width = int64_t(kit_private::kGlyphWidth) * int64_t(length);

@@ -70,6 +70,10 @@ TEST_F(FgmiscTest, PrintingDrawsOnlySetPixelsAndNothingForEmptyText) {
     fgprintat(20, 30, 9, "%s", "");
     HOST_PICTURE p = shot();
     EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 3), 640 * 480);
+    int x, y;
+    kit_get_cursor(&x, &y);  // after the (empty) text, as for any other
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 46);
     fgprintat(20, 30, 9, "W");
     p = shot();
     EXPECT_EQ(at(p, 20, 31), 3);  // cell column 0 is background
