@@ -111,6 +111,9 @@ int Graph_Flip(void);          // draws the cursor on the work page, swaps pages
 
 // Banked transfers between bitmaps and video memory (transfer.cpp).
 // ToScreen/FromScreen use the work page, ToVisible/FromVisible the visible page.
+// The clip rectangle (cut to the screen for transfers to it, to the bitmap for
+// transfers from it) applies to the bitmap-side position (x, y), and the screen
+// position moves with every cut; nothing is ever written outside the page.
 void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
                      int x, int y, int screen_x, int screen_y, int x_size, int y_size);
 void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
