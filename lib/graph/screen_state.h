@@ -40,6 +40,5 @@ extern GRAPH_SCREEN graph_screen;
 constexpr unsigned GRAPH_CONTROLLER_INFO_SIZE = 512;
 constexpr unsigned GRAPH_MODE_INFO_SIZE = 266;
 
-
 // Clears both cursor save-under buffers to colour 0 (cursor.cpp).
 void graph_clear_save_unders();
