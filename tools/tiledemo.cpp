@@ -124,7 +124,7 @@ void draw_gradients(const std::vector<int>& values, Picture* picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    if (argc != 4 || argv[2][0] == '\0') {  // an empty name would load no tile set
         std::printf("usage: tiledemo tiles.pal tileset.til out.png\n");
         return 1;
     }

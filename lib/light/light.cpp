@@ -19,9 +19,15 @@ inline uint32_t light_of(unsigned level, unsigned colour) { return light_rgb[lev
 // n / 24 toward zero, for n in -4096..4095.
 inline int div24(int n) { return div24_table[n + DIV24_OFFSET]; }
 
+// Maps a tile through one shade row eight pixels at a time: all eight reads
+// come before the one eight-byte write, so no store waits on a table read.
 void shade_tile(unsigned char* tile, const uint8_t* row) {
     for (int i = 0; i < TILE_PIXELS; i += 8) {
-        for (int k = 0; k < 8; ++k) tile[i + k] = row[tile[i + k]];
+        uint64_t pixels;
+        std::memcpy(&pixels, tile + i, sizeof pixels);
+        uint64_t shaded = 0;
+        for (int k = 0; k < 8; ++k) shaded |= uint64_t{row[(pixels >> (8 * k)) & 255]} << (8 * k);
+        std::memcpy(tile + i, &shaded, sizeof shaded);
     }
 }
 

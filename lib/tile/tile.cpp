@@ -120,7 +120,8 @@ struct TileCode {
     int set, variation, zero_pattern;
     int value[4];
     bool uniform() const { return value[0] == value[1] && value[1] == value[2] && value[2] == value[3]; }
-    // Zero corners take the replacement only when some, not all, corners are 0.
+    // Zero corners take the replacement only when some, not all, corners are 0
+    // (so never for equal corners).
     bool replaces() const { return zero_pattern != 0 && zero_pattern != 15; }
     int texture_index(int corner) const { return set * TILE_VALUES + value[corner]; }
     int replacement_index() const { return (set & 3) * TILE_PATTERNS + zero_pattern; }
@@ -203,7 +204,7 @@ int Tile_ComposeColour(int code) {
     const TileCode t = split_code(code);
     int colours[4];
     for (int k = 0; k < 4; ++k) {
-        const bool replaced = !t.uniform() && t.replaces() && t.value[k] == 0;
+        const bool replaced = t.replaces() && t.value[k] == 0;
         colours[k] = replaced ? tile_ns_rgbntexture_colour[t.replacement_index()]
                               : tile_rgbntexture_colour[t.texture_index(k)];
     }

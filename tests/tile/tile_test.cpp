@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,41 @@ TEST_F(TileTest, AllocationsAndReleasesNameTheirFixedLines) {
     EXPECT_EQ(count("size [0x000240] in [lib/tile/tile.cpp] @ line [183]"), 64u);
     EXPECT_EQ(count("size [0x000900] in [lib/tile/tile.cpp] @ line [209]"), 64u);
     EXPECT_EQ(count("ALLOC"), 196u);
+
+    // The blocks are allocated in file order and released table by table.
+    std::string order;
+    const std::regex trace(R"((ALLOC|FREE ) Address .* in \[lib/tile/tile\.cpp\] @ line \[(\d+)\])");
+    for (std::sregex_iterator it(text.begin(), text.end(), trace), end; it != end; ++it) {
+        const std::string entry = (*it)[1].str() + (*it)[2].str() + " ";
+        if (order.size() < entry.size() || order.compare(order.size() - entry.size(), entry.size(), entry) != 0) order += entry;
+    }
+    EXPECT_EQ(order, "ALLOC183 ALLOC196 ALLOC209 ALLOC222 FREE 258 FREE 266 FREE 276 FREE 284 ");
+}
+
+// Every byte of the file differs from its neighbours' (and stays a valid
+// weight), so each table entry shows the offset it was read from.
+TEST_F(TileTest, ReadsEachBlockFromItsFileOffset) {
+    std::vector<uint8_t> file(TILE_FILE_SIZE);
+    for (size_t at = 0; at < file.size(); ++at) file[at] = static_cast<uint8_t>((at * 2654435761u >> 13) & 63);
+    std::memcpy(file.data(), "TILE\x20\x02\0\0", 8);
+    std::string printed;
+    ASSERT_EQ(init(write("offsets.til", file), &printed), 1);
+    auto at = [&](size_t offset, size_t n) { return block(file.data() + offset, n); };
+    for (int value = 0; value < 8; ++value)
+        for (int set = 0; set < 8; ++set) {
+            const size_t record = 8 + size_t(value * 8 + set) * 577;
+            ASSERT_EQ(tile_rgbntexture_colour[set * 8 + value], file[record]) << value << " " << set;
+            ASSERT_EQ(block(tile_rgbntexture[set * 8 + value], 576), at(record + 1, 576)) << value << " " << set;
+        }
+    for (int i = 0; i < 64; ++i) {
+        const size_t record = 36936 + size_t(i) * 577, mask = 73864 + size_t(i) * 2308;
+        ASSERT_EQ(tile_ns_rgbntexture_colour[i], file[record]) << i;
+        ASSERT_EQ(block(tile_ns_rgbntexture[i], 576), at(record + 1, 576)) << i;
+        ASSERT_EQ(block(tile_mask_weights[i], 4), at(mask, 4)) << i;
+        ASSERT_EQ(block(tile_mask[i], 2304), at(mask + 4, 2304)) << i;
+    }
+    for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m) EXPECT_EQ(block(Tile_GetMaskPixmap(m), 576), at(221576 + size_t(m) * 576, 576));
+    EXPECT_EQ(tile_file_bytes(*data_).size(), file.size());
 }
 
 TEST_F(TileTest, EqualCornersGiveAnExactCopyOfTheTexture) {
