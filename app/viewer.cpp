@@ -2,6 +2,7 @@
 // mouse following, the colour banks, shutdown.
 #include "app/viewer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -62,6 +63,10 @@ int normalise(int index, int count) {
     return rest < 0 ? -rest : rest;
 }
 
+// Screen positions are worked out in 64 bits and brought back into int range
+// where they leave the viewer: a sprite may declare sizes near the int limits.
+int to_int(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
+
 int step_back(int value, int count) { return value == 0 ? count - 1 : value - 1; }
 int step_forward(int value, int count) { return value == count - 1 ? 0 : value + 1; }
 
@@ -72,21 +77,25 @@ struct Viewer {
     int marks = 0;
     int redraw = 1;
     int visual_page = 1, active_page = 0;
-    int x = 0, y = 0;
+    long long x = 0, y = 0;  // top-left corner of the frame on the screen
     int xhot = 0, yhot = 0, infront = 0;
 };
 
+void draw_line(long long x1, long long y1, long long x2, long long y2, int colour) {
+    fgdrawline(to_int(x1), to_int(y1), to_int(x2), to_int(y2), colour);
+}
+
 void draw_marks(const Viewer& v) {
-    const int hx = v.x + v.xhot;
-    const int hy = v.y + v.yhot;
+    const long long hx = v.x + v.xhot;
+    const long long hy = v.y + v.yhot;
     const int m = v.infront != 0 ? MARK_INFRONT_COLOUR : MARK_BEHIND_COLOUR;
-    fgdrawline(hx - MARK_ARM, hy, hx + MARK_ARM, hy, m);
-    fgdrawline(hx, hy - MARK_ARM, hx, hy + MARK_ARM, m);
-    const int left = v.x - 1, top = v.y - 1, right = v.x + v.width, bottom = v.y + v.height;
-    fgdrawline(left, top, right, top, BOX_COLOUR);
-    fgdrawline(left, top, left, bottom, BOX_COLOUR);
-    fgdrawline(left, bottom, right, bottom, BOX_COLOUR);
-    fgdrawline(right, v.y, right, bottom, BOX_COLOUR);
+    draw_line(hx - MARK_ARM, hy, hx + MARK_ARM, hy, m);
+    draw_line(hx, hy - MARK_ARM, hx, hy + MARK_ARM, m);
+    const long long left = v.x - 1, top = v.y - 1, right = v.x + v.width, bottom = v.y + v.height;
+    draw_line(left, top, right, top, BOX_COLOUR);
+    draw_line(left, top, left, bottom, BOX_COLOUR);
+    draw_line(left, bottom, right, bottom, BOX_COLOUR);
+    draw_line(right, v.y, right, bottom, BOX_COLOUR);
 }
 
 void flip_pages(Viewer& v) {
@@ -103,7 +112,7 @@ void draw_view(Viewer& v) {
     v.infront = Sprite_Hotspot(v.sprite, v.hotspot, v.frame, v.rotation, &v.xhot, &v.yhot);
     fgprintat(0, 12, TEXT_COLOUR, "(xhot,yhot)=(%d,%d), infront=%d", v.xhot, v.yhot, v.infront);
     fgprintat(0, 30, TEXT_COLOUR, "(xsize,ysize)=(%d,%d)", v.width, v.height);
-    kit_move_to(v.x, v.y + v.height - 1);
+    kit_move_to(to_int(v.x), to_int(v.y + v.height - 1));
     Vid_DrawRleFrame(Sprite_FrameData(v.sprite, v.frame, v.rotation), v.width, v.height,
                      remap_banks + v.bank * BANK_SIZE);
     if (v.marks == 1) draw_marks(v);
@@ -114,8 +123,8 @@ void draw_view(Viewer& v) {
 void follow_mouse(Viewer& v) {
     Mouse_Poll();
     if (Mouse_DeltaX() != 0 || Mouse_DeltaY() != 0) {
-        v.x = Mouse_GetX() - v.width;
-        v.y = Mouse_GetY() - v.height;
+        v.x = static_cast<long long>(Mouse_GetX()) - v.width;
+        v.y = static_cast<long long>(Mouse_GetY()) - v.height;
         v.redraw = 1;
     }
 }
@@ -180,14 +189,15 @@ void start_display(Viewer& v) {
     kit_set_visual_page(v.visual_page);
     kit_set_active_page(v.active_page);
     BuildRemapBanks();
-    v.x = (SCREEN_W - v.width) / 2;
-    v.y = (SCREEN_H - v.height) / 2;
+    v.x = (SCREEN_W - static_cast<long long>(v.width)) / 2;
+    v.y = (SCREEN_H - static_cast<long long>(v.height)) / 2;
     Key_Install();
     Key_SetTypematic(0, 0);
     Key_EnableQueue(1);
     Mouse_Init();
-    Mouse_SetLimits(0, 0, v.width + SCREEN_W, v.height + SCREEN_H);
-    Mouse_SetPosition(v.x + v.width, v.y + v.height);
+    Mouse_SetLimits(0, 0, to_int(v.width + static_cast<long long>(SCREEN_W)),
+                    to_int(v.height + static_cast<long long>(SCREEN_H)));
+    Mouse_SetPosition(to_int(v.x + v.width), to_int(v.y + v.height));
 }
 
 void run_loop(Viewer& v) {

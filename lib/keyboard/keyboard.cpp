@@ -283,7 +283,8 @@ int Key_BiosRead(void) { return bios_keyboard(0x00); }
 int Key_BiosReadExt(void) { return bios_keyboard(0x10); }
 int Key_BiosReady(void) { return bios_keyboard(0x01); }
 int Key_BiosReadyExt(void) { return bios_keyboard(0x11); }
-int Key_BiosShift(void) { return bios_keyboard(0x02); }
+// Service 2 answers in AL only; AH is whatever the BIOS left there.
+int Key_BiosShift(void) { return bios_keyboard(0x02) & 0xFF; }
 int Key_BiosShiftExt(void) { return bios_keyboard(0x12); }
 
 void Key_FlushBios(void) {

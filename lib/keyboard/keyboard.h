@@ -106,12 +106,13 @@ int Key_IsPaused(void);
 void Key_SetPaused(int flag);
 
 // ---------------------------------------------------------------------------
-// BIOS keyboard services (INT 16h). Results: BIOS scan code in the high byte,
-// character in the low byte; the "ready" calls return 0 when no key waits.
+// BIOS keyboard services (INT 16h). Read and ready results: BIOS scan code in
+// the high byte, character in the low byte; the "ready" calls return 0 when no
+// key waits.
 int Key_BiosRead(void);        // AH=00h: wait for and read a key
 int Key_BiosReadExt(void);     // AH=10h: the same, enhanced keyboard
 int Key_BiosReady(void);       // AH=01h: key waiting? (not removed)
 int Key_BiosReadyExt(void);    // AH=11h
-int Key_BiosShift(void);       // AH=02h: BIOS shift status
-int Key_BiosShiftExt(void);    // AH=12h
+int Key_BiosShift(void);       // AH=02h: BIOS shift status byte (AL)
+int Key_BiosShiftExt(void);    // AH=12h: AL the same, AH the enhanced flags
 void Key_FlushBios(void);      // empties the BIOS type-ahead buffer

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "tests/app/fixtures.h"
-#include "tests/app/png_read.h"
 
 namespace fs = std::filesystem;
 
@@ -63,9 +63,10 @@ FixtureSprite grid_sprite(int frames, int rotations, bool hotspots) {
     return s;
 }
 
-// The script starts when the display start first changes: start-up shows
-// page 1 before the loop draws. One frame later the first view is on display.
-const std::string START = "frames 1\n";
+// A shot read back: colour indices as displayed.
+struct Shot : HOST_PICTURE {
+    uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
+};
 
 struct RunResult {
     int status = -1;
@@ -121,24 +122,30 @@ protected:
         return r;
     }
 
-    IndexedImage shot(const std::string& name) const {
-        IndexedImage image;
-        std::string error;
-        EXPECT_TRUE(png_read_indexed(path(name), &image, &error)) << error;
-        if (image.indices.empty()) image = IndexedImage{640, 480, std::vector<uint8_t>(640 * 480), {}};
+    Shot shot(const std::string& name) const {
+        Shot image;
+        EXPECT_TRUE(host_read_png(path(name).c_str(), &image));
+        EXPECT_EQ(image.width, 640);
+        EXPECT_EQ(image.height, 480);
+        if (image.indices.size() != 640u * 480u) {
+            image.width = 640;
+            image.height = 480;
+            image.indices.assign(640 * 480, 0);
+        }
         return image;
     }
 
-    // Runs a script of steps, each "keys / commands, then a shot", ending with Escape.
-    std::vector<IndexedImage> run_steps(const std::vector<std::string>& args,
-                                        const std::vector<std::string>& steps) const {
-        std::string script = START + "shot s0.png\n";
+    // Runs a script of steps, each "keys / commands, then a shot", ending with
+    // Escape. The script starts at the first view the loop shows: shot s0.
+    std::vector<Shot> run_steps(const std::vector<std::string>& args,
+                                const std::vector<std::string>& steps) const {
+        std::string script = "shot s0.png\n";
         for (size_t i = 0; i < steps.size(); ++i)
             script += steps[i] + "\nframes 2\nshot s" + std::to_string(i + 1) + ".png\n";
         script += "key esc\n";
         RunResult r = run(args, script);
         EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<IndexedImage> shots;
+        std::vector<Shot> shots;
         for (size_t i = 0; i <= steps.size(); ++i) shots.push_back(shot("s" + std::to_string(i) + ".png"));
         return shots;
     }
@@ -171,7 +178,7 @@ std::vector<uint8_t> status_reference(const std::string& line1, const std::strin
     return rows;
 }
 
-std::vector<uint8_t> status_rows(const IndexedImage& shot) {
+std::vector<uint8_t> status_rows(const Shot& shot) {
     return std::vector<uint8_t>(shot.indices.begin(), shot.indices.begin() + 48 * 640);
 }
 
@@ -180,7 +187,7 @@ struct State {
 };
 
 // Status lines of the grid sprite (3 x 2 with hot spots) in a state.
-void expect_status(const IndexedImage& shot, const State& s, int hotspots = 2) {
+void expect_status(const Shot& shot, const State& s, int hotspots = 2) {
     int xhot = W / 2, yhot = H / 2, infront = 1;
     if (s.hotspot < hotspots) {
         const FixtureHotspot h = grid_hotspot(s.hotspot, s.frame, s.rotation);
@@ -193,13 +200,13 @@ void expect_status(const IndexedImage& shot, const State& s, int hotspots = 2) {
         << "status lines differ from: " << l1 << " / " << l2;
 }
 
-void expect_cell(const IndexedImage& shot, int f, int r, int x0 = X0, int y0 = Y0) {
+void expect_cell(const Shot& shot, int f, int r, int x0 = X0, int y0 = Y0) {
     EXPECT_EQ(shot.at(x0 + 20, y0 + 20), cell_colour(f, r)) << "frame " << f << " rotation " << r;
 }
 
 TEST_F(Viewer, StartsCentredOnFrameZero) {
     auto shots = run_steps({path("test.pal"), path("grid.spr")}, {});
-    const IndexedImage& s = shots[0];
+    const Shot& s = shots[0];
     expect_status(s, {0, 0, 0});
     expect_cell(s, 0, 0);
     // Exactly the image's rectangle is drawn: bank 0 moves the strip up by 32.
@@ -245,9 +252,9 @@ TEST_F(Viewer, FrameAndRotationArgumentsAreNormalised) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + c.rotation);
-        RunResult r = run({path("test.pal"), path("grid.spr"), c.frame, c.rotation}, START + "shot a.png\nkey esc\n");
+        RunResult r = run({path("test.pal"), path("grid.spr"), c.frame, c.rotation}, "shot a.png\nkey esc\n");
         ASSERT_EQ(r.status, 0) << r.err;
-        IndexedImage s = shot("a.png");
+        Shot s = shot("a.png");
         expect_cell(s, c.want_frame, c.want_rotation);
         expect_status(s, {c.want_frame, c.want_rotation, 0});
     }
@@ -274,7 +281,7 @@ TEST_F(Viewer, HotSpotsAndMarks) {
     expect_status(shots[1], {0, 0, 1});
     expect_status(shots[2], {0, 0, 0});
     // Marks on, hot spot 0 (infront 0): colour 25 cross at (5, 6).
-    const auto expect_marks = [](const IndexedImage& s, int hx, int hy, int colour) {
+    const auto expect_marks = [](const Shot& s, int hx, int hy, int colour) {
         for (int d = -4; d <= 4; ++d) {
             EXPECT_EQ(s.at(X0 + hx + d, Y0 + hy), colour) << "cross row " << d;
             EXPECT_EQ(s.at(X0 + hx, Y0 + hy + d), colour) << "cross column " << d;
@@ -375,7 +382,7 @@ TEST_F(Viewer, FrameLargerThanTheScreenIsClipped) {
     FixtureSprite s{1, 1, 700, 500, {big}, 0, {}};
     fixture_write_sprite(path("big.spr"), s);
     auto shots = run_steps({path("test.pal"), path("big.spr")}, {});
-    const IndexedImage& shot = shots[0];
+    const Shot& shot = shots[0];
     for (int y = 1; y < 479; ++y) {
         ASSERT_EQ(shot.at(0, y), 150) << y;
         ASSERT_EQ(shot.at(639, y), 151) << y;
@@ -385,6 +392,30 @@ TEST_F(Viewer, FrameLargerThanTheScreenIsClipped) {
         ASSERT_EQ(shot.at(x, 479), 153) << x;
     }
     EXPECT_EQ(shot.at(320, 240), 0);
+}
+
+// Sizes near the int limits, which a sprite file may declare (rows that end
+// at once fit any width): positions, mouse range and marks stay in range.
+TEST_F(Viewer, ExtremeDeclaredSizesRunCleanly) {
+    const auto le32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const int32_t sizes[] = {INT32_MAX, INT32_MIN};
+    for (int32_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> file = {'R', 'S', 'P', 'R'};
+        for (uint32_t v : {0x100u, 1u, 1u, static_cast<uint32_t>(size), 1u}) le32(file, v);
+        file.insert(file.end(), {4, 0, 2, 0, 0, 0x80});  // one block of 4 bytes: an empty row
+        le32(file, 1);
+        file.insert(file.end(), {0, 0, 1});  // hot spot (0, 0), infront
+        fixture_write_bytes(path("huge.spr"), file);
+        RunResult r = run({path("test.pal"), path("huge.spr")},
+                          "key b\nframes 2\nmouse 0 3\nframes 2\nmouse 32767 32767\nframes 2\nshot a.png\nkey esc\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const Shot s = shot("a.png");
+        for (int y = 48; y < 480; y += 7)
+            for (int x = 0; x < 640; x += 7) ASSERT_EQ(s.at(x, y), 0) << x << "," << y;
+    }
 }
 
 TEST_F(Viewer, FailuresPrintTheirMessageAndExitOne) {
@@ -431,7 +462,7 @@ TEST_F(Viewer, FailuresNeverStartTheScript) {
 }
 
 TEST_F(Viewer, EscapeEndsWithStatusZero) {
-    RunResult r = run({path("test.pal"), path("grid.spr")}, START + "frames 3\nkey esc\n");
+    RunResult r = run({path("test.pal"), path("grid.spr")}, "frames 3\nkey esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     // Without Escape the headless script runs out and the host ends the run.

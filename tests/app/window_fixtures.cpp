@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/host.h"
 #include "tests/app/fixtures.h"
-#include "tests/app/png_read.h"
 
 namespace {
 
@@ -23,14 +23,10 @@ int make(const std::string& dir) {
 }
 
 int count(const char* path, int colour) {
-    IndexedImage image;
-    std::string error;
-    if (!png_read_indexed(path, &image, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    HOST_PICTURE picture;
+    if (!host_read_png(path, &picture)) return 1;  // it said why
     int n = 0;
-    for (uint8_t v : image.indices) n += v == colour;
+    for (uint8_t v : picture.indices) n += v == colour;
     std::printf("%d\n", n);
     return 0;
 }

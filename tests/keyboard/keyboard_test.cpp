@@ -301,6 +301,19 @@ TEST_F(Keyboard, ChainingAndRemovalHandKeysToTheBios) {
     EXPECT_EQ(Key_BiosReadyExt(), 0);
 }
 
+// The BIOS sees the modifiers once the handler is removed: service 2 gives
+// the shift byte alone, service 0x12 adds the held left Ctrl in its high byte.
+TEST_F(Keyboard, BiosShiftStatus) {
+    EXPECT_EQ(Key_BiosShift(), 0);
+    Key_Remove();
+    feed({0x1D, 0x2A});
+    EXPECT_EQ(Key_BiosShift(), 0x06);
+    EXPECT_EQ(Key_BiosShiftExt(), 0x0106);
+    feed({0x9D, 0xAA});
+    EXPECT_EQ(Key_BiosShift(), 0);
+    EXPECT_EQ(Key_BiosShiftExt(), 0);
+}
+
 // A previous handler that counts its calls and ends the interrupt itself.
 int previous_calls = 0;
 uint8_t previous_byte = 0;
