@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,9 +152,14 @@ TEST_F(TileTest, AllocationsAndReleasesNameTheirFixedLines) {
 
     // The blocks are allocated in file order and released table by table.
     std::string order;
-    const std::regex trace(R"((ALLOC|FREE ) Address .* in \[lib/tile/tile\.cpp\] @ line \[(\d+)\])");
-    for (std::sregex_iterator it(text.begin(), text.end(), trace), end; it != end; ++it) {
-        const std::string entry = (*it)[1].str() + (*it)[2].str() + " ";
+    std::istringstream lines(text);
+    const std::string module = "in [lib/tile/tile.cpp] @ line [";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(module);
+        if (at == std::string::npos) continue;
+        const std::string kind = line.find("ALLOC Address") != std::string::npos ? "ALLOC" : "FREE ";
+        const size_t number = at + module.size();
+        const std::string entry = kind + line.substr(number, line.find(']', number) - number) + " ";
         if (order.size() < entry.size() || order.compare(order.size() - entry.size(), entry.size(), entry) != 0) order += entry;
     }
     EXPECT_EQ(order, "ALLOC183 ALLOC196 ALLOC209 ALLOC222 FREE 258 FREE 266 FREE 276 FREE 284 ");
