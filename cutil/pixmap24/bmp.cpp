@@ -12,6 +12,8 @@
 #include "cutil/pixmap24/pixmap24.h"
 #include "pc/dos_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -120,6 +122,14 @@ struct Load {
         return fail(BMP_ERR_IO);
     }
 };
+
+// Only a regular file is removed after a failed write: a device or pipe
+// written through its name (as /dev/full) stays.
+bool regular_file(FILE* file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 bool read_exact(FILE* file, void* buffer, size_t bytes)
 {
@@ -238,10 +248,12 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     FILE* file = pc_dos_fopen(filename, "wb");
     if (!file)
         return BMP_ERR_IO;
+    const bool removable = regular_file(file);
     const auto fail = [&]() {
         const int saved_errno = errno;
         std::fclose(file);
-        pc_dos_remove(filename);
+        if (removable)
+            pc_dos_remove(filename);
         errno = saved_errno;
         return BMP_ERR_IO;
     };
@@ -285,7 +297,10 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     }
     std::free(row);
     if (std::fclose(file) != 0) {
-        pc_dos_remove(filename);
+        const int saved_errno = errno;
+        if (removable)
+            pc_dos_remove(filename);
+        errno = saved_errno;
         return BMP_ERR_IO;
     }
     return BMP_OK;

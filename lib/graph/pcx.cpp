@@ -4,9 +4,10 @@
 // File layout: a 128-byte little-endian header (manufacturer 10, version 5,
 // encoding 1, 8 bits per pixel, the last column and row indexes at offsets 8
 // and 10, one plane at 65, bytes per line at 66, palette type 1 at 68), the
-// run-coded pixels as one stream of width * height bytes (a byte below 192 is
-// one pixel; a byte b of 192 or more repeats the next byte b - 192 times),
-// then 0x0C and 768 bytes of palette, 8 bits per channel.
+// run-coded pixels (a byte below 192 is one pixel; a byte b of 192 or more
+// repeats the next byte b - 192 times) as height lines of bytes per line
+// bytes, of which the first width are the row's pixels, then 0x0C and 768
+// bytes of palette, 8 bits per channel.
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "pc/dos_files.h"
@@ -15,7 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace {
@@ -43,7 +43,6 @@ struct PCX_HEADER {
 
 PCX_HEADER pcx_header;
 FILE* pcx_file = nullptr;
-std::string pcx_written_name;  // the file being written, removed if a write fails
 
 uint16_t get16(const unsigned char* p)
 {
@@ -70,11 +69,10 @@ void close_file()
     pcx_file = nullptr;
 }
 
-// A failed write: the partial file is closed and removed.
+// A failed write: the file is closed where it stands and the save fails.
 int abandon_written_file()
 {
     close_file();
-    pc_dos_remove(pcx_written_name.c_str());
     return 0;
 }
 
@@ -101,24 +99,41 @@ private:
     size_t position_ = 0, filled_ = 0;
 };
 
-// Decodes count pixels into dest. A run reaching past the image stops at its
-// end. Returns false when the file ends first.
-bool decode_pixels(unsigned char* dest, long long count)
+// Bytes of each coded line: the header's bytes per line where it covers the
+// width (other writers pad lines to an even length), else the width itself.
+long long line_bytes()
+{
+    return std::max<long long>(pcx_header.bytes_per_line, image_width());
+}
+
+// Decodes lines of line_bytes() bytes into rows of width pixels at dest,
+// dropping each line's padding. Runs may cross line ends; a run reaching past
+// the image stops at its end. Returns false when the file ends first.
+bool decode_pixels(unsigned char* dest, long long width, long long height)
 {
     ByteReader reader;
+    const long long line = line_bytes(), count = line * height;
+    long long column = 0;
+    const auto put = [&](unsigned char pixel) {
+        if (column < width)
+            *dest++ = pixel;
+        if (++column == line)
+            column = 0;
+    };
     for (long long done = 0; done < count;) {
         const int code = reader.next();
         if (code < 0)
             return false;
         if (code < kRunFlag) {
-            dest[done++] = static_cast<unsigned char>(code);
+            put(static_cast<unsigned char>(code));
+            ++done;
             continue;
         }
         const int value = reader.next();
         if (value < 0)
             return false;
-        for (long long run = std::min<long long>(code - kRunFlag, count - done); run > 0; --run)
-            dest[done++] = static_cast<unsigned char>(value);
+        for (long long run = std::min<long long>(code - kRunFlag, count - done); run > 0; --run, ++done)
+            put(static_cast<unsigned char>(value));
     }
     return true;
 }
@@ -185,11 +200,11 @@ int PCX_LoadBitmap(const char* filename, BITMAP* bitmap)
         return 0;
     DEBUG_ASSERT(bitmap->x_size >= pcx_header.width);
     DEBUG_ASSERT(bitmap->y_size >= pcx_header.height);
-    // The pixels go in as one stream: the bitmap must hold all of them.
+    // The rows go in one after another: the bitmap must hold all of them.
     const long long pixels = image_width() * image_height();
     const bool fits = static_cast<long long>(bitmap->x_size) * bitmap->y_size >= pixels;
     const bool decoded = fits && std::fseek(pcx_file, kHeaderSize, SEEK_SET) == 0 &&
-                         decode_pixels(bitmap->data, pixels);
+                         decode_pixels(bitmap->data, image_width(), image_height());
     close_file();
     return decoded ? 1 : 0;
 }
@@ -204,7 +219,6 @@ int PCX_WriteHeader(const char* filename, const BITMAP* bitmap)
     pcx_file = pc_dos_fopen(filename, "wb");
     if (!pcx_file)
         return 0;
-    pcx_written_name = filename;
     unsigned char raw[kHeaderSize] = {};
     raw[0] = 10;  // manufacturer
     raw[1] = 5;   // version
@@ -247,13 +261,9 @@ int PCX_WritePalette(const unsigned char* palette)
         trailer[1 + i] = static_cast<unsigned char>(palette[i] << 2);
     if (!write_all(trailer, sizeof trailer))
         return abandon_written_file();
-    const bool closed = std::fclose(pcx_file) == 0;
+    const bool closed = std::fclose(pcx_file) == 0;  // the buffered rest is written here
     pcx_file = nullptr;
-    if (!closed) {
-        pc_dos_remove(pcx_written_name.c_str());
-        return 0;
-    }
-    return 1;
+    return closed ? 1 : 0;
 }
 
 int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette)

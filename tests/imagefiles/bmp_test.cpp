@@ -2,7 +2,11 @@
 // header, every message, files the header lies about, failed writes, paste.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -296,6 +300,22 @@ TEST(BmpDeathTest, AFailedWriteRemovesTheFile)
                 std::exit(1);
         });
     }
+}
+
+// A device written through its name is not removed when the write fails
+// (through a link here, so a fault removes only the link).
+TEST(Bmp, AFailedWriteToADeviceLeavesIt)
+{
+    struct stat device;
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string link = scratch("full.bmp");
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    const Image8 image;
+    EXPECT_EQ(BMP_Save(link.c_str(), image.pixels, image.palette, 3, 2, 8), BMP_ERR_IO);
+    struct stat status;
+    EXPECT_EQ(lstat(link.c_str(), &status), 0);
 }
 
 TEST(Pixmap24, PasteAtNegativePositionGrowsTheImage)

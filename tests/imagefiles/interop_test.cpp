@@ -20,7 +20,7 @@ namespace {
 
 using namespace image_test;
 
-constexpr int kWidth = 38;  // even: netpbm pads PCX rows to an even length
+constexpr int kWidth = 38;
 constexpr int kOddWidth = 37;  // odd: BMP rows need padding
 constexpr int kHeight = 13;
 
@@ -221,25 +221,29 @@ TEST(Interop, NetpbmBmpFilesLoadWithTheSameColours)
     Pixmap24_Done(&deep);
 }
 
+// Odd and even widths (netpbm writes bytes per line = width for 8 bits).
 TEST(Interop, NetpbmPcxFilesLoadWithTheSameColours)
 {
     require_tools();
-    const Rgb source = tool_source(kWidth);
-    const std::string ppm = scratch("source-even.ppm");
-    write_ppm(ppm, source);
-    const std::string pcx = scratch("netpbm.pcx");
-    run("ppmtopcx -8bit '" + ppm + "' > '" + pcx + "' 2>/dev/null");
-    int width, height;
-    ASSERT_EQ(PCX_GetSize(pcx.c_str(), &width, &height), 1);
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    Bytes indexes(static_cast<size_t>(kWidth * kHeight));
-    BITMAP bitmap;
-    Bitmap_Init(&bitmap, kWidth, kHeight, indexes.data());
-    ASSERT_EQ(PCX_LoadBitmap(pcx.c_str(), &bitmap), 1);
-    Bytes palette(768);
-    ASSERT_EQ(PCX_LoadPalette(pcx.c_str(), palette.data()), 1);
-    EXPECT_EQ(through_palette(indexes, palette, 4), source.pixels);
+    for (int width : {kWidth, kOddWidth}) {
+        SCOPED_TRACE(width);
+        const Rgb source = tool_source(width);
+        const std::string ppm = scratch("source-pcx.ppm");
+        write_ppm(ppm, source);
+        const std::string pcx = scratch("netpbm.pcx");
+        run("ppmtopcx -8bit '" + ppm + "' > '" + pcx + "' 2>/dev/null");
+        int file_width, file_height;
+        ASSERT_EQ(PCX_GetSize(pcx.c_str(), &file_width, &file_height), 1);
+        EXPECT_EQ(file_width, width);
+        EXPECT_EQ(file_height, kHeight);
+        Bytes indexes(static_cast<size_t>(width * kHeight));
+        BITMAP bitmap;
+        Bitmap_Init(&bitmap, width, kHeight, indexes.data());
+        ASSERT_EQ(PCX_LoadBitmap(pcx.c_str(), &bitmap), 1);
+        Bytes palette(768);
+        ASSERT_EQ(PCX_LoadPalette(pcx.c_str(), palette.data()), 1);
+        EXPECT_EQ(through_palette(indexes, palette, 4), source.pixels);
+    }
 }
 
 }  // namespace

@@ -128,6 +128,26 @@ TEST(Pcx, ARunPastTheImageStopsAtItsEnd)
     EXPECT_TRUE(target.guard_intact());
 }
 
+// Lines padded past the width (other writers round bytes per line up to an
+// even count) lose their padding, also where a run crosses a line's end.
+TEST(Pcx, LinePaddingFromBytesPerLineIsDropped)
+{
+    const std::string path = scratch("padded.pcx");
+    Bytes file = pcx_file(2, 1, {1, 2, 3, 0, 0xC5, 9});  // 3 x 2, 4 bytes per line
+    put16(file, 66, 4);
+    write_file(path, file);
+    GuardedBitmap target(3, 2);
+    ASSERT_EQ(PCX_LoadBitmap(path.c_str(), &target.bitmap), 1);
+    EXPECT_EQ(Bytes(target.memory.begin(), target.memory.begin() + 6), (Bytes{1, 2, 3, 9, 9, 9}));
+    EXPECT_TRUE(target.guard_intact());
+    // Bytes per line below the width (0 in some files) reads width-byte lines.
+    put16(file, 66, 0);
+    write_file(path, file);
+    GuardedBitmap plain(3, 2);
+    ASSERT_EQ(PCX_LoadBitmap(path.c_str(), &plain.bitmap), 1);
+    EXPECT_EQ(Bytes(plain.memory.begin(), plain.memory.begin() + 6), (Bytes{1, 2, 3, 0, 9, 9}));
+}
+
 TEST(Pcx, ShortDataAndTooSmallBitmapsAreRefused)
 {
     const std::string path = scratch("short.pcx");
@@ -166,8 +186,9 @@ TEST(PcxDeathTest, BitmapSmallerThanTheHeaderIsAsserted)
 }
 
 // Writes of the header, the pixels, the trailer and the close fail in turn
-// under a file size limit: every one gives 0 and leaves no file.
-TEST(PcxDeathTest, FailedWritesGiveZeroAndRemoveTheFile)
+// under a file size limit: every one gives 0; the file stays as far as it
+// was written.
+TEST(PcxDeathTest, FailedWritesGiveZero)
 {
     for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{128 + 5000}, rlim_t{128 + 10000 + 700}}) {
         SCOPED_TRACE(limit);
@@ -180,7 +201,7 @@ TEST(PcxDeathTest, FailedWritesGiveZeroAndRemoveTheFile)
                 const Palette6 palette;
                 const std::string path = scratch("limited.pcx");
                 const int saved = PCX_SaveBitmap(path.c_str(), &bitmap, palette.entries);
-                std::exit(saved == 0 && !exists(path) ? 0 : 1);
+                std::exit(saved == 0 && exists(path) && read_file(path).size() <= limit ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");
     }
