@@ -136,7 +136,9 @@ void queue_put(const MOUSEEVENT& ev) {
     q.count.fetch_add(1);
 }
 
+// An interrupt point first, so that events the driver holds are queued.
 uint32_t queue_read(MOUSEEVENT* ev, bool take) {
+    pc_interrupt_point();
     MouseQueue& q = ms.queue;
     ev->mask = 0;
     if (q.count.load() == 0) return 0;

@@ -73,6 +73,7 @@ void Mouse_GetState(int* x, int* y, int* buttons);
 // ---------------------------------------------------------------------------
 // Event queue
 
+// Both are interrupt points, like Mouse_Poll.
 uint32_t Mouse_GetEvent(MOUSEEVENT* ev);   // removes the oldest; returns its mask (0: none)
 uint32_t Mouse_PeekEvent(MOUSEEVENT* ev);  // the same without removing
 

@@ -222,6 +222,16 @@ TEST_F(Mouse, DriverEventsArriveThroughTheCallback) {
     EXPECT_EQ(masks, (std::vector<uint32_t>{LD, LU, MOUSE_LEFT_DOUBLE}));
 }
 
+// Reading the queue lets the driver's held events in, as polling does.
+TEST_F(Mouse, ReadingTheQueueDeliversDriverEvents) {
+    pc_mouse_button(1, true);
+    MOUSEEVENT ev;
+    EXPECT_EQ(Mouse_PeekEvent(&ev), RD);
+    pc_mouse_button(1, false);
+    EXPECT_EQ(Mouse_GetEvent(&ev), RD);
+    EXPECT_EQ(Mouse_GetEvent(&ev), RU);
+}
+
 TEST_F(Mouse, DoneRemovesTheCallback) {
     Mouse_Done();
     pc_mouse_move_to(50, 60);
