@@ -31,9 +31,9 @@ constexpr int MARK_INFRONT_COLOUR = 28;
 constexpr int MARK_BEHIND_COLOUR = 25;
 constexpr int MARK_ARM = 4;
 
-constexpr int BANK_ORDER[BANKS] = {4, 1, 2, 3, 5, 6, 7, 0};
+constexpr int bank_order[BANKS] = {4, 1, 2, 3, 5, 6, 7, 0};
 
-// Bank b is a remap table moving colours 32..41 up by 8 * BANK_ORDER[b].
+// Bank b is a remap table moving colours 32..41 up by 8 * bank_order[b].
 alignas(256) unsigned char remap_banks[BANKS * BANK_SIZE];
 
 std::atomic<int> quit_requested{0};
@@ -43,7 +43,7 @@ void BuildRemapBanks() {
         unsigned char* bank = remap_banks + b * BANK_SIZE;
         for (int c = 0; c < BANK_SIZE; ++c) bank[c] = static_cast<unsigned char>(c);
         for (int c = BANK_FIRST_COLOUR; c < BANK_FIRST_COLOUR + BANK_COLOURS; ++c)
-            bank[c] = static_cast<unsigned char>(c + 8 * BANK_ORDER[b]);
+            bank[c] = static_cast<unsigned char>(c + 8 * bank_order[b]);
     }
 }
 
