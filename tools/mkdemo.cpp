@@ -349,7 +349,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string spr = dir + "/demo.spr";
-    if (!SpriteEncoder_WriteBytes(spr, SpriteEncoder_BuildFile(demo_sprite()))) {
+    const std::vector<uint8_t> sprite = SpriteEncoder_BuildFile(demo_sprite());
+    if (sprite.empty() || !SpriteEncoder_WriteBytes(spr, sprite)) {
         std::fprintf(stderr, "mkdemo: cannot write %s\n", spr.c_str());
         return 1;
     }

@@ -106,6 +106,8 @@ void BM_VidDrawRleFrame_Banked(benchmark::State& state) {
     kit_init_svga(0);
     kit_set_video_mode(KIT_MODE_640X480);
     const int rotations = Sprite_Rotations(d.sprite);
+    long long switches = 0;
+    pc_set_bank_observer([](int, int, void* user) { ++*static_cast<long long*>(user); }, &switches);
     for (auto _ : state) {
         for (int k = 0; k < d.cells; ++k) {
             int x, y;
@@ -115,8 +117,28 @@ void BM_VidDrawRleFrame_Banked(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
+    pc_set_bank_observer(nullptr, nullptr);
+    // The grid's cells straddle bank boundaries, so every such cell needs a
+    // switch into the next bank and the next cell one back.
+    state.counters["bank_switches"] =
+        benchmark::Counter(double(switches), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_VidDrawRleFrame_Banked);
+
+// The cost of one bank switch of the emulated display, the part of the
+// banked drawing that the drawer cannot avoid.
+void BM_KitSwitchBank(benchmark::State& state) {
+    pc_reset();
+    kit_init_protected_mode();
+    kit_init_svga(0);
+    kit_set_video_mode(KIT_MODE_640X480);
+    int bank = 0;
+    for (auto _ : state) {
+        bank ^= 1;
+        kit_switch_bank(bank);
+    }
+}
+BENCHMARK(BM_KitSwitchBank);
 
 void BM_SDL2_RleColorKeyBlit(benchmark::State& state) {
     Demo& d = demo();
@@ -177,6 +199,7 @@ public:
         if (limit == times_.end()) return;
         std::printf("\nTime relative to memcpy of the same rectangles (lower is faster):\n");
         for (const auto& [name, time] : times_) {
+            if (name == "BM_KitSwitchBank") continue;  // one call, not a picture
             std::printf("  %-36s %6.2f x memcpy", name.c_str(), time / limit->second);
             if (sdl != times_.end()) std::printf("   %6.2f x SDL2 RLE", time / sdl->second);
             std::printf("\n");

@@ -8,7 +8,8 @@
 //
 // Every image block is checked at load against its size: the drawers read
 // blocks unchecked, so a block whose row offsets or runs reach outside it is
-// rejected here.
+// rejected here. The size table and the hot-spot table are checked against
+// the file's size before they are allocated.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -151,10 +152,12 @@ void release(SPRITE* sprite) {
                 if (frames[f][r] != nullptr) DEBUG_FREE(frames[f][r]);
             }
         }
-        DEBUG_FREE(frames[0]);
-        DEBUG_FREE(sprite->frames);
     }
     if (sprite->hotspots != nullptr) DEBUG_FREE(sprite->hotspots);
+    if (sprite->frames != nullptr) {
+        DEBUG_FREE(sprite->frames[0]);
+        DEBUG_FREE(sprite->frames);
+    }
     DEBUG_FREE(sprite);
 }
 
@@ -234,19 +237,24 @@ long long read_images(Loader& loader, const unsigned char* sizes, long long data
     return offset;
 }
 
-// Reads the optional hot-spot table at position. Entries past the end of the
-// file read as 0.
-void read_hotspots(Loader& loader, long long position) {
+// Reads the optional hot-spot table at position. Prints the reason and
+// returns false when the file ends inside the table: it is checked against
+// the file's size before it is allocated.
+bool read_hotspots(Loader& loader, long long position) {
     SPRITE* sprite = loader.sprite;
-    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return;
+    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return true;
     bool complete = false;
     const int32_t count = read_int32(loader.handle, &complete);
-    if (!complete || count <= 0) return;
-    sprite->hsize = count;
+    if (!complete || count <= 0) return true;
     const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
-    sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__));
-    const long long got = read_bytes(loader.handle, sprite->hotspots, bytes);
-    std::memset(sprite->hotspots + got, 0, static_cast<size_t>(bytes - got));
+    bool whole = bytes <= loader.file_size - (position + 4);
+    if (whole) {
+        sprite->hsize = count;
+        sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__));
+        whole = read_bytes(loader.handle, sprite->hotspots, bytes) == bytes;
+    }
+    if (!whole) std::printf("Error reading sprite file %s : couldn't load hot spots\n", loader.name);
+    return whole;
 }
 
 }  // namespace
@@ -292,14 +300,16 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     sprite->xsize = read_int32(loader.handle);
     sprite->ysize = read_int32(loader.handle);
 
-    build_frame_table(loader);
+    // The size table must lie in the file before anything is allocated for
+    // the grid: a few header bytes cannot ask for gigabytes.
     const long long size_bytes = byte_count({2, sprite->fsize, sprite->rsize});
     const off_t here = lseek(loader.handle, 0, SEEK_CUR);
     const long long data_start = here < 0 ? loader.file_size : here;
-    if (size_bytes > loader.file_size - data_start) {  // checked before allocating for it
+    if (size_bytes > loader.file_size - data_start) {
         std::printf("Error reading sprite file %s : couldn't load size table\n", name);
         return fail(loader);
     }
+    build_frame_table(loader);
     auto* sizes = static_cast<unsigned char*>(allocate(size_bytes, name, __LINE__));
     if (read_bytes(loader.handle, sizes, size_bytes) < size_bytes) {
         std::printf("Error reading sprite file %s : couldn't load size table\n", name);
@@ -313,7 +323,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
 
     sprite->hsize = 0;
     sprite->hotspots = nullptr;
-    read_hotspots(loader, images_start + images_size);
+    if (!read_hotspots(loader, images_start + images_size)) return fail(loader);
     close(loader.handle);
     return sprite;
 }

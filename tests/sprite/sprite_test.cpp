@@ -160,21 +160,6 @@ TEST_F(SpriteTest, HotspotPartIsOptional) {
     }
 }
 
-TEST_F(SpriteTest, HotspotTableCutShortReadsZeros) {
-    std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_spec(1, 2, 5, 3, 2));
-    bytes.resize(bytes.size() - 4);  // hot spot 1, rotation 1 and one byte of rotation 0 missing
-    std::string printed;
-    SPRITE* s = load(write_fixture("cut.spr", bytes), &printed);
-    ASSERT_NE(s, nullptr);
-    int x = -1, y = -1;
-    EXPECT_EQ(Sprite_Hotspot(s, 1, 0, 0, &x, &y), 0);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(Sprite_Hotspot(s, 1, 0, 1, &x, &y), 0);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-}
-
 TEST_F(SpriteTest, LongNamesAreStoredCutAndNoLongerMatch) {
     std::string name(150, 'n');
     name += ".spr";
@@ -244,6 +229,15 @@ std::vector<BadFile> bad_files() {
     const size_t image_size = good.images[0].size();
     cases.push_back({"short image", std::vector<uint8_t>(bytes.begin(), bytes.begin() + images + 2 * image_size + 1),
                      "couldn't load frame 1 rotation 0"});
+    std::vector<uint8_t> grid = bytes;  // a size table of 8 GiB in a file of a few bytes
+    put32(grid, 8, 0x10000);
+    put32(grid, 12, 0x10000);
+    cases.push_back({"huge grid", grid, "couldn't load size table"});
+    cases.push_back({"short hot spots", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1),
+                     "couldn't load hot spots"});
+    std::vector<uint8_t> hotspots = bytes;  // 12 GiB of hot spots
+    put32(hotspots, bytes.size() - 4 - 3 * 4, 0x40000000);
+    cases.push_back({"huge hot spots", hotspots, "couldn't load hot spots"});
     // Image (0, 1) made bad in several ways.
     const size_t cell = images + image_size;
     std::vector<uint8_t> offset = bytes;
@@ -291,6 +285,14 @@ TEST_F(SpriteTest, BlockWhoseLastRunEndsPastTheRowIsAcceptedWhenTheVisiblePartFi
     EXPECT_EQ(printed, "");
 }
 
+TEST_F(SpriteTest, EncoderRefusesImagesTheSizeTableCannotCount) {
+    SPRITE_FILE_SPEC spec = fixture_spec(1, 2);
+    spec.images[1].assign(0x10000, 0);
+    EXPECT_TRUE(SpriteEncoder_BuildFile(spec).empty());
+    spec.images[1].resize(0xFFFF);
+    EXPECT_EQ(SpriteEncoder_BuildFile(spec).size(), 24 + 4 + spec.images[0].size() + 0xFFFF);
+}
+
 // ---------------------------------------------------------------------------
 // Ending the program
 
@@ -311,22 +313,15 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     no_rotations.rsize = 0;
     SPRITE_FILE_SPEC empty_image = fixture_spec(1, 2);
     empty_image.images[1].clear();
-    SPRITE_FILE_SPEC huge_grid = fixture_spec(1, 1);
-    huge_grid.fsize = huge_grid.rsize = 0x10000;
-    SPRITE_FILE_SPEC huge_hotspots = fixture_spec(2, 2, 5, 3, 1);
-    huge_hotspots.hsize = 0x40000000;
-    SPRITE_FILE_SPEC overflowing_grid = fixture_spec(1, 1);  // 8 x fsize x rsize does not fit 64 bits:
-    // the row table fails first, and nothing overflows on the way
-    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;
+    SPRITE_FILE_SPEC negative_grid = fixture_spec(1, 1);  // a 1-cell size table, but fsize -1
+    negative_grid.fsize = negative_grid.rsize = -1;
     struct Case {
         const char* label;
         SPRITE_FILE_SPEC spec;
         const char* bytes;
     };
     for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
-                          Case{"size 0", empty_image, "0"}, Case{"grid", huge_grid, "34359738368"},
-                          Case{"hot spots", huge_hotspots, "12884901888"},
-                          Case{"overflow", overflowing_grid, "17179869176"}}) {
+                          Case{"size 0", empty_image, "0"}, Case{"negative", negative_grid, "-[48]"}}) {
         SCOPED_TRACE(c.label);
         const std::string path = write_fixture("alloc.spr", c.spec);
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),

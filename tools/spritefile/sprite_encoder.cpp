@@ -9,6 +9,7 @@ namespace {
 constexpr int kMaxTransparent = 255;
 constexpr int kMaxRun = 127;
 constexpr uint8_t kEndOfRow = 0x80;
+constexpr size_t kMaxImageBytes = 0xFFFF;  // the size table holds 16-bit counts
 
 void put16(std::vector<uint8_t>& out, unsigned value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -63,6 +64,8 @@ std::vector<uint8_t> SpriteEncoder_EncodeImage(const std::vector<int>& pixels, i
 }
 
 std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& spec) {
+    for (const auto& image : spec.images)
+        if (image.size() > kMaxImageBytes) return {};
     std::vector<uint8_t> out = {'R', 'S', 'P', 'R'};
     put32(out, spec.version);
     put32(out, spec.fsize);

@@ -45,7 +45,8 @@ struct SPRITE_FILE_SPEC {
     bool write_hotspots = false;
 };
 
-// The file's bytes.
+// The file's bytes; empty when an image is over 65535 bytes, more than the
+// size table can count.
 std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& spec);
 // Writes bytes to path; false when the file cannot be written.
 bool SpriteEncoder_WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
