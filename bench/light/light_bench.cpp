@@ -1,11 +1,16 @@
 // The tile blend, tile lighting and gradient blits beside plain loops of the
 // same arithmetic written with per-pixel multiplications (the reference a
-// straightforward port would use). Counters: pixels per second.
+// straightforward port would use) and memcpy of the same bytes as the limit.
+// Counters: pixels per second; after the run, each routine's time is printed
+// as a ratio to its reference and to its limit.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lib/light/light.h"
@@ -133,6 +138,47 @@ void BM_GradientReference(benchmark::State& state) {
     pixels(state, 1024);
 }
 
+// The bytes a routine writes, copied once: no table-driven loop can beat it.
+void BM_LimitMemcpy(benchmark::State& state) {
+    Fixture& f = fixture();
+    const auto bytes = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        std::memcpy(f.surface.data(), f.block.data(), bytes);
+        benchmark::DoNotOptimize(f.surface.data());
+    }
+    pixels(state, int(bytes));
+}
+
+// Console output as usual, and the times kept for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        const struct {
+            const char* routine;
+            const char* against;
+        } pairs[] = {
+            {"BM_Blend4", "BM_Blend4Reference"},         {"BM_Blend4", "BM_LimitMemcpy/576"},
+            {"BM_Light24", "BM_Light24Reference"},       {"BM_Light24", "BM_LimitMemcpy/576"},
+            {"BM_Light24Uniform", "BM_LimitMemcpy/576"}, {"BM_Gradient32", "BM_Gradient32Reference"},
+            {"BM_Gradient32", "BM_LimitMemcpy/1024"},    {"BM_Gradient32Anti", "BM_Gradient32AntiReference"},
+            {"BM_Gradient32Anti", "BM_LimitMemcpy/1024"},
+        };
+        std::printf("\nTime ratios (lower is better for the first):\n");
+        for (const auto& p : pairs) {
+            const auto a = times_.find(p.routine), b = times_.find(p.against);
+            if (a != times_.end() && b != times_.end() && b->second > 0)
+                std::printf("  %-20s / %-26s = %6.2f\n", p.routine, p.against, a->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_Blend4);
@@ -144,4 +190,13 @@ BENCHMARK(BM_Gradient<false>)->Name("BM_Gradient32");
 BENCHMARK(BM_GradientReference<false>)->Name("BM_Gradient32Reference");
 BENCHMARK(BM_Gradient<true>)->Name("BM_Gradient32Anti");
 BENCHMARK(BM_GradientReference<true>)->Name("BM_Gradient32AntiReference");
-BENCHMARK_MAIN();
+BENCHMARK(BM_LimitMemcpy)->Arg(TILE_PIXELS)->Arg(1024);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
