@@ -16,11 +16,12 @@ const std::string& host_command_line(); // program name and arguments, for the t
 bool host_headless_requested();         // MORVIT_VIDEO=headless
 void host_install_headless();           // PC hooks of the headless host
 
-// Input script. parse: false with the line number and reason of the first bad
-// line. service: one frame (page flip, display start change or idle pass);
-// in headless mode a service after the script has run out ends the program
-// with status 3.
-void host_script_load(const char* path);  // reads and checks; a message and exit 2 on failure; null: no script
+// Input script. load: reads and checks the whole script; the first bad line
+// ends the program with "PROGRAM: script line N: REASON" and status 2; null:
+// no script. service: one frame (page flip, display start change or idle
+// pass); in headless mode, once the script has run out and the program has
+// had its grace frames, it ends the program with status 3.
+void host_script_load(const char* path);
 void host_script_service(bool headless);
 
 // The window was closed: the program's quit hook, or text mode and exit 0.

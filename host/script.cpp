@@ -153,7 +153,7 @@ bool parse_command(const std::vector<std::string>& words, Command* command, std:
     }
     command->op = s->op;
     switch (s->op) {
-    case Op::frames: return parse_number(words[1], 0, UINT32_MAX, &command->a, reason);
+    case Op::frames:
     case Op::ticks: return parse_number(words[1], 0, UINT32_MAX, &command->a, reason);
     case Op::key:
     case Op::down:

@@ -263,7 +263,7 @@ void shift_status(Call& call, bool enhanced) {
 void typematic(Call& call) {
     const PC_REGS& r = call.regs;
     if (r.h.al == 0)
-        kbc_set_typematic(1, 11);
+        kbc_set_typematic(TYPEMATIC_POWER_ON_DELAY, TYPEMATIC_POWER_ON_RATE);
     else if (r.h.al == 5 && r.h.bh <= 3 && r.h.bl <= 31)
         kbc_set_typematic(r.h.bh, r.h.bl);
 }

@@ -37,12 +37,10 @@ constexpr std::array<int, 4> DELAYS_MS{250, 500, 750, 1000};
 constexpr std::array<double, 32> RATES_PER_SECOND{
     30.0, 26.7, 24.0, 21.8, 20.0, 18.5, 17.1, 16.0, 15.0, 13.3, 12.0, 10.9, 10.0, 9.2, 8.6, 8.0,
     7.5,  6.7,  6.0,  5.5,  5.0,  4.6,  4.3,  4.0,  3.7,  3.3,  3.0,  2.7,  2.5,  2.3, 2.1, 2.0};
-constexpr int POWER_ON_DELAY = 1;  // 500 ms
-constexpr int POWER_ON_RATE = 11;  // 10.9 per second
 
 struct Typematic {
-    int delay_code = POWER_ON_DELAY;
-    int rate_code = POWER_ON_RATE;
+    int delay_code = TYPEMATIC_POWER_ON_DELAY;
+    int rate_code = TYPEMATIC_POWER_ON_RATE;
     std::array<uint8_t, MAX_HELD_BYTES> held{};
     size_t held_count = 0;
     double elapsed_ms = 0;  // since the key went down

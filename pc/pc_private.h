@@ -87,10 +87,12 @@ bool video_text_mode();
 // Keyboard controller (keyboard_controller.cpp) -------------------------------
 void kbc_reset();
 void kbc_deliver();  // IRQ 1 for each pending byte, each after the previous EOI
-bool kbc_pending();  // bytes waiting or a key held for typematic repeat
+bool kbc_pending();  // bytes waiting in the FIFO
 uint8_t kbc_read(uint16_t port);
 void kbc_write(uint16_t port, uint8_t value);
 void kbc_set_typematic(int delay_code, int rate_code);  // 0..3, 0..31
+constexpr int TYPEMATIC_POWER_ON_DELAY = 1;  // 500 ms
+constexpr int TYPEMATIC_POWER_ON_RATE = 11;  // 10.9 per second
 
 // BIOS keyboard (bios_keyboard.cpp) -------------------------------------------
 void bios_keyboard_reset();

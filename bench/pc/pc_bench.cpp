@@ -1,8 +1,10 @@
 // Costs of the PC's hot services: a bank switch (one remapping of the
-// window), a whole 640 x 480 page written through the window bank by bank
-// against a plain memcpy of the same bytes, and keyboard delivery.
+// window) with one byte or the whole bank written, a reselection of the
+// bank already shown, a whole 640 x 480 page written through the window bank
+// by bank against a plain memcpy of the same bytes, and keyboard delivery.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -31,16 +33,62 @@ void BM_BankSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_BankSwitch);
 
+// A switch followed by a write of the whole bank, as a banked page transfer
+// does: the pages entered at mapping time spare sixteen page faults.
+void BM_BankSwitchWholeBank(benchmark::State& state) {
+    pc_reset();
+    video_bios(0x4F02, 0x101);
+    std::vector<uint8_t> bank_bytes(PC_WINDOW_SIZE, 7);
+    int bank = 0;
+    for (auto _ : state) {
+        video_bios(0x4F05, 0, uint32_t(bank));
+        bank ^= 1;
+        std::memcpy(pc_linear(PC_WINDOW_A_ADDRESS), bank_bytes.data(), bank_bytes.size());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BankSwitchWholeBank);
+
+// Selecting the bank already in the window remaps nothing.
+void BM_BankReselect(benchmark::State& state) {
+    pc_reset();
+    video_bios(0x4F02, 0x101);
+    video_bios(0x4F05, 0, 3);
+    for (auto _ : state) {
+        video_bios(0x4F05, 0, 3);
+        pc_linear(PC_WINDOW_A_ADDRESS)[0] = 1;
+    }
+}
+BENCHMARK(BM_BankReselect);
+
 constexpr size_t PAGE = 640 * 480;
+
+// Source and destination pages on page boundaries. Heap blocks that the
+// allocator happens to place 16 bytes past a multiple of 4 KiB apart make
+// every load wait on the store before it (4 KiB aliasing), which slows the
+// copy tenfold and would make the limit meaningless.
+struct Pages {
+    alignas(4096) std::array<uint8_t, PAGE> picture;
+    alignas(4096) std::array<uint8_t, PAGE> screen;
+};
+Pages& pages() {
+    static Pages p = [] {
+        Pages init;
+        init.picture.fill(7);
+        init.screen.fill(0);
+        return init;
+    }();
+    return p;
+}
 
 void BM_PageThroughWindow(benchmark::State& state) {
     pc_reset();
     video_bios(0x4F02, 0x101);
-    std::vector<uint8_t> picture(PAGE, 7);
+    const uint8_t* picture = pages().picture.data();
     for (auto _ : state) {
         for (size_t done = 0, bank = 0; done < PAGE; done += PC_WINDOW_SIZE, ++bank) {
             video_bios(0x4F05, 0, uint32_t(bank));
-            std::memcpy(pc_linear(PC_WINDOW_A_ADDRESS), picture.data() + done, std::min<size_t>(PC_WINDOW_SIZE, PAGE - done));
+            std::memcpy(pc_linear(PC_WINDOW_A_ADDRESS), picture + done, std::min<size_t>(PC_WINDOW_SIZE, PAGE - done));
         }
         benchmark::ClobberMemory();
     }
@@ -49,9 +97,9 @@ void BM_PageThroughWindow(benchmark::State& state) {
 BENCHMARK(BM_PageThroughWindow);
 
 void BM_PageMemcpyLimit(benchmark::State& state) {
-    std::vector<uint8_t> picture(PAGE, 7), screen(PAGE);
+    Pages& p = pages();
     for (auto _ : state) {
-        std::memcpy(screen.data(), picture.data(), PAGE);
+        std::memcpy(p.screen.data(), p.picture.data(), PAGE);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PAGE));

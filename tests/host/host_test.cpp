@@ -341,6 +341,13 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
     EXPECT_EQ(picture.palette[765], 85);  // 21 -> 85
     EXPECT_EQ(picture.palette[766], 170); // 42 -> 170
     EXPECT_EQ(picture.palette[767], 65);  // 16 -> 65
+
+    // The DAC's pixel mask applies to what is displayed, so to the shot.
+    pc_outp(0x3C6, 0x0F);
+    ASSERT_TRUE(host_write_shot(path.c_str()));
+    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    EXPECT_EQ(picture.indices[639], 15);
+    EXPECT_EQ(picture.indices[300 * 640 + 17], 7);
 }
 
 TEST(HostShot, TextModeGivesABlackPicture)
