@@ -69,6 +69,29 @@ inline void decode_row(const uint8_t* p, int skip, int width, Emit&& emit) {
     }
 }
 
+// Copies a plain run. Runs are mostly a few pixels long, where a library
+// call costs more than the copy: up to 16 bytes go as two overlapping
+// fixed-size moves (or singly below 4).
+inline void copy_run(uint8_t* d, const uint8_t* s, int n) {
+    if (n > 16) {
+        std::memcpy(d, s, static_cast<size_t>(n));
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(d, &head, 8);
+        std::memcpy(d + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(d, &head, 4);
+        std::memcpy(d + n - 4, &tail, 4);
+    } else {
+        for (int k = 0; k < n; ++k) d[k] = s[k];
+    }
+}
+
 inline unsigned row_offset(const uint8_t* data, int row) { return data[2 * row] | unsigned(data[2 * row + 1]) << 8; }
 
 // Places and clips the image, then decodes every drawn row, handing each
@@ -101,8 +124,7 @@ int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const uns
                                     for (int k = 0; k < n; ++k) d[k] = remap[src[k]];
                                 });
                             } else {
-                                s.span(offset, count,
-                                       [&](uint8_t* d, int first, int n) { std::memcpy(d, source + first, n); });
+                                s.span(offset, count, [&](uint8_t* d, int first, int n) { copy_run(d, source + first, n); });
                             }
                         });
     });

@@ -183,6 +183,25 @@ TEST_F(VidTest, RemappedRunStartingLeftOfTheClipDrawsItsTailThroughTheTable) {
     EXPECT_EQ(row[21], kBackground);
 }
 
+TEST_F(VidTest, PlainRunsOfEveryLengthAreCopiedExactly) {
+    // One run per row, of every length the copy distinguishes, between
+    // transparent columns; drawn whole and cut one column short.
+    const int w = 131, h = 24;
+    std::vector<int> pixels(size_t(w) * h, SPRITE_PIXEL_TRANSPARENT);
+    for (int y = 0; y < h; ++y) {
+        const int n = y < 20 ? y : 127 - (y - 20) * 40;  // 0..19, 127, 87, 47, 7
+        for (int x = 0; x < n; ++x) pixels[size_t(y) * w + 2 + x] = 1 + (x + y) % 200;
+    }
+    const std::vector<uint8_t> block = encode(pixels, w, h);
+    for (const KIT_CLIP clip : {KIT_CLIP{0, 639, 0, 479}, KIT_CLIP{0, 100 + 2 + 11, 0, 479}}) {
+        clear_page(0);
+        kit_set_clip_rect(clip.minx, clip.maxx, clip.miny, clip.maxy);
+        kit_move_to(100, 300);
+        EXPECT_EQ(Vid_DrawRleFrame(block.data(), w, h, remap_table.data()), 0);
+        expect_drawn(page(0), 640, 480, pixels, w, h, 100, 300, clip, remap_table.data());
+    }
+}
+
 TEST_F(VidTest, IdentityRemapMatchesPlainRuns) {
     std::vector<int> remapped = picture(30, 12, 5);
     std::vector<int> plain = remapped;
