@@ -35,7 +35,7 @@ struct PC_REGS {
     // The flat model hands 32-bit near pointers in EDX/EDI; on a 64-bit host
     // they travel here instead:
     void* ptr;                    // DPMI 0x0300: the real-mode register structure (ES:EDI)
-    PC_IntHandler handler;        // INT 21h 0x25 (in) and 0x35 (out): ES:EBX
+    PC_IntHandler handler;        // INT 21h 0x25 (in: DS:EDX) and 0x35 (out: ES:EBX)
     PC_MouseCallback callback;    // INT 33h 0x0C: ES:EDX
 };
 

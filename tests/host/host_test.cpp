@@ -221,7 +221,7 @@ TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
     EXPECT_EXIT(pc_idle(), testing::ExitedWithCode(3), exactly("morvit: input script ended"));
 }
 
-TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsAfterTheFirstFrame)
+TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsOnceItsGraceFramesPass)
 {
     pc_reset();
     setenv("MORVIT_VIDEO", "headless", 1);
