@@ -31,7 +31,7 @@ int32_t field(const uint8_t* data, size_t size, size_t at) {
 // that fits the file for a grid without cells or with a negative side, or a
 // 0-byte image (taken as read even where a skip would pass over it).
 bool ends_program(const uint8_t* data, size_t size) {
-    if (size < 8 || std::memcmp(data, "RSPR", 4) != 0 || field(data, size, 4) != 0x100) return false;
+    if (size < 4 || std::memcmp(data, "RSPR", 4) != 0 || field(data, size, 4) != 0x100) return false;
     const long long fsize = field(data, size, 8), rsize = field(data, size, 12);
     const long long cells = fsize * rsize;
     const long long header = std::min<long long>(24, static_cast<long long>(size));
