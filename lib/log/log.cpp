@@ -73,10 +73,18 @@ void write_to_file(const char* text) {
     std::fclose(file);
 }
 
+// Writing a message never changes errno: callers print strerror(errno) after
+// a failed open has been logged.
+struct ErrnoKept {
+    int saved = errno;
+    ~ErrnoKept() { errno = saved; }
+};
+
 void vprint(unsigned channel, const char* format, va_list arguments) {
     if ((channel & settings.mask) == 0) {
         return;
     }
+    const ErrnoKept errno_kept;
     std::vsnprintf(print_buffer, sizeof print_buffer, format, arguments);
     const std::size_t length = std::strlen(print_buffer);
     if (length == 0 || print_buffer[length - 1] != '\n') {

@@ -183,6 +183,17 @@ TEST_F(LogTest, UnopenableLogFileIsReportedPerMessage) {
     std::filesystem::remove("halvard.log");
 }
 
+TEST_F(LogTest, LoggingAFailedOpenKeepsItsErrno) {
+    std::filesystem::create_directory("halvard.log");  // the log line itself fails with another error
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Log_Open("missing.bin", O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(Log_Fopen("missing.txt", "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    testing::internal::GetCapturedStderr();
+    std::filesystem::remove("halvard.log");
+}
+
 TEST_F(LogTest, InitReadsKeysWithoutRegardToCase) {
     Configure("[LOGGING]\nMode=16\n");
     Log_Print(LOG_ERROR, "not even errors");
