@@ -41,6 +41,7 @@ BlockHeader anchor = {ANCHOR_MAGIC, 0, &anchor, &anchor, 0, ~std::size_t{0}, nul
 DoneNode* done_handlers = nullptr;
 int outstanding = 0;
 int sequence = 0;
+int successes_before_failures = 0;
 int failures_to_simulate = 0;
 void (*assert_hook)() = nullptr;
 bool ending = false;  // an assertion or Debug_Done is under way
@@ -137,7 +138,9 @@ void unlink_block(BlockHeader* header) {
 
 // Takes a block of size caller bytes, zeroed if asked; null with errno set on failure.
 void* take_block(std::size_t size, bool zeroed) {
-    if (failures_to_simulate > 0) {
+    if (successes_before_failures > 0) {
+        --successes_before_failures;
+    } else if (failures_to_simulate > 0) {
         --failures_to_simulate;
         errno = ENOMEM;
         return nullptr;
@@ -196,7 +199,10 @@ void report_walk_end(int status, const DEBUG_HEAPINFO& info) {
 
 }  // namespace
 
-void Debug_SimulateFailures(int count) {
+void Debug_SimulateFailures(int count) { Debug_SimulateFailuresAfter(0, count); }
+
+void Debug_SimulateFailuresAfter(int successes, int count) {
+    successes_before_failures = successes > 0 ? successes : 0;
     failures_to_simulate = count > 0 ? count : 0;
 }
 

@@ -46,6 +46,8 @@ int Debug_HeapWalk(DEBUG_HEAPINFO* info);
 // Makes the next count allocations fail as if the allocator had run out of
 // memory (errno ENOMEM), to exercise callers' out-of-memory paths.
 void Debug_SimulateFailures(int count);
+// The same after the next successes allocations have succeeded.
+void Debug_SimulateFailuresAfter(int successes, int count);
 // Number of successful allocations minus releases of non-null pointers.
 int Debug_Outstanding();
 

@@ -318,14 +318,25 @@ TEST_F(TileTest, WrongVersionAndFailedAllocationEndTheProgram) {
             Tile_Init(path.c_str());
         },
         testing::ExitedWithCode(1), "^Error loading tile info file " + path + " : unknown version number 0x0221\n$");
+    // The blocks are allocated in file order: 64 textures, 64 replacements, 64 masks, then the pixmaps.
     const std::string good = write_fixture();
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            Debug_SimulateFailures(1);
-            Tile_Init(good.c_str());
-        },
-        testing::ExitedWithCode(1), "Error allocing rgbntexture in Tile_Init\n$");
+    const struct {
+        int successes;
+        const char* message;
+    } failures[] = {{0, "Error allocing rgbntexture in Tile_Init\n$"},
+                    {64, "Error allocing ns rgbntexture in Tile_Init\n$"},
+                    {128, "Error allocing mask in Tile_Init\n$"},
+                    {192, "Error allocing mask pixmap in Tile_Init\n$"}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.message);
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                Debug_SimulateFailuresAfter(failure.successes, 1);
+                Tile_Init(good.c_str());
+            },
+            testing::ExitedWithCode(1), failure.message);
+    }
 }
 
 TEST_F(TileTest, MaskPixmapNumberIsChecked) {
