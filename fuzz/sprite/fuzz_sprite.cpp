@@ -6,7 +6,6 @@
 // allocation, as the file format defines) are passed over.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,19 +26,27 @@ int32_t field(const uint8_t* data, size_t size, size_t at) {
     return int32_t(v);
 }
 
-// True when loading ends the program instead of returning: a size table
-// that fits the file for a grid without cells or with a negative side, or a
-// 0-byte image (taken as read even where a skip would pass over it).
+// True when loading ends the program instead of returning (a grid no
+// allocation can meet: no cells, a negative side, over 2 GiB; or a 0-byte
+// image, taken as read even where a skip would pass over it), or when it would
+// allocate a hot-spot table beyond libFuzzer's malloc limit.
 bool ends_program(const uint8_t* data, size_t size) {
     if (size < 4 || std::memcmp(data, "RSPR", 4) != 0 || field(data, size, 4) != 0x100) return false;
+    constexpr long long kMaxAllocation = 0x7FFFFFFF;
     const long long fsize = field(data, size, 8), rsize = field(data, size, 12);
+    if (fsize <= 0 || rsize <= 0 || fsize * rsize > kMaxAllocation / 8) return true;
     const long long cells = fsize * rsize;
-    const long long header = std::min<long long>(24, static_cast<long long>(size));
-    if (2 * cells > static_cast<long long>(size) - header) return false;  // "couldn't load size table"
-    if (fsize <= 0 || rsize <= 0) return true;
-    for (long long k = 0; k < cells; ++k)
-        if ((data[24 + 2 * k] | data[25 + 2 * k]) == 0) return true;
-    return false;
+    const long long file = static_cast<long long>(size);
+    if (2 * cells > file - 24) return false;  // "couldn't load size table"
+    long long end = 24 + 2 * cells;
+    for (long long k = 0; k < cells; ++k) {
+        const unsigned s = data[24 + 2 * k] | unsigned(data[25 + 2 * k]) << 8;
+        if (s == 0) return true;
+        end += s;
+    }
+    if (end + 4 > file) return false;
+    const long long hsize = field(data, size, size_t(end));
+    return hsize > 0 && hsize > (64LL << 20) / (3 * cells);
 }
 
 std::string scratch_path() { return "/tmp/morvit-fuzz-sprite-" + std::to_string(::getpid()) + ".spr"; }

@@ -88,9 +88,19 @@ long long byte_count(std::initializer_list<long long> factors) {
 
 // An allocation the loader cannot do without ends the program. 0 bytes and
 // products that do not fit count as failures.
+bool allocatable(long long bytes) { return bytes > 0 && bytes <= kMaxAllocation; }
+
 void* allocate(long long bytes, const char* name, int line) {
-    if (bytes <= 0 || bytes > kMaxAllocation) allocation_failed(bytes, name);
+    if (!allocatable(bytes)) allocation_failed(bytes, name);
     void* block = Debug_Malloc(static_cast<unsigned>(bytes), __FILE__, line);
+    if (block == nullptr) allocation_failed(bytes, name);
+    return block;
+}
+
+// The same, zeroed: pages of a large block are not touched until used.
+void* allocate_zeroed(long long bytes, const char* name, int line) {
+    if (!allocatable(bytes)) allocation_failed(bytes, name);
+    void* block = Debug_Calloc(1, static_cast<int>(bytes), __FILE__, line);
     if (block == nullptr) allocation_failed(bytes, name);
     return block;
 }
@@ -174,11 +184,16 @@ SPRITE* fail(Loader& loader) {
     return nullptr;
 }
 
+long long row_table_bytes(const SPRITE* sprite) { return byte_count({sprite->fsize, sizeof(unsigned char**)}); }
+long long pointer_block_bytes(const SPRITE* sprite) {
+    return byte_count({sprite->fsize, sprite->rsize, sizeof(unsigned char*)});
+}
+
 // Builds the row table and the pointer block (all cells empty).
 void build_frame_table(Loader& loader) {
     SPRITE* sprite = loader.sprite;
-    const long long row_bytes = byte_count({sprite->fsize, sizeof(unsigned char**)});
-    const long long block_bytes = byte_count({sprite->fsize, sprite->rsize, sizeof(unsigned char*)});
+    const long long row_bytes = row_table_bytes(sprite);
+    const long long block_bytes = pointer_block_bytes(sprite);
     auto** rows = static_cast<unsigned char***>(allocate(row_bytes, loader.name, __LINE__));
     auto** block = static_cast<unsigned char**>(allocate(block_bytes, loader.name, __LINE__));
     std::memset(block, 0, static_cast<size_t>(block_bytes));
@@ -237,24 +252,19 @@ long long read_images(Loader& loader, const unsigned char* sizes, long long data
     return offset;
 }
 
-// Reads the optional hot-spot table at position. Prints the reason and
-// returns false when the file ends inside the table: it is checked against
-// the file's size before it is allocated.
-bool read_hotspots(Loader& loader, long long position) {
+// Reads the optional hot-spot table at position. Entries past the end of the
+// file read as 0: the table is allocated zeroed and only the bytes the file
+// holds are read into it.
+void read_hotspots(Loader& loader, long long position) {
     SPRITE* sprite = loader.sprite;
-    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return true;
+    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return;
     bool complete = false;
     const int32_t count = read_int32(loader.handle, &complete);
-    if (!complete || count <= 0) return true;
+    if (!complete || count <= 0) return;
     const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
-    bool whole = bytes <= loader.file_size - (position + 4);
-    if (whole) {
-        sprite->hsize = count;
-        sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__));
-        whole = read_bytes(loader.handle, sprite->hotspots, bytes) == bytes;
-    }
-    if (!whole) std::printf("Error reading sprite file %s : couldn't load hot spots\n", loader.name);
-    return whole;
+    sprite->hsize = count;
+    sprite->hotspots = static_cast<unsigned char*>(allocate_zeroed(bytes, loader.name, __LINE__));
+    read_bytes(loader.handle, sprite->hotspots, bytes);
 }
 
 }  // namespace
@@ -300,12 +310,15 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     sprite->xsize = read_int32(loader.handle);
     sprite->ysize = read_int32(loader.handle);
 
-    // The size table must lie in the file before anything is allocated for
-    // the grid: a few header bytes cannot ask for gigabytes.
+    // A grid whose size table is not in the file is refused before the grid
+    // is allocated, so a few header bytes cannot ask for gigabytes. Sizes that
+    // no allocation could meet still fail as allocations, in the loader's order.
     const long long size_bytes = byte_count({2, sprite->fsize, sprite->rsize});
     const off_t here = lseek(loader.handle, 0, SEEK_CUR);
     const long long data_start = here < 0 ? loader.file_size : here;
-    if (size_bytes > loader.file_size - data_start) {
+    const bool grid_allocatable =
+        allocatable(row_table_bytes(sprite)) && allocatable(pointer_block_bytes(sprite)) && allocatable(size_bytes);
+    if (grid_allocatable && size_bytes > loader.file_size - data_start) {
         std::printf("Error reading sprite file %s : couldn't load size table\n", name);
         return fail(loader);
     }
@@ -323,7 +336,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
 
     sprite->hsize = 0;
     sprite->hotspots = nullptr;
-    if (!read_hotspots(loader, images_start + images_size)) return fail(loader);
+    read_hotspots(loader, images_start + images_size);
     close(loader.handle);
     return sprite;
 }

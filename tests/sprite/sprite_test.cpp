@@ -229,15 +229,10 @@ std::vector<BadFile> bad_files() {
     const size_t image_size = good.images[0].size();
     cases.push_back({"short image", std::vector<uint8_t>(bytes.begin(), bytes.begin() + images + 2 * image_size + 1),
                      "couldn't load frame 1 rotation 0"});
-    std::vector<uint8_t> grid = bytes;  // a size table of 8 GiB in a file of a few bytes
-    put32(grid, 8, 0x10000);
-    put32(grid, 12, 0x10000);
-    cases.push_back({"huge grid", grid, "couldn't load size table"});
-    cases.push_back({"short hot spots", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1),
-                     "couldn't load hot spots"});
-    std::vector<uint8_t> hotspots = bytes;  // 12 GiB of hot spots
-    put32(hotspots, bytes.size() - 4 - 3 * 4, 0x40000000);
-    cases.push_back({"huge hot spots", hotspots, "couldn't load hot spots"});
+    std::vector<uint8_t> grid = bytes;  // a size table of 32 MiB in a file of a few bytes: refused
+    put32(grid, 8, 0x1000);             // before the grid's 128 MiB are allocated
+    put32(grid, 12, 0x1000);
+    cases.push_back({"large grid", grid, "couldn't load size table"});
     // Image (0, 1) made bad in several ways.
     const size_t cell = images + image_size;
     std::vector<uint8_t> offset = bytes;
@@ -315,13 +310,21 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     empty_image.images[1].clear();
     SPRITE_FILE_SPEC negative_grid = fixture_spec(1, 1);  // a 1-cell size table, but fsize -1
     negative_grid.fsize = negative_grid.rsize = -1;
+    SPRITE_FILE_SPEC huge_grid = fixture_spec(1, 1);  // a 32 GiB pointer block
+    huge_grid.fsize = huge_grid.rsize = 0x10000;
+    SPRITE_FILE_SPEC overflowing_grid = fixture_spec(1, 1);  // 8 x fsize x rsize does not fit 64 bits:
+    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;  // the row table fails first
+    SPRITE_FILE_SPEC huge_hotspots = fixture_spec(2, 2, 5, 3, 1);  // 12 GiB of hot spots
+    huge_hotspots.hsize = 0x40000000;
     struct Case {
         const char* label;
         SPRITE_FILE_SPEC spec;
         const char* bytes;
     };
     for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
-                          Case{"size 0", empty_image, "0"}, Case{"negative", negative_grid, "-[48]"}}) {
+                          Case{"size 0", empty_image, "0"}, Case{"negative", negative_grid, "-[48]"},
+                          Case{"grid", huge_grid, "34359738368"}, Case{"overflow", overflowing_grid, "17179869176"},
+                          Case{"hot spots", huge_hotspots, "12884901888"}}) {
         SCOPED_TRACE(c.label);
         const std::string path = write_fixture("alloc.spr", c.spec);
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
@@ -339,6 +342,29 @@ TEST_F(SpriteTest, HeaderCutShortReadsZeros) {
     std::string printed;
     EXPECT_EQ(load(cut, &printed), nullptr);
     EXPECT_EQ(printed, "Error reading sprite file " + cut + " : couldn't load size table\n");
+}
+
+TEST_F(SpriteTest, HotSpotTableCutShortReadsZeros) {
+    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_spec(2, 2, 5, 3, 2));
+    std::string printed;
+    SPRITE* whole = load(write_fixture("whole.spr", bytes), &printed);
+    ASSERT_NE(whole, nullptr);
+    // The last entry (hot spot 1, frame 1, rotation 1) loses its three bytes.
+    SPRITE* cut = load(write_fixture("cut.spr", std::vector<uint8_t>(bytes.begin(), bytes.end() - 3)), &printed);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(Sprite_Hotspots(cut), 2);
+    for (int h = 0; h < 2; ++h)
+        for (int f = 0; f < 2; ++f)
+            for (int r = 0; r < 2; ++r) {
+                int wx, wy, cx, cy;
+                const int winfront = Sprite_Hotspot(whole, h, f, r, &wx, &wy);
+                const int cinfront = Sprite_Hotspot(cut, h, f, r, &cx, &cy);
+                const bool lost = h == 1 && f == 1 && r == 1;
+                EXPECT_EQ(cx, lost ? 0 : wx);
+                EXPECT_EQ(cy, lost ? 0 : wy);
+                EXPECT_EQ(cinfront, lost ? 0 : winfront);
+            }
 }
 
 TEST_F(SpriteTest, AccessChecksEndTheProgramWithTheExpression) {
