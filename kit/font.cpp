@@ -34,19 +34,24 @@ Fonts& fonts() {
     return f;
 }
 
-std::string data_directory() {
+// Where data files are looked for after the current directory: the
+// directory MORVIT_DATA_DIR names; without it, the installed data directory,
+// then the data directory of the build, so that a program run from its build
+// tree finds its files from anywhere.
+std::vector<std::string> data_directories() {
     const char* env = std::getenv("MORVIT_DATA_DIR");
-    if (env && *env) return env;
-    return MORVIT_DATA_DIR;
+    if (env && *env) return {env};
+    return {MORVIT_DATA_DIR, MORVIT_BUILD_DATA_DIR};
 }
 
 // A relative name is looked for in the current directory, then in the data
-// directory; an absolute one only where it says. Names are DOS paths.
+// directories; an absolute one only where it says. Names are DOS paths.
 FILE* open_font_file(const char* name) {
     if (FILE* f = pc_dos_fopen(name, "rb")) return f;
     if (name[0] == '/' || name[0] == '\\') return nullptr;
-    const std::string installed = data_directory() + "/" + name;
-    return pc_dos_fopen(installed.c_str(), "rb");
+    for (const std::string& directory : data_directories())
+        if (FILE* f = pc_dos_fopen((directory + "/" + name).c_str(), "rb")) return f;
+    return nullptr;
 }
 
 bool read_exactly(FILE* f, uint8_t* buffer, size_t size) { return std::fread(buffer, 1, size, f) == size; }

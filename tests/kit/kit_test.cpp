@@ -452,11 +452,14 @@ TEST_F(KitTest, FontLoaderLooksInTheCurrentDirectoryThenTheDataDirectory) {
     EXPECT_EQ(kit_load_font("only-data.fgf"), 1);
     EXPECT_EQ(kit_load_font("both.fgf"), 0);
     EXPECT_EQ(kit_load_font((data / "both.fgf").c_str()), 2);
+    // Without MORVIT_DATA_DIR the build's own data directory serves, so a
+    // program run from the build tree finds font.fgf from anywhere.
+    unsetenv("MORVIT_DATA_DIR");
+    EXPECT_EQ(kit_load_font("only-data.fgf"), 0);
+    EXPECT_EQ(kit_load_font("font.fgf"), 3);
     std::filesystem::current_path(old);
     if (old_env)
         setenv("MORVIT_DATA_DIR", saved_env.c_str(), 1);
-    else
-        unsetenv("MORVIT_DATA_DIR");
 }
 
 TEST_F(KitTest, GeneratedFontFileCarriesTheBuiltInGlyphs) {
