@@ -32,9 +32,10 @@ struct Pictures {
     std::vector<unsigned char> stored, mixed;
     std::vector<unsigned char> dest;
     std::vector<unsigned char> fog, fog_dither;
-    std::vector<uint16_t> seeing;
+    std::vector<uint16_t> seeing, seeing_regions;
     alignas(256) std::array<unsigned char, 256> remap{};
-    Pictures() : image(kBytes), dest(static_cast<size_t>(kDestPitch) * kHeight, 3), seeing(kBytes)
+    Pictures() : image(kBytes), dest(static_cast<size_t>(kDestPitch) * kHeight, 3), seeing(kBytes),
+                 seeing_regions(kBytes)
     {
         std::mt19937 rng(7);
         std::vector<bool> none(kBytes), half(kBytes);
@@ -63,10 +64,17 @@ struct Pictures {
         }
         push_fog(fog, 3, 0);
         push_fog(fog_dither, 3, 0);
-        for (auto& entry : seeing) {
-            const unsigned kind = rng() % 3;
-            entry = static_cast<uint16_t>(kind == 0 ? 0 : kind == 1 ? 0x8000 : 0x8001);
-        }
+        const auto entry_of = [](unsigned kind) {
+            return static_cast<uint16_t>(kind == 0 ? 0 : kind == 1 ? 0x8000 : 0x8001);
+        };
+        for (auto& entry : seeing)
+            entry = entry_of(rng() % 3);
+        // As a game's map looks: 40 x 40 regions, each of one kind.
+        std::vector<uint16_t> region_kinds(16 * 12);
+        for (auto& kind : region_kinds)
+            kind = entry_of(rng() % 3);
+        for (size_t i = 0; i < kBytes; ++i)
+            seeing_regions[i] = region_kinds[(i / kWidth / 40) * 16 + (i % kWidth) / 40];
     }
     static void push_fog(std::vector<unsigned char>& out, int kind, int count)
     {
@@ -186,15 +194,19 @@ void fog(benchmark::State& state, const std::vector<unsigned char>& buffer)
 void BM_FogMixed(benchmark::State& state) { fog(state, pictures().fog); }
 void BM_FogDither(benchmark::State& state) { fog(state, pictures().fog_dither); }
 
-void BM_Seeing(benchmark::State& state)
+void seeing(benchmark::State& state, const std::vector<uint16_t>& map)
 {
     auto& p = pictures();
     for (auto _ : state) {
-        Blit_Seeing(p.dest.data(), kDestPitch, 0, 0, kWidth, kHeight, p.seeing.data(), 2 * kWidth, p.remap.data());
+        Blit_Seeing(p.dest.data(), kDestPitch, 0, 0, kWidth, kHeight, map.data(), 2 * kWidth, p.remap.data());
         benchmark::ClobberMemory();
     }
     set_bytes(state);
 }
+
+// Every pixel's kind drawn at random (the worst case), and in regions.
+void BM_Seeing(benchmark::State& state) { seeing(state, pictures().seeing); }
+void BM_SeeingRegions(benchmark::State& state) { seeing(state, pictures().seeing_regions); }
 
 BENCHMARK(BM_RlePixmapStored);
 BENCHMARK(BM_RlePixmapRemap);
@@ -205,6 +217,7 @@ BENCHMARK(BM_LimitMemcpy);
 BENCHMARK(BM_FogMixed);
 BENCHMARK(BM_FogDither);
 BENCHMARK(BM_Seeing);
+BENCHMARK(BM_SeeingRegions);
 BENCHMARK(BM_LimitMemset);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -229,6 +242,7 @@ public:
             {"BM_FogMixed", "BM_LimitMemset"},
             {"BM_FogDither", "BM_LimitMemset"},
             {"BM_Seeing", "BM_LimitMemset"},
+            {"BM_SeeingRegions", "BM_LimitMemset"},
         };
         std::printf("\nTime ratios (lower is better for the first):\n");
         for (const auto& p : pairs) {

@@ -2,8 +2,13 @@
 // Encoded data is trusted: the outer operations clip, the loops only walk.
 #include "lib/blit/blit.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,131 +20,235 @@ unsigned read16(const unsigned char* p)
     return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
 }
 
-// One group of a pixmap row as the visible part sees it: a skip, then a run
-// (or the end of the row) whose first count data bytes start at data.
+// What is left of the group that reaches a row's left edge: the rest of its
+// skip, and of its run count bytes from data; control is its control byte.
 struct Group {
     int skip;
-    unsigned char control;
+    int control;
     const unsigned char* data;
     int count;
 };
 
-// Reads the group at p and steps p past it (data bytes included).
-Group read_group(const unsigned char*& p)
-{
-    Group group{p[0], p[1], p + 2, 0};
-    p += 2;
-    if (group.control != kEndOfRow) {
-        group.count = group.control & 0x7F;
-        p += group.count;
-    }
-    return group;
-}
-
-// Steps over the first hidden pixels of a row by counting. Returns false when
-// the row ends first (nothing visible); otherwise group holds the rest of the
-// skip or run that reaches the left edge.
+// Steps over the first hidden pixels of a row by counting, p at the row's
+// first group. Returns false when the row ends first (nothing visible);
+// otherwise group is what is left of the group that reaches the left edge
+// and p points past it.
 bool skip_hidden(const unsigned char*& p, int hidden, Group& group)
 {
-    group = read_group(p);
     for (;;) {
-        if (group.skip >= hidden) {
-            group.skip -= hidden;
+        const int skip = p[0], control = p[1];
+        p += 2;
+        if (skip >= hidden) {
+            group = {skip - hidden, control, p, control == kEndOfRow ? 0 : control & 0x7F};
+            if (control != kEndOfRow)
+                p += group.count;
             return true;
         }
-        hidden -= group.skip;
-        group.skip = 0;
-        if (group.control == kEndOfRow)
+        hidden -= skip;
+        if (control == kEndOfRow)
             return false;
-        if (group.count > hidden) {
-            group.data += hidden;
-            group.count -= hidden;
+        const int count = control & 0x7F;
+        if (count > hidden) {
+            group = {0, control, p + hidden, count - hidden};
+            p += count;
             return true;
         }
-        hidden -= group.count;
-        group = read_group(p);
+        hidden -= count;
+        p += count;
     }
 }
 
-// Copies a short stored run without a library call: two overlapping words
-// cover 4 to 16 bytes; longer runs go to memcpy.
-void copy_run(unsigned char* d, const unsigned char* s, int n)
+// Covers n bytes with fixed-size blocks, block.template operator()<N>(offset):
+// 16-byte blocks with the last one ending at the n-th byte (overlapping),
+// two overlapping 8- or 4-byte blocks below 16, first, middle and last byte
+// below 4. Nothing past n is touched, so the block operation must give the
+// same result when applied twice to a byte (a copy, a fill, a mask).
+template <typename Block>
+void cover(size_t n, Block block)
 {
-    const auto bytes = static_cast<size_t>(n);
-    if (n > 16) {
-        std::memcpy(d, s, bytes);
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16)
+            block.template operator()<16>(i);
+        block.template operator()<16>(n - 16);
     } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + bytes - 8, 8);
-        std::memcpy(d, &head, 8);
-        std::memcpy(d + bytes - 8, &tail, 8);
+        block.template operator()<8>(0);
+        block.template operator()<8>(n - 8);
     } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + bytes - 4, 4);
-        std::memcpy(d, &head, 4);
-        std::memcpy(d + bytes - 4, &tail, 4);
-    } else {
-        for (int i = 0; i < n; ++i)
-            d[i] = s[i];
+        block.template operator()<4>(0);
+        block.template operator()<4>(n - 4);
+    } else if (n > 0) {
+        block.template operator()<1>(0);
+        block.template operator()<1>(n / 2);
+        block.template operator()<1>(n - 1);
     }
 }
 
-// Walks height rows; draw_run(dest, group, pixels) draws the first pixels of a
-// group's run at dest.
-template <typename DrawRun>
+// Copies a stored run without a library call (runs are at most 127 bytes).
+void copy_run(unsigned char* d, const unsigned char* s, size_t n)
+{
+    cover(n, [d, s]<size_t N>(size_t at) {
+        unsigned char block[N];
+        std::memcpy(block, s + at, N);
+        std::memcpy(d + at, block, N);
+    });
+}
+
+// Four table entries packed as one little-endian word (byte 0 first).
+uint32_t lookup4(const unsigned char* table, const unsigned char* s)
+{
+    return static_cast<uint32_t>(table[s[0]]) | static_cast<uint32_t>(table[s[1]]) << 8 |
+           static_cast<uint32_t>(table[s[2]]) << 16 | static_cast<uint32_t>(table[s[3]]) << 24;
+}
+
+// d[i] = table[s[i]] for n bytes, four at a time. s may be d itself (the
+// shade variant): each word is looked up whole before it is stored.
+void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table)
+{
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= n; i += 4) {
+            unsigned char source[4];
+            std::memcpy(source, s + i, 4);
+            const uint32_t word = lookup4(table, source);
+            std::memcpy(d + i, &word, 4);
+        }
+    }
+    for (; i < n; ++i)
+        d[i] = table[s[i]];
+}
+
+// Walks height rows from first_row; draw(d, control, data, pixels) draws the
+// first pixels of a run at d. The groups of a well-formed pixmap never pass
+// the row's x_size, so only the visible width bounds the walk.
+template <typename Draw>
 void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x,
-                         int first_row, int width, int height, DrawRun draw_run)
+                         int first_row, int width, int height, Draw draw)
 {
     const auto* pixmap = static_cast<const unsigned char*>(rlepixmap);
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
     for (int row = first_row; row < first_row + height; ++row, dest += dest_step) {
         const unsigned char* p = pixmap + read16(pixmap + 2 * row);
-        Group group;
-        if (!skip_hidden(p, skip_x, group))
-            continue;
         unsigned char* d = dest;
-        for (int left = width;;) {
-            if (group.skip >= left)
+        int left = width;
+        // Places one group (skip, then count pixels of a run); false once
+        // the row is done.
+        const auto place = [&](int skip, int control, const unsigned char* data, int count) {
+            if (skip >= left)
+                return false;
+            d += skip;
+            left -= skip;
+            if (control == kEndOfRow)
+                return false;
+            if (count >= left) {
+                draw(d, control, data, left);
+                return false;
+            }
+            draw(d, control, data, count);
+            d += count;
+            left -= count;
+            return true;
+        };
+        if (skip_x > 0) {
+            Group group;
+            if (!skip_hidden(p, skip_x, group) || !place(group.skip, group.control, group.data, group.count))
+                continue;
+        }
+        for (;;) {
+            const int skip = p[0], control = p[1], count = control & 0x7F;
+            const unsigned char* data = p + 2;
+            p = data + count;  // the end marker has count 0
+            if (!place(skip, control, data, count))
                 break;
-            d += group.skip;
-            left -= group.skip;
-            if (group.control == kEndOfRow)
-                break;
-            const int pixels = group.count < left ? group.count : left;
-            draw_run(d, group, pixels);
-            d += pixels;
-            left -= pixels;
-            if (left == 0)
-                break;
-            group = read_group(p);
         }
     }
 }
 
-// Zeroes every other byte of n bytes at d, starting with byte first (0 or 1).
-// Eight bytes at a time under a mask; the phase is the same in every word.
-void zero_alternate(unsigned char* d, int n, int first)
+void zero_run(unsigned char* d, size_t n)
 {
-    static constexpr unsigned char kKeepOdd[8] = {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF};
-    static constexpr unsigned char kKeepEven[8] = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
-    uint64_t keep;
-    std::memcpy(&keep, first == 0 ? kKeepOdd : kKeepEven, sizeof keep);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, d + i, sizeof word);
-        word &= keep;
-        std::memcpy(d + i, &word, sizeof word);
-    }
-    for (i += first; i < n; i += 2)
-        d[i] = 0;
+    cover(n, [d]<size_t N>(size_t at) { std::memset(d + at, 0, N); });
+}
+
+// Byte masks that zero the even (row 0) or the odd (row 1) bytes.
+constexpr unsigned char kKeepAlternate[2][8] = {{0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF},
+                                                {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}};
+
+// Zeroes every other byte of n bytes at d, starting with byte first (0 or 1):
+// each block is masked in the phase of its offset.
+void zero_alternate(unsigned char* d, size_t n, int first)
+{
+    cover(n, [d, first]<size_t N>(size_t at) {
+        const unsigned char* keep = kKeepAlternate[static_cast<size_t>(first) ^ (at & 1)];
+        for (size_t half = 0; half < N; half += 8) {  // 8-byte words (or the whole small block)
+            constexpr size_t kWord = N < 8 ? N : 8;
+            unsigned char bytes[kWord];
+            std::memcpy(bytes, d + at + half, kWord);
+            for (size_t j = 0; j < kWord; ++j)
+                bytes[j] &= keep[j];
+            std::memcpy(d + at + half, bytes, kWord);
+        }
+    });
 }
 
 int address_parity(const unsigned char* d, int parity)
 {
     return static_cast<int>((reinterpret_cast<uintptr_t>(d) + static_cast<unsigned>(parity)) & 1);
+}
+
+// One pixel under its visibility entry: bit 15 clear gives 0, 0x8000 (seen
+// before, not now) the shade, any other entry the pixel. Masks, no branches.
+unsigned char seen_pixel(unsigned entry, unsigned char pixel, const unsigned char* shades)
+{
+    const unsigned keep = 0u - (entry >> 15);
+    const unsigned dim = 0u - static_cast<unsigned>(entry == 0x8000);
+    return static_cast<unsigned char>(((shades[pixel] & dim) | (pixel & ~dim)) & keep);
+}
+
+#if defined(__SSE2__)
+// Eight table entries packed as one little-endian word (byte 0 first).
+uint64_t lookup8(const unsigned char* table, const unsigned char* s)
+{
+    uint64_t bytes;
+    std::memcpy(&bytes, s, 8);
+    uint64_t word = 0;
+    for (int k = 0; k < 8; ++k)
+        word |= static_cast<uint64_t>(table[(bytes >> (8 * k)) & 0xFF]) << (8 * k);
+    return word;
+}
+#endif
+
+// One row of width pixels; 16 at a time where SSE2 is there: the masks come
+// from the entries in two vectors, the shade lookups (one byte each) are
+// made only for blocks that hold a remembered pixel, wholly remembered
+// blocks are shaded in place and wholly visible ones left untouched.
+void seeing_row(unsigned char* row, const unsigned char* entries, int width, const unsigned char* shades)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i remembered = _mm_set1_epi16(-32768);  // 0x8000
+    for (; i + 16 <= width; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 2 * i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 2 * i + 16));
+        const __m128i keep = _mm_packs_epi16(_mm_srai_epi16(low, 15), _mm_srai_epi16(high, 15));
+        const __m128i dim = _mm_packs_epi16(_mm_cmpeq_epi16(low, remembered), _mm_cmpeq_epi16(high, remembered));
+        const int dim_bits = _mm_movemask_epi8(dim);
+        if (dim_bits == 0 && _mm_movemask_epi8(keep) == 0xFFFF)
+            continue;
+        if (dim_bits == 0xFFFF) {
+            lookup_run(row + i, row + i, 16, shades);
+            continue;
+        }
+        auto* block = reinterpret_cast<__m128i*>(row + i);
+        __m128i pixels = _mm_loadu_si128(block);
+        if (dim_bits != 0) {
+            const __m128i dark = _mm_set_epi64x(static_cast<long long>(lookup8(shades, row + i + 8)),
+                                                static_cast<long long>(lookup8(shades, row + i)));
+            pixels = _mm_or_si128(_mm_and_si128(dim, dark), _mm_andnot_si128(dim, pixels));
+        }
+        _mm_storeu_si128(block, _mm_and_si128(pixels, keep));
+    }
+#endif
+    for (; i < width; ++i)
+        row[i] = seen_pixel(read16(entries + 2 * i), row[i], shades);
 }
 
 enum FogKind { FOG_CLEAR = 0, FOG_DITHER = 1, FOG_BLACK = 2, FOG_END_OF_ROW = 3 };
@@ -150,13 +259,12 @@ void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixm
                          int first_row, int width, int height, const unsigned char* remap)
 {
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-                        [remap](unsigned char* d, const Group& group, int pixels) {
-                            if ((group.control & kRemapped) == 0) {
-                                copy_run(d, group.data, pixels);
-                                return;
-                            }
-                            for (int i = 0; i < pixels; ++i)
-                                d[i] = remap[group.data[i]];
+                        [remap](unsigned char* d, int control, const unsigned char* data, int pixels) {
+                            const auto n = static_cast<size_t>(pixels);
+                            if ((control & kRemapped) == 0)
+                                copy_run(d, data, n);
+                            else
+                                lookup_run(d, data, n, remap);
                         });
 }
 
@@ -164,9 +272,8 @@ void Blit_RlePixmapShade(unsigned char* dest, int dest_skip, const void* rlepixm
                          int first_row, int width, int height, const unsigned char* shades)
 {
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-                        [shades](unsigned char* d, const Group&, int pixels) {
-                            for (int i = 0; i < pixels; ++i)
-                                d[i] = shades[d[i]];
+                        [shades](unsigned char* d, int, const unsigned char*, int pixels) {
+                            lookup_run(d, d, static_cast<size_t>(pixels), shades);
                         });
 }
 
@@ -183,10 +290,10 @@ void Blit_FogRle(unsigned char* dest, int row_skip, int parity, const void* fogr
             break;
         case FOG_DITHER:
             // Pixels whose address plus parity is even become 0.
-            zero_alternate(dest, count, address_parity(dest, parity));
+            zero_alternate(dest, static_cast<size_t>(count), address_parity(dest, parity));
             break;
         case FOG_BLACK:
-            std::memset(dest, 0, static_cast<size_t>(count));
+            zero_run(dest, static_cast<size_t>(count));
             break;
         default:  // end of row
             ++parity;
@@ -204,15 +311,8 @@ void Blit_Seeing(unsigned char* data, int pitch, int x, int y, int width, int he
 {
     unsigned char* row = data + x + static_cast<std::ptrdiff_t>(y) * pitch;
     const auto* entries = static_cast<const unsigned char*>(seeing);
-    for (int r = 0; r < height; ++r, row += pitch, entries += seeing_pitch) {
-        // Every pixel is rewritten (with itself when visible), without branches.
-        for (int i = 0; i < width; ++i) {
-            const unsigned entry = read16(entries + 2 * i);
-            const unsigned char pixel = row[i];
-            const unsigned char remembered = entry == 0x8000 ? shades[pixel] : pixel;
-            row[i] = (entry & 0x8000) != 0 ? remembered : 0;  // bit 15 clear: never seen
-        }
-    }
+    for (int r = 0; r < height; ++r, row += pitch, entries += seeing_pitch)
+        seeing_row(row, entries, width, shades);
 }
 
 void Blit_FogBytes(unsigned char* dest, const void* buffer, int skip_x, int width, int height,
@@ -239,9 +339,9 @@ void Blit_FogBytes(unsigned char* dest, const void* buffer, int skip_x, int widt
         for (int left = width;;) {
             const int pixels = count < left ? count : left;
             if (kind == FOG_BLACK)
-                std::memset(d, 0, static_cast<size_t>(pixels));
+                zero_run(d, static_cast<size_t>(pixels));
             else if (kind == FOG_DITHER)  // address plus parity odd becomes 0
-                zero_alternate(d, pixels, address_parity(d, parity) ^ 1);
+                zero_alternate(d, static_cast<size_t>(pixels), address_parity(d, parity) ^ 1);
             d += pixels;
             left -= pixels;
             if (left == 0)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -164,7 +165,7 @@ TEST(RlePixmap, NothingVisibleDrawsAndMarksNothing)
 TEST(RlePixmap, RandomImagesMatchTheReferenceDrawingUnderEveryClip)
 {
     std::mt19937 rng(12345);
-    constexpr int kDest = 96;
+    constexpr int kDest = 160;  // wide enough to show whole 127-byte runs
     for (int trial = 0; trial < 300; ++trial) {
         const int width = 1 + static_cast<int>(rng() % 600), height = 1 + static_cast<int>(rng() % 12);
         Vec image(static_cast<size_t>(width * height));
@@ -278,6 +279,44 @@ TEST(Fog, RowsAlternatePhaseAndKindsApplyInOrderAndTheWholeBitmapIsMarked)
     EXPECT_EQ(std::count(g.cells.begin(), g.cells.begin() + 4, GRAPH_DIRTY), 4);
 }
 
+// Random rows of clear, black and dither runs of every length (1 to 70) at
+// random columns and parities must match the per-pixel rule: a dithered
+// pixel becomes 0 when its address plus the row's parity is even.
+TEST(Fog, RandomBuffersMatchThePerPixelRule)
+{
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 100; ++trial) {
+        SCOPED_TRACE(trial);
+        const int width = 1 + static_cast<int>(rng() % 150), rows = 1 + static_cast<int>(rng() % 4);
+        const int x = static_cast<int>(rng() % 7), parity = static_cast<int>(rng() % 2);
+        TestBitmap dest(x + width + 5, rows + 1, 0);
+        for (auto& p : dest.pixels)
+            p = static_cast<unsigned char>(1 + rng() % 255);
+        Vec expected = dest.pixels;
+        Vec buffer;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < width;) {
+                const int kind = static_cast<int>(rng() % 3);
+                const int count = std::min(width - c, 1 + static_cast<int>(rng() % 70));
+                const unsigned value = static_cast<unsigned>(kind) << 14 | static_cast<unsigned>(count);
+                buffer.push_back(static_cast<unsigned char>(value));
+                buffer.push_back(static_cast<unsigned char>(value >> 8));
+                for (int i = c; i < c + count; ++i) {
+                    const size_t at = static_cast<size_t>(r * dest.bitmap.x_size + x + i);
+                    const auto address = reinterpret_cast<uintptr_t>(dest.pixels.data() + at);
+                    if (kind == FOG_BLACK || (kind == FOG_DITHER && (address + static_cast<uintptr_t>(parity + r)) % 2 == 0))
+                        expected[at] = 0;
+                }
+                c += count;
+            }
+            buffer.insert(buffer.end(), {0x00, 0xC0});
+        }
+        buffer.insert(buffer.end(), {0x00, 0xC0});
+        Bitmap_DrawFog(&dest.bitmap, nullptr, nullptr, x, 0, parity, buffer.data(), width);
+        ASSERT_EQ(dest.pixels, expected);
+    }
+}
+
 TEST(FogDeathTest, ClipAndPlacementAreAsserted)
 {
     TestBitmap dest(8, 8, 0);
@@ -331,6 +370,43 @@ TEST(Seeing, UnseenBlackensRememberedShadesAndVisibleStays)
     EXPECT_EQ(dest.row(2), (Vec{40, 40, 0, 20, 40, 40}));
     EXPECT_EQ(g.cells[0], GRAPH_DIRTY);
     EXPECT_EQ(g.marked(), 1);
+}
+
+// Random maps (per pixel, and in spans of one kind so whole blocks are
+// visible, unseen or remembered) at random places and pitches must match
+// the per-pixel rule.
+TEST(Seeing, RandomMapsMatchThePerPixelRule)
+{
+    std::mt19937 rng(99);
+    const auto& shades = tables().halve;
+    const uint16_t kinds[] = {0x0000, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 0x0123};
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const int width = 1 + static_cast<int>(rng() % 70), height = 1 + static_cast<int>(rng() % 5);
+        const int x = static_cast<int>(rng() % 10), y = static_cast<int>(rng() % 3);
+        const int entries_per_row = width + static_cast<int>(rng() % 5);
+        std::vector<uint16_t> map(static_cast<size_t>(entries_per_row * height) + 1);
+        const int span = trial % 2 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
+        for (size_t i = 0; i < map.size(); i += static_cast<size_t>(span))
+            std::fill_n(map.begin() + static_cast<std::ptrdiff_t>(i), std::min<size_t>(span, map.size() - i),
+                        kinds[rng() % 6]);
+        // Odd offset: entries need not be 2-byte aligned.
+        Vec bytes(map.size() * 2 + 1);
+        std::memcpy(bytes.data() + 1, map.data(), map.size() * 2);
+        TestBitmap dest(x + width + 3, y + height + 2, 0);
+        for (auto& p : dest.pixels)
+            p = static_cast<unsigned char>(rng());
+        Vec expected = dest.pixels;
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                const uint16_t e = map[static_cast<size_t>(r * entries_per_row + c)];
+                unsigned char& d = expected[static_cast<size_t>((y + r) * dest.bitmap.x_size + x + c)];
+                d = (e & 0x8000) == 0 ? 0 : e == 0x8000 ? shades[d] : d;
+            }
+        Bitmap_DrawSeeing(&dest.bitmap, nullptr, nullptr, x, y, width, height, bytes.data() + 1,
+                          2 * entries_per_row, shades.data());
+        ASSERT_EQ(dest.pixels, expected);
+    }
 }
 
 TEST(SeeingDeathTest, ClipAndAreaAreAsserted)
