@@ -7,13 +7,11 @@
 #include <SDL.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "lib/blit/blit.h"
 
 namespace {
@@ -176,49 +174,18 @@ BENCHMARK(BM_CopyRemap);
 BENCHMARK(BM_SdlColorKey);
 BENCHMARK(BM_SdlColorKeyRle);
 
-// Console output as usual, and the times kept for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        const struct {
-            const char* loop;
-            const char* against;
-        } pairs[] = {
-            {"BM_Fill", "BM_FillLimitMemset"},
-            {"BM_Copy", "BM_CopyLimitMemcpy"},
-            {"BM_CopyTransparent", "BM_CopyLimitMemcpy"},
-            {"BM_CopyTransparent", "BM_SdlColorKey"},
-            {"BM_CopyTransparent", "BM_SdlColorKeyRle"},
-            {"BM_CopyRemap", "BM_CopyLimitMemcpy"},
-            {"BM_CopyRemap", "BM_SdlColorKey"},
-        };
-        std::printf("\nTime ratios (lower is better for the first):\n");
-        for (const auto& p : pairs) {
-            const auto a = times_.find(p.loop), b = times_.find(p.against);
-            if (a != times_.end() && b != times_.end() && b->second > 0)
-                std::printf("  %-20s / %-20s = %6.2f\n", p.loop, p.against, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    bench::RatioReporter reporter({
+        {"BM_Fill", "BM_FillLimitMemset"},
+        {"BM_Copy", "BM_CopyLimitMemcpy"},
+        {"BM_CopyTransparent", "BM_CopyLimitMemcpy"},
+        {"BM_CopyTransparent", "BM_SdlColorKey"},
+        {"BM_CopyTransparent", "BM_SdlColorKeyRle"},
+        {"BM_CopyRemap", "BM_CopyLimitMemcpy"},
+        {"BM_CopyRemap", "BM_SdlColorKey"},
+    });
+    return bench::run_benchmarks(argc, argv, reporter);
 }

@@ -6,13 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "lib/light/light.h"
 #include "lib/palette/palette.h"
 
@@ -149,36 +147,6 @@ void BM_LimitMemcpy(benchmark::State& state) {
     pixels(state, int(bytes));
 }
 
-// Console output as usual, and the times kept for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const struct {
-            const char* routine;
-            const char* against;
-        } pairs[] = {
-            {"BM_Blend4", "BM_Blend4Reference"},         {"BM_Blend4", "BM_LimitMemcpy/576"},
-            {"BM_Light24", "BM_Light24Reference"},       {"BM_Light24", "BM_LimitMemcpy/576"},
-            {"BM_Light24Uniform", "BM_LimitMemcpy/576"}, {"BM_Gradient32", "BM_Gradient32Reference"},
-            {"BM_Gradient32", "BM_LimitMemcpy/1024"},    {"BM_Gradient32Anti", "BM_Gradient32AntiReference"},
-            {"BM_Gradient32Anti", "BM_LimitMemcpy/1024"},
-        };
-        std::printf("\nTime ratios (lower is better for the first):\n");
-        for (const auto& p : pairs) {
-            const auto a = times_.find(p.routine), b = times_.find(p.against);
-            if (a != times_.end() && b != times_.end() && b->second > 0)
-                std::printf("  %-20s / %-26s = %6.2f\n", p.routine, p.against, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_Blend4);
@@ -193,10 +161,12 @@ BENCHMARK(BM_GradientReference<true>)->Name("BM_Gradient32AntiReference");
 BENCHMARK(BM_LimitMemcpy)->Arg(TILE_PIXELS)->Arg(1024);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    bench::RatioReporter reporter({
+        {"BM_Blend4", "BM_Blend4Reference"},         {"BM_Blend4", "BM_LimitMemcpy/576"},
+        {"BM_Light24", "BM_Light24Reference"},       {"BM_Light24", "BM_LimitMemcpy/576"},
+        {"BM_Light24Uniform", "BM_LimitMemcpy/576"}, {"BM_Gradient32", "BM_Gradient32Reference"},
+        {"BM_Gradient32", "BM_LimitMemcpy/1024"},    {"BM_Gradient32Anti", "BM_Gradient32AntiReference"},
+        {"BM_Gradient32Anti", "BM_LimitMemcpy/1024"},
+    });
+    return bench::run_benchmarks(argc, argv, reporter);
 }

@@ -7,13 +7,11 @@
 #include <SDL.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "lib/blit/blit.h"
 #include "tests/rlepixmap/rle_pixmap_builder.h"
 
@@ -220,50 +218,20 @@ BENCHMARK(BM_Seeing);
 BENCHMARK(BM_SeeingRegions);
 BENCHMARK(BM_LimitMemset);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        const struct {
-            const char* loop;
-            const char* against;
-        } pairs[] = {
-            {"BM_RlePixmapStored", "BM_LimitMemcpy"},
-            {"BM_RlePixmapStored", "BM_SdlColorKeyRle"},
-            {"BM_RlePixmapRemap", "BM_LimitMemcpy"},
-            {"BM_RlePixmapRemap", "BM_SdlColorKeyRle"},
-            {"BM_RlePixmapShade", "BM_LimitMemcpy"},
-            {"BM_FogMixed", "BM_LimitMemset"},
-            {"BM_FogDither", "BM_LimitMemset"},
-            {"BM_Seeing", "BM_LimitMemset"},
-            {"BM_SeeingRegions", "BM_LimitMemset"},
-        };
-        std::printf("\nTime ratios (lower is better for the first):\n");
-        for (const auto& p : pairs) {
-            const auto a = times_.find(p.loop), b = times_.find(p.against);
-            if (a != times_.end() && b != times_.end() && b->second > 0)
-                std::printf("  %-20s / %-20s = %6.2f\n", p.loop, p.against, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    bench::RatioReporter reporter({
+        {"BM_RlePixmapStored", "BM_LimitMemcpy"},
+        {"BM_RlePixmapStored", "BM_SdlColorKeyRle"},
+        {"BM_RlePixmapRemap", "BM_LimitMemcpy"},
+        {"BM_RlePixmapRemap", "BM_SdlColorKeyRle"},
+        {"BM_RlePixmapShade", "BM_LimitMemcpy"},
+        {"BM_FogMixed", "BM_LimitMemset"},
+        {"BM_FogDither", "BM_LimitMemset"},
+        {"BM_Seeing", "BM_LimitMemset"},
+        {"BM_SeeingRegions", "BM_LimitMemset"},
+    });
+    return bench::run_benchmarks(argc, argv, reporter);
 }

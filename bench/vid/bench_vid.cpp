@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "kit/kit.h"
 #include "lib/palette/palette.h"
 #include "lib/sprite/sprite.h"
@@ -76,6 +76,17 @@ void place(int k, int* x, int* y) {
     *y = 4 + (k / 8) * 57;
 }
 
+// Every image of the demo sprite at its cell of the grid, on the open surface.
+void draw_all_cells(const Demo& d) {
+    const int rotations = Sprite_Rotations(d.sprite);
+    for (int k = 0; k < d.cells; ++k) {
+        int x, y;
+        place(k, &x, &y);
+        kit_move_to(x, y + d.h - 1);
+        Vid_DrawRleFrame(Sprite_FrameData(d.sprite, k / rotations, k % rotations), d.w, d.h, bank_table);
+    }
+}
+
 void BM_VidDrawRleFrame_VirtualBuffer(benchmark::State& state) {
     Demo& d = demo();
     std::vector<uint8_t> screen(kScreenW * kScreenH);
@@ -84,14 +95,8 @@ void BM_VidDrawRleFrame_VirtualBuffer(benchmark::State& state) {
     kit_init_virtual_buffers();
     const int handle = kit_define_virtual_buffer(screen.data(), kScreenW, kScreenH);
     kit_open_virtual_buffer(handle);
-    const int rotations = Sprite_Rotations(d.sprite);
     for (auto _ : state) {
-        for (int k = 0; k < d.cells; ++k) {
-            int x, y;
-            place(k, &x, &y);
-            kit_move_to(x, y + d.h - 1);
-            Vid_DrawRleFrame(Sprite_FrameData(d.sprite, k / rotations, k % rotations), d.w, d.h, bank_table);
-        }
+        draw_all_cells(d);
         benchmark::ClobberMemory();
     }
     kit_close_virtual_buffer();
@@ -105,16 +110,10 @@ void BM_VidDrawRleFrame_Banked(benchmark::State& state) {
     kit_init_protected_mode();
     kit_init_svga(0);
     kit_set_video_mode(KIT_MODE_640X480);
-    const int rotations = Sprite_Rotations(d.sprite);
     long long switches = 0;
     pc_set_bank_observer([](int, int, void* user) { ++*static_cast<long long*>(user); }, &switches);
     for (auto _ : state) {
-        for (int k = 0; k < d.cells; ++k) {
-            int x, y;
-            place(k, &x, &y);
-            kit_move_to(x, y + d.h - 1);
-            Vid_DrawRleFrame(Sprite_FrameData(d.sprite, k / rotations, k % rotations), d.w, d.h, bank_table);
-        }
+        draw_all_cells(d);
         benchmark::ClobberMemory();
     }
     pc_set_bank_observer(nullptr, nullptr);
@@ -186,36 +185,26 @@ void BM_Memcpy_SameRectangles(benchmark::State& state) {
 BENCHMARK(BM_Memcpy_SameRectangles);
 
 // Console output plus the ratios of every run to the memcpy limit.
-class RatioReporter : public benchmark::ConsoleReporter {
+class VidReporter : public bench::TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto limit = times_.find("BM_Memcpy_SameRectangles");
-        const auto sdl = times_.find("BM_SDL2_RleColorKeyBlit");
-        if (limit == times_.end()) return;
+        const auto limit = times().find("BM_Memcpy_SameRectangles");
+        const auto sdl = times().find("BM_SDL2_RleColorKeyBlit");
+        if (limit == times().end()) return;
         std::printf("\nTime relative to memcpy of the same rectangles (lower is faster):\n");
-        for (const auto& [name, time] : times_) {
+        for (const auto& [name, time] : times()) {
             if (name == "BM_KitSwitchBank") continue;  // one call, not a picture
             std::printf("  %-36s %6.2f x memcpy", name.c_str(), time / limit->second);
-            if (sdl != times_.end()) std::printf("   %6.2f x SDL2 RLE", time / sdl->second);
+            if (sdl != times().end()) std::printf("   %6.2f x SDL2 RLE", time / sdl->second);
             std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    VidReporter reporter;
+    return bench::run_benchmarks(argc, argv, reporter);
 }
