@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "lib/log/log.h"
+#include "pc/dos_files.h"
 
 uint8_t pal_red[256], pal_green[256], pal_blue[256];
 uint8_t alt_red[256], alt_green[256], alt_blue[256];
@@ -28,12 +29,6 @@ alignas(256) uint8_t gradient_table[GRADIENT_ROWS][256];
 uint8_t dac_buffer[768];
 
 namespace {
-
-#ifdef O_BINARY
-constexpr int kOpenBinary = O_BINARY;
-#else
-constexpr int kOpenBinary = 0;
-#endif
 
 constexpr char kMagic[4] = {'P', 'A', 'L', 'S'};
 
@@ -98,7 +93,7 @@ int floor_div(int numerator, int divisor) {
 }  // namespace
 
 int PaletteStuff_Load(const char* path) {
-    const int handle = Log_Open(path, O_RDONLY | kOpenBinary);
+    const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
         std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
         return 0;
@@ -134,7 +129,7 @@ int PaletteStuff_Load(const char* path) {
 }
 
 int PaletteStuff_Save(const char* path) {
-    const int handle = Log_Open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenBinary, S_IRUSR | S_IWUSR);
+    const int handle = Log_Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, S_IRUSR | S_IWUSR);
     if (handle < 0) {
         std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
         std::exit(1);

@@ -26,14 +26,9 @@
 #include "lib/sprite/sprite.h"
 #include "lib/sprite/sprite_assert.h"
 #include "lib/strings/strings.h"
+#include "pc/dos_files.h"
 
 namespace {
-
-#ifdef O_BINARY
-constexpr int kOpenBinary = O_BINARY;
-#else
-constexpr int kOpenBinary = 0;
-#endif
 
 constexpr long long kMaxAllocation = 0x7FFFFFFF;  // the byte count must fit the message's int
 constexpr int kEndOfRow = 0x80;
@@ -277,7 +272,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
         }
     }
 
-    Loader loader{Log_Open(name, O_RDONLY | kOpenBinary), name, nullptr, 0};
+    Loader loader{Log_Open(name, O_RDONLY | O_BINARY), name, nullptr, 0};
     if (loader.handle < 0) {
         std::printf("Error opening sprite file %s : %s\n", name, std::strerror(errno));
         return nullptr;

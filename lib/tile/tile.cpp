@@ -15,6 +15,7 @@
 #include "lib/light/light.h"
 #include "lib/log/log.h"
 #include "lib/sprite/sprite_assert.h"
+#include "pc/dos_files.h"
 
 unsigned char* tile_rgbntexture[64];
 unsigned char tile_rgbntexture_colour[64];
@@ -25,12 +26,6 @@ unsigned char tile_mask_weights[64][4];
 unsigned char* tile_mask_pixmap[TILEMAXMASKVARIATIONS];
 
 namespace {
-
-#ifdef O_BINARY
-constexpr int kOpenBinary = O_BINARY;
-#else
-constexpr int kOpenBinary = 0;
-#endif
 
 constexpr char kMagic[4] = {'T', 'I', 'L', 'E'};
 
@@ -148,7 +143,7 @@ int Tile_Init(const char* path) {
     std::fill(std::begin(tile_mask_pixmap), std::end(tile_mask_pixmap), nullptr);
     if (path == nullptr || *path == '\0') return 1;
 
-    const int handle = Log_Open(path, O_RDONLY | kOpenBinary);
+    const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
         std::printf("Error opening tile info file %s : %s\n", path, std::strerror(errno));
         return 0;
