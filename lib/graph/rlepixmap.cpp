@@ -17,12 +17,38 @@ bool table_aligned(const unsigned char* table)
     return (address & 0xff) == 0 && address != 0;
 }
 
+// The alignment check, naming the table as the caller's parameter is named.
+void assert_table_aligned(const unsigned char* table, const char* expression)
+{
+    Debug_Assert(table_aligned(table) ? 1 : 0, __LINE__, __FILE__, expression);
+}
+
+// The fog and visibility maps are drawn unclipped, from a place inside the
+// bitmap and no wider than it.
+void assert_unclipped(const BITMAP* bitmap, const RECT* clip, int x, int y, int x_size)
+{
+    DEBUG_ASSERT(clip == NULL);
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
+    DEBUG_ASSERT(x >= 0);
+    DEBUG_ASSERT(y >= 0);
+    DEBUG_ASSERT(x + x_size <= bitmap->x_size);
+}
+
 enum class PixmapKind { Remap, Shade };
 
 void draw_pixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
                  const void* rlepixmap, int x_size, int y_size, const unsigned char* table,
                  PixmapKind kind)
 {
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
+    DEBUG_ASSERT(rlepixmap);
+    assert_table_aligned(table, kind == PixmapKind::Remap
+                                    ? "(((int) remap & 0x000000ff) == 0) && (int) remap"
+                                    : "(((int) shades & 0x000000ff) == 0) && (int) shades");
+    DEBUG_ASSERT(x_size > 0);
+    DEBUG_ASSERT(y_size > 0);
     int left, top, right, bottom;
     Graph_ClipWindow(bitmap, clip, &left, &top, &right, &bottom);
     const long long x0 = std::max<long long>(x, left), y0 = std::max<long long>(y, top);
@@ -47,13 +73,6 @@ void draw_pixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int 
 void Bitmap_DrawRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
                           const void* rlepixmap, int x_size, int y_size, const unsigned char* remap)
 {
-    DEBUG_ASSERT(bitmap);
-    DEBUG_ASSERT(bitmap->data);
-    DEBUG_ASSERT(rlepixmap);
-    Debug_Assert(table_aligned(remap) ? 1 : 0, __LINE__, __FILE__,
-                 "(((int) remap & 0x000000ff) == 0) && (int) remap");
-    DEBUG_ASSERT(x_size > 0);
-    DEBUG_ASSERT(y_size > 0);
     draw_pixmap(bitmap, clip, grid, x, y, rlepixmap, x_size, y_size, remap, PixmapKind::Remap);
 }
 
@@ -61,25 +80,13 @@ void Bitmap_ShadeRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, i
                            const void* rlepixmap, int x_size, int y_size,
                            const unsigned char* shades)
 {
-    DEBUG_ASSERT(bitmap);
-    DEBUG_ASSERT(bitmap->data);
-    DEBUG_ASSERT(rlepixmap);
-    Debug_Assert(table_aligned(shades) ? 1 : 0, __LINE__, __FILE__,
-                 "(((int) shades & 0x000000ff) == 0) && (int) shades");
-    DEBUG_ASSERT(x_size > 0);
-    DEBUG_ASSERT(y_size > 0);
     draw_pixmap(bitmap, clip, grid, x, y, rlepixmap, x_size, y_size, shades, PixmapKind::Shade);
 }
 
 void Bitmap_DrawFog(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int parity,
                     const void* fogrlebuffer, int x_size)
 {
-    DEBUG_ASSERT(clip == NULL);
-    DEBUG_ASSERT(bitmap);
-    DEBUG_ASSERT(bitmap->data);
-    DEBUG_ASSERT(x >= 0);
-    DEBUG_ASSERT(y >= 0);
-    DEBUG_ASSERT(x + x_size <= bitmap->x_size);
+    assert_unclipped(bitmap, clip, x, y, x_size);
     DEBUG_ASSERT(fogrlebuffer);
     unsigned char* dest = bitmap->data + x + static_cast<std::ptrdiff_t>(y) * bitmap->x_size;
     Blit_FogRle(dest, bitmap->x_size - x_size, parity, fogrlebuffer, x_size);
@@ -91,15 +98,9 @@ void Bitmap_DrawSeeing(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x
                        int x_size, int y_size, const void* seeing, int seeing_pitch,
                        const unsigned char* shades)
 {
-    DEBUG_ASSERT(clip == NULL);
-    DEBUG_ASSERT(bitmap);
-    DEBUG_ASSERT(bitmap->data);
-    DEBUG_ASSERT(x >= 0);
-    DEBUG_ASSERT(y >= 0);
-    DEBUG_ASSERT(x + x_size <= bitmap->x_size);
+    assert_unclipped(bitmap, clip, x, y, x_size);
     DEBUG_ASSERT(y + y_size <= bitmap->y_size);
-    Debug_Assert(table_aligned(shades) ? 1 : 0, __LINE__, __FILE__,
-                 "(((int) shades & 0x000000ff) == 0) && (int) shades");
+    assert_table_aligned(shades, "(((int) shades & 0x000000ff) == 0) && (int) shades");
     DEBUG_ASSERT(seeing);
     if (x_size <= 0 || y_size <= 0)
         return;
