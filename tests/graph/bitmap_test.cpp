@@ -9,34 +9,15 @@
 
 #include "lib/graph/graph.h"
 #include "tests/graph/assert_expect.h"
+#include "tests/graph/bitmap_fixture.h"
 
 namespace {
 
+using graph_test::GridFixture;
+using graph_test::TestBitmap;
+
 constexpr const char* kBitmapModule = "lib/graph/bitmap.cpp";
 constexpr const char* kGridModule = "lib/graph/dirtygrid.cpp";
-
-// A bitmap with its own pixel vector, filled with one value.
-struct TestBitmap {
-    std::vector<unsigned char> pixels;
-    BITMAP bitmap{};
-    TestBitmap(int width, int height, unsigned char fill = 0)
-        : pixels(static_cast<size_t>(width * height), fill)
-    {
-        Bitmap_Init(&bitmap, width, height, pixels.data());
-    }
-    unsigned char at(int x, int y) const { return pixels[static_cast<size_t>(y * bitmap.x_size + x)]; }
-    std::vector<unsigned char> row(int y) const
-    {
-        return {pixels.begin() + y * bitmap.x_size, pixels.begin() + (y + 1) * bitmap.x_size};
-    }
-    std::vector<unsigned char> column(int x) const
-    {
-        std::vector<unsigned char> out;
-        for (int y = 0; y < bitmap.y_size; ++y)
-            out.push_back(at(x, y));
-        return out;
-    }
-};
 
 // Source whose pixel (x, y) is 1 + x + 10 * y.
 TestBitmap numbered_source(int width, int height)
@@ -47,17 +28,6 @@ TestBitmap numbered_source(int width, int height)
             source.pixels[static_cast<size_t>(y * width + x)] = static_cast<unsigned char>(1 + x + 10 * y);
     return source;
 }
-
-struct GridFixture {
-    std::array<unsigned char, 4 * 4> cells{};
-    DIRTY_GRID grid{};
-    GridFixture()
-    {
-        DirtyGrid_Init(&grid, 64, 64, cells.data());
-        cells.fill(0);
-    }
-    int marked() const { return static_cast<int>(std::count(cells.begin(), cells.end(), GRAPH_DIRTY)); }
-};
 
 using Vec = std::vector<unsigned char>;
 

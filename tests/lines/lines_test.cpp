@@ -11,39 +11,13 @@
 #include <vector>
 
 #include "lib/graph/graph.h"
+#include "tests/graph/bitmap_fixture.h"
 
 namespace {
 
+using graph_test::GridFixture;
+using graph_test::TestBitmap;
 using Pixels = std::set<std::pair<int, int>>;
-
-struct TestBitmap {
-    std::vector<unsigned char> pixels;
-    BITMAP bitmap{};
-    TestBitmap(int width, int height) : pixels(static_cast<size_t>(width * height), 0)
-    {
-        Bitmap_Init(&bitmap, width, height, pixels.data());
-    }
-    Pixels set_pixels() const
-    {
-        Pixels out;
-        for (int y = 0; y < bitmap.y_size; ++y)
-            for (int x = 0; x < bitmap.x_size; ++x)
-                if (pixels[static_cast<size_t>(y * bitmap.x_size + x)] != 0)
-                    out.insert({x, y});
-        return out;
-    }
-};
-
-struct GridFixture {
-    std::array<unsigned char, 4 * 4> cells{};
-    DIRTY_GRID grid{};
-    GridFixture()
-    {
-        DirtyGrid_Init(&grid, 64, 64, cells.data());
-        cells.fill(0);
-    }
-    int marked() const { return static_cast<int>(std::count(cells.begin(), cells.end(), GRAPH_DIRTY)); }
-};
 
 Pixels line(int x1, int y1, int x2, int y2, const RECT* clip = nullptr)
 {

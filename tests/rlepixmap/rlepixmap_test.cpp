@@ -12,29 +12,17 @@
 #include "lib/blit/blit.h"
 #include "lib/graph/graph.h"
 #include "tests/graph/assert_expect.h"
+#include "tests/graph/bitmap_fixture.h"
 #include "tests/rlepixmap/rle_pixmap_builder.h"
 
 namespace {
 
 using Vec = std::vector<unsigned char>;
+using graph_test::GridFixture;
+using graph_test::TestBitmap;
 using rle_test::Group;
 
 constexpr const char* kModule = "lib/graph/rlepixmap.cpp";
-
-struct TestBitmap {
-    Vec pixels;
-    BITMAP bitmap{};
-    TestBitmap(int width, int height, unsigned char fill)
-        : pixels(static_cast<size_t>(width * height), fill)
-    {
-        Bitmap_Init(&bitmap, width, height, pixels.data());
-    }
-    unsigned char at(int x, int y) const { return pixels[static_cast<size_t>(y * bitmap.x_size + x)]; }
-    Vec row(int y) const
-    {
-        return {pixels.begin() + y * bitmap.x_size, pixels.begin() + (y + 1) * bitmap.x_size};
-    }
-};
 
 struct Tables {
     alignas(256) std::array<unsigned char, 256> plus100{};
@@ -53,17 +41,6 @@ const Tables& tables()
     static const Tables t;
     return t;
 }
-
-struct GridFixture {
-    std::array<unsigned char, 4 * 4> cells{};
-    DIRTY_GRID grid{};
-    GridFixture()
-    {
-        DirtyGrid_Init(&grid, 64, 64, cells.data());
-        cells.fill(0);
-    }
-    int marked() const { return static_cast<int>(std::count(cells.begin(), cells.end(), GRAPH_DIRTY)); }
-};
 
 // skip 2, stored 10 11 12, skip 1, end: six pixels.
 Vec six_pixel_row()
