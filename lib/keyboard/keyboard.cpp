@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "lib/utils/ring_queue.h"
 #include "pc/pc.h"
 
 namespace {
@@ -19,15 +20,8 @@ constexpr uint8_t SCAN_RELEASE = 0x80;
 constexpr int PAUSE_TRAILING_BYTES = 5;
 constexpr uint8_t RELEASE_KEEP_MASK = 0x7C;  // a release clears DOWN, SEEN and NEW
 
-struct KeyQueue {
-    std::array<KEYEVENT, KEY_QUEUE_SIZE> events{};
-    std::atomic<int> count{0};
-    int write = 0;  // handler side
-    int read = 0;   // program side
-};
-
 struct KeyboardState {
-    KeyQueue queue;
+    RingQueue<KEYEVENT, KEY_QUEUE_SIZE> queue;
     std::array<uint8_t, KEY_STATES> states{};
     std::array<uint8_t, KEY_STATES> unshifted{};
     std::array<uint8_t, KEY_STATES> shifted{};
@@ -77,23 +71,10 @@ void build_translation_tables() {
 
 bool has_new(uint32_t code) { return (kb.states[code] & KEY_NEW) != 0; }
 
-void queue_put(const KEYEVENT& ev) {
-    KeyQueue& q = kb.queue;
-    if (q.count.load() >= KEY_QUEUE_SIZE) return;
-    q.events[q.write] = ev;
-    q.write = (q.write + 1) % KEY_QUEUE_SIZE;
-    q.count.fetch_add(1);
-}
-
 // Copies the oldest event into *ev (code 0 when empty); removes it when take.
 void queue_read(KEYEVENT* ev, bool take) {
-    KeyQueue& q = kb.queue;
     ev->code = 0;
-    if (q.count.load() == 0) return;
-    *ev = q.events[q.read];
-    if (!take) return;
-    q.read = (q.read + 1) % KEY_QUEUE_SIZE;
-    q.count.fetch_sub(1);
+    kb.queue.read(ev, take);
 }
 
 void queue_scratch(uint32_t code, uint8_t ascii) {
@@ -101,7 +82,7 @@ void queue_scratch(uint32_t code, uint8_t ascii) {
     kb.scratch.code = code;
     kb.scratch.ascii = ascii;
     kb.scratch.shift = Key_ShiftFlags();
-    queue_put(kb.scratch);
+    kb.queue.put(kb.scratch);
 }
 
 void handle_pause() {
@@ -237,15 +218,11 @@ void Key_GetEvent(KEYEVENT* ev) {
     }
 }
 
-void Key_PutEvent(const KEYEVENT* ev) { queue_put(*ev); }
+void Key_PutEvent(const KEYEVENT* ev) { kb.queue.put(*ev); }
 
-void Key_Flush(void) {
-    kb.queue.count.store(0);
-    kb.queue.read = 0;
-    kb.queue.write = 0;
-}
+void Key_Flush(void) { kb.queue.clear(); }
 
-int Key_QueueCount(void) { return kb.queue.count.load(); }
+int Key_QueueCount(void) { return kb.queue.count(); }
 
 uint8_t Key_ShiftFlags(void) {
     uint8_t flags = 0;

@@ -3,12 +3,12 @@
 #include "lib/mouse/mouse.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 
 #include "lib/backbuf/backbuf.h"
 #include "lib/graph/graph.h"
 #include "lib/keyboard/keyboard.h"
+#include "lib/utils/ring_queue.h"
 
 namespace {
 
@@ -41,13 +41,6 @@ struct ClickState {
     bool doubled = false;         // the last press completed a double click
 };
 
-struct MouseQueue {
-    std::array<MOUSEEVENT, MOUSE_QUEUE_SIZE> events{};
-    std::atomic<int> count{0};
-    int write = 0;  // handler side
-    int read = 0;   // program side
-};
-
 struct MouseState {
     int present = 0;
     int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
@@ -56,7 +49,7 @@ struct MouseState {
     uint32_t interval = MOUSE_DOUBLE_CLICK_TICKS;
     ClickState left_click, right_click;
     bool moved = false;
-    MouseQueue queue;
+    RingQueue<MOUSEEVENT, MOUSE_QUEUE_SIZE> queue;
     MOUSEEVENT scratch{};
     uint32_t scratch_time = 0;
     BITMAP cursor{nullptr, 1, GRAPH_CURSOR_SIZE, GRAPH_CURSOR_SIZE};
@@ -128,25 +121,12 @@ bool press_is_double(ClickState& click, uint32_t time) {
 
 uint32_t replace_bit(uint32_t mask, uint32_t bit, uint32_t with) { return (mask & ~bit) | with; }
 
-void queue_put(const MOUSEEVENT& ev) {
-    MouseQueue& q = ms.queue;
-    if (q.count.load() >= MOUSE_QUEUE_SIZE) return;
-    q.events[q.write] = ev;
-    q.write = (q.write + 1) % MOUSE_QUEUE_SIZE;
-    q.count.fetch_add(1);
-}
-
 // An interrupt point first, so that events the driver holds are queued.
+// Returns the event's mask, 0 when the queue is empty.
 uint32_t queue_read(MOUSEEVENT* ev, bool take) {
     pc_interrupt_point();
-    MouseQueue& q = ms.queue;
     ev->mask = 0;
-    if (q.count.load() == 0) return 0;
-    *ev = q.events[q.read];
-    if (take) {
-        q.read = (q.read + 1) % MOUSE_QUEUE_SIZE;
-        q.count.fetch_sub(1);
-    }
+    ms.queue.read(ev, take);
     return ev->mask;
 }
 
@@ -161,8 +141,7 @@ void Mouse_Init(void) {
     ms.interval = MOUSE_DOUBLE_CLICK_TICKS;
     ms.left_click = ms.right_click = ClickState{};
     ms.moved = false;
-    ms.queue.count.store(0);
-    ms.queue.read = ms.queue.write = 0;
+    ms.queue.clear();
     ms.scratch = MOUSEEVENT{};
     ms.scratch_time = 0;
     ms.cursor.data = nullptr;
@@ -301,5 +280,5 @@ void Mouse_Handler(uint32_t mask, int buttons, int x, int y) {
     if ((mask & MOUSE_RIGHT_UP) && ms.right_click.doubled)
         mask = replace_bit(mask, MOUSE_RIGHT_UP, MOUSE_RIGHT_DOUBLE_UP);
     ms.scratch.mask = mask;
-    if (mask & ~MOUSE_MOVED) queue_put(ms.scratch);
+    if (mask & ~MOUSE_MOVED) ms.queue.put(ms.scratch);
 }
