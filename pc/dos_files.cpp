@@ -3,6 +3,7 @@
 #include "pc/dos_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -418,6 +419,18 @@ int pc_dos_open(const char* path, int flags, int permission) {
         return -1;
     }
     return ::open(host.c_str(), flags, permission);
+}
+
+long long pc_dos_read(int handle, void* buffer, long long count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    long long done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(handle, out + done, static_cast<size_t>(count - done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
 }
 
 FILE* pc_dos_fopen(const char* path, const char* mode) {

@@ -72,6 +72,10 @@ int pc_dos_path(const char* dos_path, char* out, size_t size);
 // Low-level open of a DOS path with the host's O_ flags; permission is used
 // with O_CREAT. Returns the handle, or -1 with errno set.
 int pc_dos_open(const char* path, int flags, int permission);
+// Reads up to count bytes from a handle, again after reads the host splits or
+// interrupts. Returns how many arrived: fewer than count only at the end of
+// the file or on a read error.
+long long pc_dos_read(int handle, void* buffer, long long count);
 // fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted.
 FILE* pc_dos_fopen(const char* path, const char* mode);
 // remove of a DOS path; 0 on success, else -1 with errno set.

@@ -50,18 +50,6 @@ void swap_light_rgb_byte_order() {
     }
 }
 
-long read_bytes(int handle, void* buffer, size_t count) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = read(handle, out + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<long>(done);
-}
-
 bool write_bytes(int handle, const void* buffer, size_t count) {
     const auto* in = static_cast<const unsigned char*>(buffer);
     size_t done = 0;
@@ -99,13 +87,13 @@ int PaletteStuff_Load(const char* path) {
         return 0;
     }
     unsigned char header[4];
-    if (read_bytes(handle, header, 4) < 4 || std::memcmp(header, kMagic, 4) != 0) {
+    if (pc_dos_read(handle, header, 4) < 4 || std::memcmp(header, kMagic, 4) != 0) {
         std::printf("Error reading palettestuff file %s : not a palettestuff file\n", path);
         close(handle);
         return 0;
     }
     std::memset(header, 0, sizeof header);
-    read_bytes(handle, header, 4);
+    pc_dos_read(handle, header, 4);
     const int32_t version = decode_int32(header);
     if (version != PALETTESTUFF_VERSION) {
         std::printf("Error reading palettestuff file %s : version %04x not supported\n", path,
@@ -117,10 +105,10 @@ int PaletteStuff_Load(const char* path) {
     for (const Table& table : kTables) {
         if (table.data == light_rgb) {
             swap_light_rgb_byte_order();
-            read_bytes(handle, table.data, table.size);
+            pc_dos_read(handle, table.data, table.size);
             swap_light_rgb_byte_order();
         } else {
-            read_bytes(handle, table.data, table.size);
+            pc_dos_read(handle, table.data, table.size);
         }
     }
     close(handle);

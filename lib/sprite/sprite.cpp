@@ -43,23 +43,10 @@ bool same_name(const char* a, const char* b) {
     return *a == *b;
 }
 
-// Reads up to count bytes; returns how many arrived.
-long long read_bytes(int handle, void* buffer, long long count) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    long long done = 0;
-    while (done < count) {
-        const ssize_t got = read(handle, out + done, static_cast<size_t>(count - done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
-}
-
 // Reads a little-endian 32-bit value; bytes past the end of the file read as 0.
 int32_t read_int32(int handle, bool* complete = nullptr) {
     unsigned char bytes[4] = {0, 0, 0, 0};
-    const long long got = read_bytes(handle, bytes, 4);
+    const long long got = pc_dos_read(handle, bytes, 4);
     if (complete != nullptr) *complete = got == 4;
     return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                                 static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
@@ -203,7 +190,7 @@ bool read_image(Loader& loader, long long position, unsigned size, int f, int r)
     auto* block = static_cast<unsigned char*>(allocate(size, loader.name, __LINE__));
     sprite->frames[f][r] = block;
     if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0 ||
-        read_bytes(loader.handle, block, size) < size) {
+        pc_dos_read(loader.handle, block, size) < size) {
         std::printf("Error reading sprite file %s : couldn't load frame %d rotation %d\n", loader.name, f, r);
         return false;
     }
@@ -259,7 +246,7 @@ void read_hotspots(Loader& loader, long long position) {
     const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
     sprite->hsize = count;
     sprite->hotspots = static_cast<unsigned char*>(allocate_zeroed(bytes, loader.name, __LINE__));
-    read_bytes(loader.handle, sprite->hotspots, bytes);
+    pc_dos_read(loader.handle, sprite->hotspots, bytes);
 }
 
 }  // namespace
@@ -282,7 +269,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     lseek(loader.handle, 0, SEEK_SET);
 
     char magic[4];
-    if (read_bytes(loader.handle, magic, 4) < 4 || std::memcmp(magic, "RSPR", 4) != 0) {
+    if (pc_dos_read(loader.handle, magic, 4) < 4 || std::memcmp(magic, "RSPR", 4) != 0) {
         std::printf("Error reading sprite file %s : not a rle sprite file\n", name);
         return fail(loader);
     }
@@ -319,7 +306,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     }
     build_frame_table(loader);
     auto* sizes = static_cast<unsigned char*>(allocate(size_bytes, name, __LINE__));
-    if (read_bytes(loader.handle, sizes, size_bytes) < size_bytes) {
+    if (pc_dos_read(loader.handle, sizes, size_bytes) < size_bytes) {
         std::printf("Error reading sprite file %s : couldn't load size table\n", name);
         DEBUG_FREE(sizes);
         return fail(loader);

@@ -44,15 +44,8 @@ int tile_zero;  // nothing sets it
 
 // Reads count bytes; whatever the file does not hold reads as zero.
 void read_or_zero(int handle, void* buffer, size_t count) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = read(handle, out + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    std::memset(out + done, 0, count - done);
+    const auto done = static_cast<size_t>(pc_dos_read(handle, buffer, static_cast<long long>(count)));
+    std::memset(static_cast<unsigned char*>(buffer) + done, 0, count - done);
 }
 
 // Allocates a block for the table entry at line, or ends the program with message.

@@ -71,6 +71,13 @@ TEST_F(DosFiles, OpenReadWriteAndRemoveThroughDosPaths) {
     EXPECT_EQ(write(handle, "abc", 3), 3);
     close(handle);
     EXPECT_EQ(read_file("dir/Created.bin"), "abc");
+    const int reader = pc_dos_open("DIR\\CREATED.BIN", O_RDONLY | O_BINARY, 0);
+    ASSERT_GE(reader, 0);
+    char bytes[8] = {};
+    EXPECT_EQ(pc_dos_read(reader, bytes, sizeof bytes), 3);  // a read past the end gives what the file holds
+    EXPECT_STREQ(bytes, "abc");
+    EXPECT_EQ(pc_dos_read(reader, bytes, sizeof bytes), 0);
+    close(reader);
     EXPECT_EQ(pc_dos_exists("dir\\created.BIN"), 1);
     EXPECT_EQ(pc_dos_exists("dir"), 1);
     EXPECT_EQ(pc_dos_remove("DIR\\CREATED.BIN"), 0);
