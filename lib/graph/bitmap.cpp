@@ -102,6 +102,15 @@ void blit(CopyKind kind, const unsigned char* src, unsigned char* dest, int src_
         Blit_CopyTransparent(src, dest, src_skip, dest_skip, width, height);
 }
 
+// The copies' source rectangle lies inside the source bitmap.
+void assert_source_rectangle(const BITMAP* source, int src_x, int src_y, int x_size, int y_size)
+{
+    DEBUG_ASSERT(src_x >= 0);
+    DEBUG_ASSERT(src_y >= 0);
+    DEBUG_ASSERT(src_x + x_size <= source->x_size);
+    DEBUG_ASSERT(src_y + y_size <= source->y_size);
+}
+
 // The shared tail of Bitmap_Copy and Bitmap_CopyTransparent: clip, walk, mark.
 void copy_clipped(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
                   const BITMAP* source, int src_x, int src_y, int x_size, int y_size,
@@ -206,10 +215,7 @@ void Bitmap_Copy(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int 
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(source);
     DEBUG_ASSERT(source->data);
-    DEBUG_ASSERT(src_x >= 0);
-    DEBUG_ASSERT(src_y >= 0);
-    DEBUG_ASSERT(src_x + x_size <= source->x_size);
-    DEBUG_ASSERT(src_y + y_size <= source->y_size);
+    assert_source_rectangle(source, src_x, src_y, x_size, y_size);
     copy_clipped(bitmap, clip, grid, x, y, source, src_x, src_y, x_size, y_size, mirrored,
                  CopyKind::Opaque);
 }
@@ -224,10 +230,7 @@ void Bitmap_CopyTransparent(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, 
     DEBUG_ASSERT(x_size > 0);
     DEBUG_ASSERT(y_size > 0);
     DEBUG_ASSERT(x_size >= 0);
-    DEBUG_ASSERT(src_x >= 0);
-    DEBUG_ASSERT(src_y >= 0);
-    DEBUG_ASSERT(src_x + x_size <= source->x_size);
-    DEBUG_ASSERT(src_y + y_size <= source->y_size);
+    assert_source_rectangle(source, src_x, src_y, x_size, y_size);
     copy_clipped(bitmap, clip, grid, x, y, source, src_x, src_y, x_size, y_size, false,
                  CopyKind::Transparent);
 }
@@ -247,10 +250,7 @@ void Bitmap_CopyRemap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x,
                  "(((int) remap & 0x000000ff) == 0) && (int) remap");
     DEBUG_ASSERT(x_size > 0);
     DEBUG_ASSERT(y_size > 0);
-    DEBUG_ASSERT(src_x >= 0);
-    DEBUG_ASSERT(src_y >= 0);
-    DEBUG_ASSERT(src_x + x_size <= source->x_size);
-    DEBUG_ASSERT(src_y + y_size <= source->y_size);
+    assert_source_rectangle(source, src_x, src_y, x_size, y_size);
     Span span{x, y, x_size, y_size, src_x, src_y};
     if (!clip_span(bitmap, clip, span, false))
         return;
