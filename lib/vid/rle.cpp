@@ -69,6 +69,16 @@ inline void decode_row(const uint8_t* p, int skip, int width, Emit&& emit) {
     }
 }
 
+// n from one to two words: the first and the last word, which may overlap.
+template <typename Word>
+inline void copy_head_and_tail(uint8_t* d, const uint8_t* s, int n) {
+    Word head, tail;
+    std::memcpy(&head, s, sizeof head);
+    std::memcpy(&tail, s + n - sizeof tail, sizeof tail);
+    std::memcpy(d, &head, sizeof head);
+    std::memcpy(d + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies a plain run. Runs are mostly a few pixels long, where a library
 // call costs more than the copy: up to 16 bytes go as two overlapping
 // fixed-size moves (or singly below 4).
@@ -76,17 +86,9 @@ inline void copy_run(uint8_t* d, const uint8_t* s, int n) {
     if (n > 16) {
         std::memcpy(d, s, static_cast<size_t>(n));
     } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(d, &head, 8);
-        std::memcpy(d + n - 8, &tail, 8);
+        copy_head_and_tail<uint64_t>(d, s, n);
     } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        std::memcpy(d, &head, 4);
-        std::memcpy(d + n - 4, &tail, 4);
+        copy_head_and_tail<uint32_t>(d, s, n);
     } else {
         for (int k = 0; k < n; ++k) d[k] = s[k];
     }
