@@ -226,7 +226,10 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
+        if (HasFailure()) return;
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        fs::remove(dir_.parent_path(), ignored);   // only when no other case is left in it
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -458,6 +461,8 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
          "Error reading palettestuff file p.pal : not a palettestuff file\nError loading palette file p.pal\n"},
         {"palette version", PaletteFile(0x100), SpriteFile(good), true, true,
          "Error reading palettestuff file p.pal : version 0100 not supported\nError loading palette file p.pal\n"},
+        {"palette version 0x12345", PaletteFile(0x12345), SpriteFile(good), true, true,
+         "Error reading palettestuff file p.pal : version 12345 not supported\nError loading palette file p.pal\n"},
         {"sprite missing", pal, {}, true, false,
          "Error opening sprite file s.spr : No such file or directory\nError loading sprite file s.spr\n"},
         {"sprite magic", pal, bad_magic, true, true,
@@ -466,6 +471,8 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
          "Error reading sprite file s.spr : not a rle sprite file\nError loading sprite file s.spr\n"},
         {"sprite version", pal, SpriteFile(good, 0x101), true, true,
          "Error reading sprite file s.spr : version 0101 not supported\nError loading sprite file s.spr\n"},
+        {"sprite version -1", pal, SpriteFile(good, -1), true, true,
+         "Error reading sprite file s.spr : version ffffffff not supported\nError loading sprite file s.spr\n"},
         {"size table short", pal, short_table, true, true,
          "Error reading sprite file s.spr : couldn't load size table\nError loading sprite file s.spr\n"},
         {"image short", pal, short_image, true, true,
@@ -605,6 +612,12 @@ TEST_F(Blackbox, KeyTable) {
         {"key b\n", {"2", "1"}, {2, 1, 0, 0, 1}},
         {"down down\nrepeat down 2\nup down\n", {}, {3, 0, 0, 0, 0}},
         {"down pgup\nrepeat pgup 9\nup pgup\n", {}, {0, 0, 2, 0, 0}},
+        {"bytes 0xE0 0x48 0xE0 0xC8\n", {}, {4, 0, 0, 0, 0}},       // grey Up as raw bytes
+        {"bytes 52 180\n", {}, {1, 0, 0, 0, 0}},                    // full stop, decimal
+        {"bytes 0xE0 0x34 0xE0 0xB4\n", {}, {0, 0, 0, 0, 0}},       // code 180 is not full stop
+        {"bytes 0xE1 0x34 0x34 0x34 0x34 0x34 0x34 0xB4\n", {}, {1, 0, 0, 0, 0}},   // Pause skips five bytes
+        {"bytes 0xE0 0xE0 0x4D 0xCD\n", {}, {0, 1, 0, 0, 0}},       // a second 0xE0 is a release
+        {"press left\nrelease left\npress right\nrelease right\nticks 100\n", {}, {0, 0, 0, 0, 0}},
         {"key a\nkey space\nkey enter\nkey kp-enter\nkey kp-minus\nkey kp-star\nkey home\nkey kp-home\n"
          "key ins\nkey del\nkey end\nkey kp-end\nkey f1\nkey tab\nkey lshift\nkey rctrl\nkey pause\nkey 1\n",
          {"2", "1"}, {2, 1, 0, 0, 0}},
@@ -618,6 +631,33 @@ TEST_F(Blackbox, KeyTable) {
         want.x = Centred(s).x;
         want.y = Centred(s).y;
         ExpectView(Shot("shot.png"), Render(s, want), what);
+    }
+}
+
+TEST_F(Blackbox, StepsOnSpritesWithOneOrTwoFrames) {
+    struct Case {
+        int frames, rotations;
+        const char* keys;
+        int want_frame, want_rotation;
+    };
+    const std::vector<Case> cases{
+        {1, 1, "key period\n", 0, 0},
+        {1, 1, "key comma\n", 0, 0},
+        {1, 1, "key up\nkey kp-down\nkey left\nkey kp-right\n", 0, 0},
+        {2, 1, "key period\n", 1, 0},
+        {2, 1, "key period\nkey period\n", 1, 0},
+        {2, 1, "key period\nkey comma\n", 1, 0},
+        {2, 1, "key comma\n", 1, 0},
+        {2, 2, "key down\nkey down\nkey right\nkey right\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Sprite s = GridSprite(c.frames, c.rotations, 0);
+        const Result run = View(s, ShotAfter(c.keys));
+        ASSERT_EQ(run.status, 0) << c.keys << run.err;
+        ViewState want = Centred(s);
+        want.frame = c.want_frame;
+        want.rotation = c.want_rotation;
+        ExpectView(Shot("shot.png"), Render(s, want), std::to_string(c.frames) + " frames: " + c.keys);
     }
 }
 
