@@ -307,31 +307,31 @@ std::vector<int> render(const Pose& pose, const Frame& view) {
 uint8_t clamp_byte(double v) { return static_cast<uint8_t>(std::clamp<long>(std::lround(v), 0, 255)); }
 
 SPRITE_FILE_SPEC demo_sprite() {
-    SPRITE_FILE_SPEC spec;
-    spec.fsize = kFrames;
-    spec.rsize = kRotations;
-    spec.xsize = kWidth;
-    spec.ysize = kHeight;
-    spec.hsize = 3;
-    spec.write_hotspots = true;
-    spec.hotspots.assign(3 * spec.hsize * kFrames * kRotations, 0);
+    SPRITE_FILE_SPEC layout;
+    layout.fsize = kFrames;
+    layout.rsize = kRotations;
+    layout.xsize = kWidth;
+    layout.ysize = kHeight;
+    layout.hsize = 3;
+    layout.write_hotspots = true;
+    layout.hotspots.assign(3 * layout.hsize * kFrames * kRotations, 0);
     for (int f = 0; f < kFrames; ++f) {
         const Pose pose = robot(f);
         for (int r = 0; r < kRotations; ++r) {
             const Frame view = view_of(r);
-            spec.images.push_back(SpriteEncoder_EncodeImage(render(pose, view), kWidth, kHeight));
+            layout.images.push_back(SpriteEncoder_EncodeImage(render(pose, view), kWidth, kHeight));
             const Vec points[3] = {pose.antenna_tip, pose.right_hand, pose.ground};
-            for (int h = 0; h < spec.hsize; ++h) {
+            for (int h = 0; h < layout.hsize; ++h) {
                 double x, y;
                 project(view, points[h], &x, &y);
-                uint8_t* entry = &spec.hotspots[3 * ((h * kFrames + f) * kRotations + r)];
+                uint8_t* entry = &layout.hotspots[3 * ((h * kFrames + f) * kRotations + r)];
                 entry[0] = clamp_byte(x);
                 entry[1] = clamp_byte(y);
                 entry[2] = h == 1 ? (view.apply(points[h]).z > 0 ? 1 : 0) : 1;
             }
         }
     }
-    return spec;
+    return layout;
 }
 
 }  // namespace

@@ -34,24 +34,24 @@ inline std::vector<uint8_t> fixture_image(int k, int width, int height) {
 // A frames x rotations sprite; with hotspots > 0 a hot-spot table whose
 // entry bytes are (h, f * 16 + r, h + f + r) for hot spot h.
 inline SPRITE_FILE_SPEC fixture_spec(int frames, int rotations, int width = 5, int height = 3, int hotspots = 0) {
-    SPRITE_FILE_SPEC spec;
-    spec.fsize = frames;
-    spec.rsize = rotations;
-    spec.xsize = width;
-    spec.ysize = height;
-    for (int k = 0; k < frames * rotations; ++k) spec.images.push_back(fixture_image(k, width, height));
+    SPRITE_FILE_SPEC layout;
+    layout.fsize = frames;
+    layout.rsize = rotations;
+    layout.xsize = width;
+    layout.ysize = height;
+    for (int k = 0; k < frames * rotations; ++k) layout.images.push_back(fixture_image(k, width, height));
     if (hotspots > 0) {
-        spec.write_hotspots = true;
-        spec.hsize = hotspots;
+        layout.write_hotspots = true;
+        layout.hsize = hotspots;
         for (int h = 0; h < hotspots; ++h)
             for (int f = 0; f < frames; ++f)
                 for (int r = 0; r < rotations; ++r) {
-                    spec.hotspots.push_back(uint8_t(h));
-                    spec.hotspots.push_back(uint8_t(f * 16 + r));
-                    spec.hotspots.push_back(uint8_t(h + f + r));
+                    layout.hotspots.push_back(uint8_t(h));
+                    layout.hotspots.push_back(uint8_t(f * 16 + r));
+                    layout.hotspots.push_back(uint8_t(h + f + r));
                 }
     }
-    return spec;
+    return layout;
 }
 
 inline std::string write_fixture(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -60,6 +60,6 @@ inline std::string write_fixture(const std::string& name, const std::vector<uint
     return path;
 }
 
-inline std::string write_fixture(const std::string& name, const SPRITE_FILE_SPEC& spec) {
-    return write_fixture(name, SpriteEncoder_BuildFile(spec));
+inline std::string write_fixture(const std::string& name, const SPRITE_FILE_SPEC& layout) {
+    return write_fixture(name, SpriteEncoder_BuildFile(layout));
 }

@@ -40,8 +40,8 @@ void put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
 // Loading and access
 
 TEST_F(SpriteTest, LoadsGridImagesAndHotspots) {
-    const SPRITE_FILE_SPEC spec = fixture_spec(3, 2, 5, 3, 2);
-    const std::string path = write_fixture("robot.spr", spec);
+    const SPRITE_FILE_SPEC layout = fixture_spec(3, 2, 5, 3, 2);
+    const std::string path = write_fixture("robot.spr", layout);
     std::string printed;
     SPRITE* s = load(path, &printed);
     ASSERT_NE(s, nullptr);
@@ -57,7 +57,7 @@ TEST_F(SpriteTest, LoadsGridImagesAndHotspots) {
     EXPECT_EQ(Sprite_ListHead(), s);
     for (int f = 0; f < 3; ++f)
         for (int r = 0; r < 2; ++r) {
-            const auto& image = spec.images[size_t(f * 2 + r)];
+            const auto& image = layout.images[size_t(f * 2 + r)];
             EXPECT_EQ(std::memcmp(Sprite_FrameData(s, f, r), image.data(), image.size()), 0) << f << "," << r;
         }
     int x = -1, y = -1;
@@ -103,8 +103,8 @@ TEST_F(SpriteTest, NamesAreSharedIgnoringCaseAndLaterSkipsAreIgnored) {
 }
 
 TEST_F(SpriteTest, RotationSkipReadsEveryOtherRotationAndFreesEachBlockOnce) {
-    const SPRITE_FILE_SPEC spec = fixture_spec(2, 4, 5, 3, 1);
-    const std::string path = write_fixture("skip.spr", spec);
+    const SPRITE_FILE_SPEC layout = fixture_spec(2, 4, 5, 3, 1);
+    const std::string path = write_fixture("skip.spr", layout);
     const int before = Debug_Outstanding();
     std::string printed;
     SPRITE* s = load(path, &printed, 0, 1);
@@ -270,22 +270,22 @@ TEST_F(SpriteTest, RejectedFilesPrintTheReasonAndLeaveNoTrace) {
 TEST_F(SpriteTest, BlockWhoseLastRunEndsPastTheRowIsAcceptedWhenTheVisiblePartFits) {
     // 4 pixels wide, one row: a plain run of 6 whose last 2 bytes are not in
     // the block. The drawers stop at column 4, so the block is whole.
-    SPRITE_FILE_SPEC spec;
-    spec.fsize = spec.rsize = 1;
-    spec.xsize = 4;
-    spec.ysize = 1;
-    spec.images = {{2, 0, 0, 6, 1, 2, 3, 4}};
+    SPRITE_FILE_SPEC layout;
+    layout.fsize = layout.rsize = 1;
+    layout.xsize = 4;
+    layout.ysize = 1;
+    layout.images = {{2, 0, 0, 6, 1, 2, 3, 4}};
     std::string printed;
-    EXPECT_NE(load(write_fixture("long.spr", spec), &printed), nullptr);
+    EXPECT_NE(load(write_fixture("long.spr", layout), &printed), nullptr);
     EXPECT_EQ(printed, "");
 }
 
 TEST_F(SpriteTest, EncoderRefusesImagesTheSizeTableCannotCount) {
-    SPRITE_FILE_SPEC spec = fixture_spec(1, 2);
-    spec.images[1].assign(0x10000, 0);
-    EXPECT_TRUE(SpriteEncoder_BuildFile(spec).empty());
-    spec.images[1].resize(0xFFFF);
-    EXPECT_EQ(SpriteEncoder_BuildFile(spec).size(), 24 + 4 + spec.images[0].size() + 0xFFFF);
+    SPRITE_FILE_SPEC layout = fixture_spec(1, 2);
+    layout.images[1].assign(0x10000, 0);
+    EXPECT_TRUE(SpriteEncoder_BuildFile(layout).empty());
+    layout.images[1].resize(0xFFFF);
+    EXPECT_EQ(SpriteEncoder_BuildFile(layout).size(), 24 + 4 + layout.images[0].size() + 0xFFFF);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,7 +318,7 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     huge_hotspots.hsize = 0x40000000;
     struct Case {
         const char* label;
-        SPRITE_FILE_SPEC spec;
+        SPRITE_FILE_SPEC layout;
         const char* bytes;
     };
     for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
@@ -326,7 +326,7 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
                           Case{"grid", huge_grid, "34359738368"}, Case{"overflow", overflowing_grid, "17179869176"},
                           Case{"hot spots", huge_hotspots, "12884901888"}}) {
         SCOPED_TRACE(c.label);
-        const std::string path = write_fixture("alloc.spr", c.spec);
+        const std::string path = write_fixture("alloc.spr", c.layout);
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
                              std::string("Error allocating ") + c.bytes + " bytes for sprite " + path);
     }

@@ -63,20 +63,20 @@ std::vector<uint8_t> SpriteEncoder_EncodeImage(const std::vector<int>& pixels, i
     return block;
 }
 
-std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& spec) {
-    for (const auto& image : spec.images)
+std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& layout) {
+    for (const auto& image : layout.images)
         if (image.size() > kMaxImageBytes) return {};
     std::vector<uint8_t> out = {'R', 'S', 'P', 'R'};
-    put32(out, spec.version);
-    put32(out, spec.fsize);
-    put32(out, spec.rsize);
-    put32(out, spec.xsize);
-    put32(out, spec.ysize);
-    for (const auto& image : spec.images) put16(out, static_cast<unsigned>(image.size()));
-    for (const auto& image : spec.images) out.insert(out.end(), image.begin(), image.end());
-    if (spec.write_hotspots) {
-        put32(out, spec.hsize);
-        out.insert(out.end(), spec.hotspots.begin(), spec.hotspots.end());
+    put32(out, layout.version);
+    put32(out, layout.fsize);
+    put32(out, layout.rsize);
+    put32(out, layout.xsize);
+    put32(out, layout.ysize);
+    for (const auto& image : layout.images) put16(out, static_cast<unsigned>(image.size()));
+    for (const auto& image : layout.images) out.insert(out.end(), image.begin(), image.end());
+    if (layout.write_hotspots) {
+        put32(out, layout.hsize);
+        out.insert(out.end(), layout.hotspots.begin(), layout.hotspots.end());
     }
     return out;
 }

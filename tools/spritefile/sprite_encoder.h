@@ -47,6 +47,6 @@ struct SPRITE_FILE_SPEC {
 
 // The file's bytes; empty when an image is over 65535 bytes, more than the
 // size table can count.
-std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& spec);
+std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& layout);
 // Writes bytes to path; false when the file cannot be written.
 bool SpriteEncoder_WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
