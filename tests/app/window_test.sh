@@ -19,9 +19,24 @@ export MORVIT_SHOTS="$work" MORVIT_SCALE=1
 fail() { echo "window test: $*" >&2; exit 1; }
 
 start() {  # starts morvit and sets pid and wid
-  "$morvit" test.pal grid.spr >"$work/out-$1.txt" 2>"$work/err-$1.txt" &
-  pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name morvit | head -n 1) || fail "no window appeared"
+  # A loaded machine's X server now and then refuses a new client: a viewer
+  # that could not open its window is started again, up to three times.
+  local attempt
+  for attempt in 1 2 3; do
+    "$morvit" test.pal grid.spr >"$work/out-$1.txt" 2>"$work/err-$1.txt" &
+    pid=$!
+    wid=
+    for _ in $(seq 200); do
+      wid=$(xdotool search --onlyvisible --name morvit 2>/dev/null | head -n 1) || true
+      [ -n "$wid" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$wid" ] && break
+    grep -q 'cannot open a window' "$work/err-$1.txt" || break
+    wait "$pid" || true
+  done
+  [ -n "$wid" ] || fail "no window appeared: $(cat "$work/err-$1.txt")"
   xdotool windowfocus --sync "$wid" || true
   sleep 0.5
 }

@@ -48,13 +48,22 @@ for _ in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; slee
 xdotool getmouselocation > /dev/null 2>&1 || fail "cannot connect to Xvfb on $DISPLAY"
 
 start_probe() {  # waits until its window is mapped; sets wid
-  timeout 60 "$probe" one two > "$work/out" 2> "$work/err" &
-  probe_pid=$!
-  wid=
-  for _ in $(seq 150); do
-    wid=$(xdotool search --onlyvisible --name '^keyprobe one two$' 2> /dev/null | head -n 1)
+  # A loaded machine's X server now and then refuses a new client: a probe
+  # that could not open its window is started again, up to three times.
+  for _ in 1 2 3; do
+    timeout 60 "$probe" one two > "$work/out" 2> "$work/err" &
+    probe_pid=$!
+    wid=
+    for _ in $(seq 150); do
+      wid=$(xdotool search --onlyvisible --name '^keyprobe one two$' 2> /dev/null | head -n 1)
+      [ -n "$wid" ] && break
+      kill -0 "$probe_pid" 2> /dev/null || break
+      sleep 0.1
+    done
     [ -n "$wid" ] && break
-    sleep 0.1
+    grep -q 'cannot open a window' "$work/err" || break
+    wait "$probe_pid"
+    probe_pid=
   done
   [ -n "$wid" ] || fail "no window titled 'keyprobe one two'"
   xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
