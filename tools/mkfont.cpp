@@ -1,7 +1,6 @@
 // mkfont FILE: writes the kit font file "font.fgf" from the kit's built-in
 // 8x16 character set: one byte per glyph row (a = 1), 16 rows (b = 16),
 // every glyph 8 pixels wide and 16 high, characters 32 to 127.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>

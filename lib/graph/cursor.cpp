@@ -6,7 +6,6 @@
 #include "lib/graph/screen_state.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
