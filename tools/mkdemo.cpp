@@ -306,8 +306,8 @@ std::vector<int> render(const Pose& pose, const Frame& view) {
 
 uint8_t clamp_byte(double v) { return static_cast<uint8_t>(std::clamp<long>(std::lround(v), 0, 255)); }
 
-SPRITE_FILE_SPEC demo_sprite() {
-    SPRITE_FILE_SPEC layout;
+SPRITE_FILE_LAYOUT demo_sprite() {
+    SPRITE_FILE_LAYOUT layout;
     layout.fsize = kFrames;
     layout.rsize = kRotations;
     layout.xsize = kWidth;

@@ -33,8 +33,8 @@ inline std::vector<uint8_t> fixture_image(int k, int width, int height) {
 
 // A frames x rotations sprite; with hotspots > 0 a hot-spot table whose
 // entry bytes are (h, f * 16 + r, h + f + r) for hot spot h.
-inline SPRITE_FILE_SPEC fixture_spec(int frames, int rotations, int width = 5, int height = 3, int hotspots = 0) {
-    SPRITE_FILE_SPEC layout;
+inline SPRITE_FILE_LAYOUT fixture_layout(int frames, int rotations, int width = 5, int height = 3, int hotspots = 0) {
+    SPRITE_FILE_LAYOUT layout;
     layout.fsize = frames;
     layout.rsize = rotations;
     layout.xsize = width;
@@ -60,6 +60,6 @@ inline std::string write_fixture(const std::string& name, const std::vector<uint
     return path;
 }
 
-inline std::string write_fixture(const std::string& name, const SPRITE_FILE_SPEC& layout) {
+inline std::string write_fixture(const std::string& name, const SPRITE_FILE_LAYOUT& layout) {
     return write_fixture(name, SpriteEncoder_BuildFile(layout));
 }

@@ -40,7 +40,7 @@ void put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
 // Loading and access
 
 TEST_F(SpriteTest, LoadsGridImagesAndHotspots) {
-    const SPRITE_FILE_SPEC layout = fixture_spec(3, 2, 5, 3, 2);
+    const SPRITE_FILE_LAYOUT layout = fixture_layout(3, 2, 5, 3, 2);
     const std::string path = write_fixture("robot.spr", layout);
     std::string printed;
     SPRITE* s = load(path, &printed);
@@ -68,8 +68,8 @@ TEST_F(SpriteTest, LoadsGridImagesAndHotspots) {
 
 TEST_F(SpriteTest, MissingHotspotGivesTheCentreWithoutCheckingFrameAndRotation) {
     std::string printed;
-    SPRITE* none = load(write_fixture("none.spr", fixture_spec(1, 1, 33, 20)), &printed);
-    SPRITE* two = load(write_fixture("two.spr", fixture_spec(1, 1, 33, 20, 2)), &printed);
+    SPRITE* none = load(write_fixture("none.spr", fixture_layout(1, 1, 33, 20)), &printed);
+    SPRITE* two = load(write_fixture("two.spr", fixture_layout(1, 1, 33, 20, 2)), &printed);
     ASSERT_NE(none, nullptr);
     ASSERT_NE(two, nullptr);
     struct Case {
@@ -85,7 +85,7 @@ TEST_F(SpriteTest, MissingHotspotGivesTheCentreWithoutCheckingFrameAndRotation) 
 }
 
 TEST_F(SpriteTest, NamesAreSharedIgnoringCaseAndLaterSkipsAreIgnored) {
-    const std::string path = write_fixture("A.SPR", fixture_spec(2, 4));
+    const std::string path = write_fixture("A.SPR", fixture_layout(2, 4));
     std::string printed;
     SPRITE* first = load(path, &printed);
     ASSERT_NE(first, nullptr);
@@ -103,7 +103,7 @@ TEST_F(SpriteTest, NamesAreSharedIgnoringCaseAndLaterSkipsAreIgnored) {
 }
 
 TEST_F(SpriteTest, RotationSkipReadsEveryOtherRotationAndFreesEachBlockOnce) {
-    const SPRITE_FILE_SPEC layout = fixture_spec(2, 4, 5, 3, 1);
+    const SPRITE_FILE_LAYOUT layout = fixture_layout(2, 4, 5, 3, 1);
     const std::string path = write_fixture("skip.spr", layout);
     const int before = Debug_Outstanding();
     std::string printed;
@@ -124,7 +124,7 @@ TEST_F(SpriteTest, RotationSkipReadsEveryOtherRotationAndFreesEachBlockOnce) {
 }
 
 TEST_F(SpriteTest, FrameSkipSharesWholeRows) {
-    const std::string path = write_fixture("frames.spr", fixture_spec(5, 2, 5, 3, 1));
+    const std::string path = write_fixture("frames.spr", fixture_layout(5, 2, 5, 3, 1));
     std::string printed;
     SPRITE* s = load(path, &printed, 2, 0);
     ASSERT_NE(s, nullptr);
@@ -141,10 +141,10 @@ TEST_F(SpriteTest, FrameSkipSharesWholeRows) {
 }
 
 TEST_F(SpriteTest, HotspotPartIsOptional) {
-    SPRITE_FILE_SPEC none = fixture_spec(1, 2);
-    SPRITE_FILE_SPEC zero = none;
+    SPRITE_FILE_LAYOUT none = fixture_layout(1, 2);
+    SPRITE_FILE_LAYOUT zero = none;
     zero.write_hotspots = true;
-    SPRITE_FILE_SPEC negative = zero;
+    SPRITE_FILE_LAYOUT negative = zero;
     negative.hsize = -3;
     std::vector<uint8_t> two_bytes = SpriteEncoder_BuildFile(none);
     two_bytes.push_back(7);
@@ -163,7 +163,7 @@ TEST_F(SpriteTest, HotspotPartIsOptional) {
 TEST_F(SpriteTest, LongNamesAreStoredCutAndNoLongerMatch) {
     std::string name(150, 'n');
     name += ".spr";
-    std::string path = write_fixture("x.spr", fixture_spec(1, 1));
+    std::string path = write_fixture("x.spr", fixture_layout(1, 1));
     const std::filesystem::path dir = std::filesystem::path(path).parent_path();
     const std::string long_path = (dir / name).string();
     std::filesystem::rename(path, long_path);
@@ -182,9 +182,9 @@ TEST_F(SpriteTest, LongNamesAreStoredCutAndNoLongerMatch) {
 TEST_F(SpriteTest, FreeAllLogsEverySpriteAndEmptiesTheList) {
     std::remove("halvard.log");
     std::string printed;
-    SPRITE* a = load(write_fixture("a.spr", fixture_spec(1, 1)), &printed);
-    SPRITE* b = load(write_fixture("b.spr", fixture_spec(1, 1)), &printed);
-    SPRITE* c = load(write_fixture("c.spr", fixture_spec(1, 1)), &printed);
+    SPRITE* a = load(write_fixture("a.spr", fixture_layout(1, 1)), &printed);
+    SPRITE* b = load(write_fixture("b.spr", fixture_layout(1, 1)), &printed);
+    SPRITE* c = load(write_fixture("c.spr", fixture_layout(1, 1)), &printed);
     ASSERT_TRUE(a && b && c);
     load(b->name, &printed);  // b held twice
     const std::string an = a->name, bn = b->name, cn = c->name;
@@ -213,7 +213,7 @@ struct BadFile {
 };
 
 std::vector<BadFile> bad_files() {
-    const SPRITE_FILE_SPEC good = fixture_spec(2, 2, 5, 3, 1);
+    const SPRITE_FILE_LAYOUT good = fixture_layout(2, 2, 5, 3, 1);
     const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(good);
     std::vector<BadFile> cases;
     cases.push_back({"short magic", {'R', 'S'}, "not a rle sprite file"});
@@ -249,7 +249,7 @@ std::vector<BadFile> bad_files() {
 
 TEST_F(SpriteTest, RejectedFilesPrintTheReasonAndLeaveNoTrace) {
     std::string printed;
-    SPRITE* held = load(write_fixture("held.spr", fixture_spec(1, 1)), &printed);
+    SPRITE* held = load(write_fixture("held.spr", fixture_layout(1, 1)), &printed);
     ASSERT_NE(held, nullptr);
     const int before = Debug_Outstanding();
     for (const BadFile& c : bad_files()) {
@@ -270,7 +270,7 @@ TEST_F(SpriteTest, RejectedFilesPrintTheReasonAndLeaveNoTrace) {
 TEST_F(SpriteTest, BlockWhoseLastRunEndsPastTheRowIsAcceptedWhenTheVisiblePartFits) {
     // 4 pixels wide, one row: a plain run of 6 whose last 2 bytes are not in
     // the block. The drawers stop at column 4, so the block is whole.
-    SPRITE_FILE_SPEC layout;
+    SPRITE_FILE_LAYOUT layout;
     layout.fsize = layout.rsize = 1;
     layout.xsize = 4;
     layout.ysize = 1;
@@ -281,7 +281,7 @@ TEST_F(SpriteTest, BlockWhoseLastRunEndsPastTheRowIsAcceptedWhenTheVisiblePartFi
 }
 
 TEST_F(SpriteTest, EncoderRefusesImagesTheSizeTableCannotCount) {
-    SPRITE_FILE_SPEC layout = fixture_spec(1, 2);
+    SPRITE_FILE_LAYOUT layout = fixture_layout(1, 2);
     layout.images[1].assign(0x10000, 0);
     EXPECT_TRUE(SpriteEncoder_BuildFile(layout).empty());
     layout.images[1].resize(0xFFFF);
@@ -302,23 +302,23 @@ TEST_F(SpriteTest, EncoderRefusesImagesTheSizeTableCannotCount) {
         ::testing::ExitedWithCode(1), regex)
 
 TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
-    SPRITE_FILE_SPEC no_frames = fixture_spec(1, 1);
+    SPRITE_FILE_LAYOUT no_frames = fixture_layout(1, 1);
     no_frames.fsize = 0;
-    SPRITE_FILE_SPEC no_rotations = fixture_spec(1, 1);
+    SPRITE_FILE_LAYOUT no_rotations = fixture_layout(1, 1);
     no_rotations.rsize = 0;
-    SPRITE_FILE_SPEC empty_image = fixture_spec(1, 2);
+    SPRITE_FILE_LAYOUT empty_image = fixture_layout(1, 2);
     empty_image.images[1].clear();
-    SPRITE_FILE_SPEC negative_grid = fixture_spec(1, 1);  // a 1-cell size table, but fsize -1
+    SPRITE_FILE_LAYOUT negative_grid = fixture_layout(1, 1);  // a 1-cell size table, but fsize -1
     negative_grid.fsize = negative_grid.rsize = -1;
-    SPRITE_FILE_SPEC huge_grid = fixture_spec(1, 1);  // a 32 GiB pointer block
+    SPRITE_FILE_LAYOUT huge_grid = fixture_layout(1, 1);  // a 32 GiB pointer block
     huge_grid.fsize = huge_grid.rsize = 0x10000;
-    SPRITE_FILE_SPEC overflowing_grid = fixture_spec(1, 1);  // 8 x fsize x rsize does not fit 64 bits:
+    SPRITE_FILE_LAYOUT overflowing_grid = fixture_layout(1, 1);  // 8 x fsize x rsize does not fit 64 bits:
     overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;  // the row table fails first
-    SPRITE_FILE_SPEC huge_hotspots = fixture_spec(2, 2, 5, 3, 1);  // 12 GiB of hot spots
+    SPRITE_FILE_LAYOUT huge_hotspots = fixture_layout(2, 2, 5, 3, 1);  // 12 GiB of hot spots
     huge_hotspots.hsize = 0x40000000;
     struct Case {
         const char* label;
-        SPRITE_FILE_SPEC layout;
+        SPRITE_FILE_LAYOUT layout;
         const char* bytes;
     };
     for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
@@ -333,7 +333,7 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
 }
 
 TEST_F(SpriteTest, HeaderCutShortReadsZeros) {
-    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_spec(3, 2));
+    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_layout(3, 2));
     // Cut after fsize: rsize reads as 0, an empty pointer block.
     const std::string no_rotations = write_fixture("rsize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
     EXPECT_EXIT_PRINTING(Sprite_Load(no_rotations.c_str(), 0, 0), "Error allocating 0 bytes for sprite ");
@@ -345,7 +345,7 @@ TEST_F(SpriteTest, HeaderCutShortReadsZeros) {
 }
 
 TEST_F(SpriteTest, HotSpotTableCutShortReadsZeros) {
-    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_spec(2, 2, 5, 3, 2));
+    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_layout(2, 2, 5, 3, 2));
     std::string printed;
     SPRITE* whole = load(write_fixture("whole.spr", bytes), &printed);
     ASSERT_NE(whole, nullptr);
@@ -369,7 +369,7 @@ TEST_F(SpriteTest, HotSpotTableCutShortReadsZeros) {
 
 TEST_F(SpriteTest, AccessChecksEndTheProgramWithTheExpression) {
     std::string printed;
-    SPRITE* s = load(write_fixture("s.spr", fixture_spec(2, 3)), &printed);
+    SPRITE* s = load(write_fixture("s.spr", fixture_layout(2, 3)), &printed);
     ASSERT_NE(s, nullptr);
     int x, y;
     EXPECT_DEATH(Sprite_Free(nullptr), "Assertion failed: sprite, file lib/sprite/sprite.cpp, line [0-9]+");
@@ -379,7 +379,7 @@ TEST_F(SpriteTest, AccessChecksEndTheProgramWithTheExpression) {
                  "Assertion failed: f>=0 && f < \\(\\(SPRITE\\*\\)sprite\\)->fsize, file lib/sprite/access.cpp");
     EXPECT_DEATH(Sprite_FrameData(s, 0, -1),
                  "Assertion failed: r>=0 && r < \\(\\(SPRITE\\*\\)sprite\\)->rsize, file lib/sprite/access.cpp");
-    SPRITE* h = load(write_fixture("h.spr", fixture_spec(2, 3, 5, 3, 1)), &printed);
+    SPRITE* h = load(write_fixture("h.spr", fixture_layout(2, 3, 5, 3, 1)), &printed);
     EXPECT_DEATH(Sprite_Hotspot(h, 0, -1, 0, &x, &y), "f>=0 && f < \\(\\(SPRITE\\*\\)sprite\\)->fsize");
     EXPECT_DEATH(Sprite_Hotspot(h, 0, 0, 3, &x, &y), "r>=0 && r < \\(\\(SPRITE\\*\\)sprite\\)->rsize");
 }

@@ -63,7 +63,7 @@ std::vector<uint8_t> SpriteEncoder_EncodeImage(const std::vector<int>& pixels, i
     return block;
 }
 
-std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& layout) {
+std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_LAYOUT& layout) {
     for (const auto& image : layout.images)
         if (image.size() > kMaxImageBytes) return {};
     std::vector<uint8_t> out = {'R', 'S', 'P', 'R'};

@@ -36,7 +36,7 @@ inline constexpr int SPRITE_PIXEL_REMAPPED = 0x100;  // colour | this: a remappe
 // with zero transparent counts).
 std::vector<uint8_t> SpriteEncoder_EncodeImage(const std::vector<int>& pixels, int width, int height);
 
-struct SPRITE_FILE_SPEC {
+struct SPRITE_FILE_LAYOUT {
     int32_t version = 0x100;
     int32_t fsize = 0, rsize = 0, xsize = 0, ysize = 0;
     std::vector<std::vector<uint8_t>> images;  // fsize x rsize blocks, frame-major; stored as given
@@ -47,6 +47,6 @@ struct SPRITE_FILE_SPEC {
 
 // The file's bytes; empty when an image is over 65535 bytes, more than the
 // size table can count.
-std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_SPEC& layout);
+std::vector<uint8_t> SpriteEncoder_BuildFile(const SPRITE_FILE_LAYOUT& layout);
 // Writes bytes to path; false when the file cannot be written.
 bool SpriteEncoder_WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
