@@ -52,10 +52,7 @@ void host_quit()
         host.quit_hook();
         return;
     }
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = 0x0003;  // video BIOS: text mode 3
-    pc_int386(0x10, &regs, &regs);
+    pc_call(0x10, 0x0003);  // video BIOS: text mode 3
     std::exit(0);
 }
 

@@ -27,15 +27,7 @@ const Mode* find_mode(int number) {
 }
 
 PC_REGS video_bios(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) {
-    PC_REGS in, out;
-    pc_regs_clear(&in);
-    pc_regs_clear(&out);
-    in.x.eax = eax;
-    in.x.ebx = ebx;
-    in.x.ecx = ecx;
-    in.x.edx = edx;
-    pc_int386(0x10, &in, &out);
-    return out;
+    return pc_call(0x10, eax, ebx, ecx, edx);
 }
 
 bool vbe_ok(const PC_REGS& out) { return out.w.ax == kVbeOk; }
@@ -43,35 +35,22 @@ bool vbe_ok(const PC_REGS& out) { return out.w.ax == kVbeOk; }
 // Runs a VBE function that fills a buffer at ES:DI (00h, 01h) through DPMI:
 // conventional memory for the buffer, then a simulated real-mode INT 10h.
 bool vbe_buffer_call(uint16_t function, uint16_t cx, uint8_t* result, uint32_t size) {
-    PC_REGS in, out;
-    pc_regs_clear(&in);
-    pc_regs_clear(&out);
-    in.x.eax = 0x0100;
-    in.x.ebx = (size + 15) / 16;
-    pc_int386(0x31, &in, &out);
-    if (out.x.cflag) return false;
-    const uint16_t segment = out.w.ax;
-    const uint16_t selector = out.w.dx;
+    const PC_REGS allocated = pc_call(0x31, 0x0100, (size + 15) / 16);
+    if (allocated.x.cflag) return false;
+    const uint16_t segment = allocated.w.ax;
+    const uint16_t selector = allocated.w.dx;
 
     PC_RMREGS rm{};
     rm.eax = function;
     rm.ecx = cx;
     rm.es = segment;
     rm.edi = 0;
-    pc_regs_clear(&in);
-    pc_regs_clear(&out);
-    in.x.eax = 0x0300;
-    in.x.ebx = 0x10;
-    in.ptr = &rm;
-    pc_int386(0x31, &in, &out);
-    const bool ok = !out.x.cflag && (rm.eax & 0xFFFF) == kVbeOk;
+    PC_REGS simulate = pc_regs(0x0300, 0x10);
+    simulate.ptr = &rm;
+    const bool ok = !pc_call(0x31, simulate).x.cflag && (rm.eax & 0xFFFF) == kVbeOk;
     if (ok) std::memcpy(result, pc_linear(uint32_t(segment) * 16), size);
 
-    pc_regs_clear(&in);
-    pc_regs_clear(&out);
-    in.x.eax = 0x0101;
-    in.x.edx = selector;
-    pc_int386(0x31, &in, &out);
+    pc_call(0x31, 0x0101, 0, 0, selector);
     return ok;
 }
 
@@ -173,11 +152,7 @@ void kit_set_video_mode(int mode) {
 }
 
 int kit_init_mouse() {
-    PC_REGS in, out;
-    pc_regs_clear(&in);
-    pc_regs_clear(&out);
-    in.x.eax = 0x0000;
-    pc_int386(0x33, &in, &out);
+    const PC_REGS out = pc_call(0x33, 0x0000);
     return out.w.ax == 0xFFFF ? int(out.w.bx) : -1;
 }
 

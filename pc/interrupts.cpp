@@ -127,6 +127,26 @@ void pc_regs_clear(PC_REGS* regs) {
     regs->callback = nullptr;
 }
 
+PC_REGS pc_regs(uint32_t eax, uint32_t ebx, uint32_t ecx, uint32_t edx) {
+    PC_REGS regs;
+    pc_regs_clear(&regs);
+    regs.x.eax = eax;
+    regs.x.ebx = ebx;
+    regs.x.ecx = ecx;
+    regs.x.edx = edx;
+    return regs;
+}
+
+PC_REGS pc_call(int intno, const PC_REGS& in) {
+    PC_REGS out;
+    pc_int386(intno, &in, &out);
+    return out;
+}
+
+PC_REGS pc_call(int intno, uint32_t eax, uint32_t ebx, uint32_t ecx, uint32_t edx) {
+    return pc_call(intno, pc_regs(eax, ebx, ecx, edx));
+}
+
 int pc_int386(int intno, const PC_REGS* in, PC_REGS* out) { return pc_int386x(intno, in, out, nullptr); }
 
 // Services get their own copy of the registers, so in and out may be the same.

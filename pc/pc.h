@@ -53,6 +53,12 @@ struct PC_RMREGS {
 static_assert(sizeof(PC_RMREGS) == 50, "DPMI real-mode register structure is 50 bytes");
 
 void pc_regs_clear(PC_REGS* regs);  // all registers and pointers zero
+// Registers with EAX to EDX as given and everything else zero.
+PC_REGS pc_regs(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0);
+// Interrupt intno entered with in (or with pc_regs of the values); returns
+// the registers the service left.
+PC_REGS pc_call(int intno, const PC_REGS& in);
+PC_REGS pc_call(int intno, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0);
 
 // Issue software interrupt intno (0x10, 0x16, 0x21, 0x31, 0x33). Returns out->x.eax.
 // in and out may be the same. Carry (cflag) is clear unless the service sets it.

@@ -15,24 +15,6 @@ constexpr uint8_t escape_make = 0x01;
 
 std::atomic<bool> done{false};
 
-PC_REGS registers(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0)
-{
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = ax;
-    regs.w.bx = bx;
-    regs.w.cx = cx;
-    return regs;
-}
-
-PC_REGS interrupt(int intno, const PC_REGS& in)
-{
-    PC_REGS out;
-    pc_regs_clear(&out);
-    pc_int386(intno, &in, &out);
-    return out;
-}
-
 // Interrupt 9: one byte from the keyboard controller, acknowledged.
 void keyboard_handler()
 {
@@ -71,31 +53,31 @@ int main(int argc, char** argv)
     host_start("keyprobe", argc, argv);
     host_set_quit_hook(quit);
 
-    if (interrupt(0x10, registers(0x4F02, vbe_640x480x256)).w.ax != 0x004F) {
+    if (pc_call(0x10, 0x4F02, vbe_640x480x256).w.ax != 0x004F) {
         std::fprintf(stderr, "keyprobe: cannot set 640x480x256\n");
         return 1;
     }
     draw_test_picture();
-    interrupt(0x10, registers(0x4F07));  // display start 0: the first frame
+    pc_call(0x10, 0x4F07);  // display start 0: the first frame
 
-    PC_IntHandler previous = interrupt(0x21, registers(0x3509)).handler;
-    PC_REGS vector = registers(0x2509);
+    PC_IntHandler previous = pc_call(0x21, 0x3509).handler;
+    PC_REGS vector = pc_regs(0x2509);
     vector.handler = keyboard_handler;
-    interrupt(0x21, vector);
+    pc_call(0x21, vector);
 
-    bool mouse = interrupt(0x33, registers(0x0000)).w.ax == 0xFFFF;
+    bool mouse = pc_call(0x33, 0x0000).w.ax == 0xFFFF;
     if (mouse) {
-        PC_REGS events = registers(0x000C, 0, 0x7F);  // every movement and button change
+        PC_REGS events = pc_regs(0x000C, 0, 0x7F);  // every movement and button change
         events.callback = mouse_callback;
-        interrupt(0x33, events);
+        pc_call(0x33, events);
     }
     std::fprintf(stderr, "keyprobe: ready, Escape ends%s\n", mouse ? "" : " (no mouse driver)");
 
     while (!done) pc_idle();
 
-    if (mouse) interrupt(0x33, registers(0x0000));
+    if (mouse) pc_call(0x33, 0x0000);
     vector.handler = previous;
-    interrupt(0x21, vector);
-    interrupt(0x10, registers(0x0003));
+    pc_call(0x21, vector);
+    pc_call(0x10, 0x0003);
     return 0;
 }

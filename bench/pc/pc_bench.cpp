@@ -12,14 +12,7 @@
 
 namespace {
 
-void video_bios(uint32_t eax, uint32_t ebx = 0, uint32_t edx = 0) {
-    PC_REGS r;
-    pc_regs_clear(&r);
-    r.x.eax = eax;
-    r.x.ebx = ebx;
-    r.x.edx = edx;
-    pc_int386(0x10, &r, &r);
-}
+void video_bios(uint32_t eax, uint32_t ebx = 0, uint32_t edx = 0) { pc_call(0x10, eax, ebx, 0, edx); }
 
 void BM_BankSwitch(benchmark::State& state) {
     pc_reset();
@@ -113,11 +106,9 @@ void ignore_key() {
 
 void BM_KeyboardBytes(benchmark::State& state) {
     pc_reset();
-    PC_REGS r;
-    pc_regs_clear(&r);
-    r.x.eax = 0x2509;
+    PC_REGS r = pc_regs(0x2509);
     r.handler = ignore_key;
-    pc_int386(0x21, &r, &r);
+    pc_call(0x21, r);
     const uint8_t bytes[] = {0x1E, 0x9E};
     for (auto _ : state) {
         pc_keyboard_send(bytes, 2);

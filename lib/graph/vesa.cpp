@@ -80,14 +80,9 @@ uint16_t real_mode_video_call(uint16_t ax, uint16_t cx, uint16_t es)
     rm.ecx = cx;
     rm.es = es;
     rm.edi = 0;
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = 0x0300;
-    regs.h.bl = 0x10;
-    regs.h.bh = 0;
-    regs.w.cx = 0;
+    PC_REGS regs = pc_regs(0x0300, 0x10);  // BL = 10h, BH = 0, CX = 0: no stack words
     regs.ptr = &rm;
-    pc_int386(0x31, &regs, &regs);
+    pc_call(0x31, regs);
     return static_cast<uint16_t>(rm.eax);
 }
 
@@ -95,14 +90,7 @@ uint16_t real_mode_video_call(uint16_t ax, uint16_t cx, uint16_t es)
 uint16_t video_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
 {
     VesaBusy busy;
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = ax;
-    regs.w.bx = bx;
-    regs.w.cx = cx;
-    regs.w.dx = dx;
-    pc_int386(0x10, &regs, &regs);
-    return regs.w.ax;
+    return pc_call(0x10, ax, bx, cx, dx).w.ax;
 }
 
 // VBE function 05h: position a window at a bank.
@@ -165,11 +153,7 @@ uint32_t Dos_Alloc(unsigned bytes, uint16_t* segment, uint16_t* selector)
     const unsigned long long paragraphs = (static_cast<unsigned long long>(bytes) + 15) / 16;
     if (paragraphs > 0xFFFF)  // BX cannot ask for it: a cut request would be too small
         return 0;
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = 0x0100;
-    regs.w.bx = static_cast<uint16_t>(paragraphs);
-    pc_int386(0x31, &regs, &regs);
+    const PC_REGS regs = pc_call(0x31, 0x0100, static_cast<uint32_t>(paragraphs));
     if (regs.x.cflag)
         return 0;
     *segment = regs.w.ax;
@@ -181,11 +165,7 @@ void Dos_Free(const uint16_t* selector)
 {
     if (!selector)
         return;
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = 0x0101;
-    regs.w.dx = *selector;
-    pc_int386(0x31, &regs, &regs);
+    pc_call(0x31, 0x0101, 0, 0, *selector);
 }
 
 int Vesa_Init(void)

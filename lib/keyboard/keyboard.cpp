@@ -117,34 +117,16 @@ void acknowledge_interrupt() {
     pc_outp(PORT_PIC, PIC_END_OF_INTERRUPT);
 }
 
-PC_IntHandler get_vector(int vector) {
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.h.ah = 0x35;
-    regs.h.al = static_cast<uint8_t>(vector);
-    PC_REGS out;
-    pc_int386(0x21, &regs, &out);
-    return out.handler;
-}
+// DOS services 0x35 and 0x25 (AH) for interrupt vector (AL).
+PC_IntHandler get_vector(int vector) { return pc_call(0x21, 0x3500u | uint8_t(vector)).handler; }
 
 void set_vector(int vector, PC_IntHandler handler) {
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.h.ah = 0x25;
-    regs.h.al = static_cast<uint8_t>(vector);
+    PC_REGS regs = pc_regs(0x2500u | uint8_t(vector));
     regs.handler = handler;
-    PC_REGS out;
-    pc_int386(0x21, &regs, &out);
+    pc_call(0x21, regs);
 }
 
-int bios_keyboard(uint8_t service) {
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.h.ah = service;
-    PC_REGS out;
-    pc_int386(0x16, &regs, &out);
-    return out.w.ax;
-}
+int bios_keyboard(uint8_t service) { return pc_call(0x16, uint32_t(service) << 8).w.ax; }
 
 }  // namespace
 
@@ -188,14 +170,8 @@ void Key_Remove(void) {
 }
 
 void Key_SetTypematic(int delay, int rate) {
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.h.ah = 3;
-    regs.h.al = 5;
-    regs.h.bh = static_cast<uint8_t>(delay & 3);
-    regs.h.bl = static_cast<uint8_t>(rate & 0x1F);
-    PC_REGS out;
-    pc_int386(0x16, &regs, &out);
+    // AH = 3, AL = 5: set rate and delay; BH = delay, BL = rate.
+    pc_call(0x16, 0x0305, uint32_t(delay & 3) << 8 | uint32_t(rate & 0x1F));
 }
 
 void Key_EnableQueue(int flag) { kb.queue_enabled.store(flag); }

@@ -61,25 +61,12 @@ MouseState ms;
 std::atomic<bool> cursor_busy{false};
 std::atomic<bool> callback_busy{false};
 
-PC_REGS driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
-    PC_REGS in;
-    pc_regs_clear(&in);
-    in.w.ax = function;
-    in.w.cx = cx;
-    in.w.dx = dx;
-    PC_REGS out;
-    pc_int386(MOUSE_INT, &in, &out);
-    return out;
-}
+PC_REGS driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) { return pc_call(MOUSE_INT, function, 0, cx, dx); }
 
 void install_callback() {
-    PC_REGS in;
-    pc_regs_clear(&in);
-    in.w.ax = DRIVER_SET_HANDLER;
-    in.w.cx = HANDLER_EVENTS;
+    PC_REGS in = pc_regs(DRIVER_SET_HANDLER, 0, HANDLER_EVENTS);
     in.callback = Mouse_DriverCallback;
-    PC_REGS out;
-    pc_int386(MOUSE_INT, &in, &out);
+    pc_call(MOUSE_INT, in);
 }
 
 // The BIOS tick count, read from memory each time (the timer changes it).

@@ -17,14 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PC_IntHandler vector9() {
-    PC_REGS in, out;
-    pc_regs_clear(&in);
-    in.h.ah = 0x35;
-    in.h.al = 9;
-    pc_int386(0x21, &in, &out);
-    return out.handler;
-}
+PC_IntHandler vector9() { return pc_call(0x21, 0x3509).handler; }
 
 // Frame-end hook: after a few frames, ends the run the chosen way.
 int frames_seen = 0;

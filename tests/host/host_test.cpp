@@ -167,27 +167,8 @@ TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2)
     unsetenv("MORVIT_SCRIPT");
 }
 
-PC_REGS registers(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
-{
-    PC_REGS regs;
-    pc_regs_clear(&regs);
-    regs.w.ax = ax;
-    regs.w.bx = bx;
-    regs.w.cx = cx;
-    regs.w.dx = dx;
-    return regs;
-}
-
-PC_REGS interrupt(int intno, const PC_REGS& in)
-{
-    PC_REGS out;
-    pc_regs_clear(&out);
-    pc_int386(intno, &in, &out);
-    return out;
-}
-
-void set_mode_640x480() { ASSERT_EQ(interrupt(0x10, registers(0x4F02, 0x101)).w.ax, 0x004F); }
-void flip(uint16_t first_line = 0) { interrupt(0x10, registers(0x4F07, 0, 0, first_line)); }
+void set_mode_640x480() { ASSERT_EQ(pc_call(0x10, 0x4F02, 0x101).w.ax, 0x004F); }
+void flip(uint16_t first_line = 0) { pc_call(0x10, 0x4F07, 0, 0, first_line); }
 
 TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
 {
@@ -263,10 +244,10 @@ TEST(HostScript, KeysAndMouseReachThePc)
                       "release left\n"
                       "press right\n");
     received.clear();
-    PC_REGS vector = registers(0x2509);
+    PC_REGS vector = pc_regs(0x2509);
     vector.handler = collect_scan_code;
-    interrupt(0x21, vector);
-    ASSERT_EQ(interrupt(0x33, registers(0x0000)).w.ax, 0xFFFF);
+    pc_call(0x21, vector);
+    ASSERT_EQ(pc_call(0x33, 0x0000).w.ax, 0xFFFF);
     set_mode_640x480();
 
     pc_idle();
@@ -274,13 +255,13 @@ TEST(HostScript, KeysAndMouseReachThePc)
     const Bytes expected = {0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8, 0xE1,
                             0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x2A, 0xAA, 0xE0};
     EXPECT_EQ(received, expected);
-    PC_REGS state = interrupt(0x33, registers(0x0003));
+    PC_REGS state = pc_call(0x33, 0x0003);
     EXPECT_EQ(state.w.cx, 100);
     EXPECT_EQ(state.w.dx, 50);
     EXPECT_EQ(state.w.bx, 1);
 
     flip();
-    EXPECT_EQ(interrupt(0x33, registers(0x0003)).w.bx, 2);
+    EXPECT_EQ(pc_call(0x33, 0x0003).w.bx, 2);
 }
 
 // ---------------------------------------------------------------------------

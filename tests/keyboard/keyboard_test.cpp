@@ -323,23 +323,13 @@ void previous_handler() {
     pc_outp(0x20, 0x20);
 }
 
-PC_IntHandler vector9() {
-    PC_REGS in, out;
-    pc_regs_clear(&in);
-    in.h.ah = 0x35;
-    in.h.al = 9;
-    pc_int386(0x21, &in, &out);
-    return out.handler;
-}
+PC_IntHandler vector9() { return pc_call(0x21, 0x3509).handler; }
 
 TEST(KeyboardVector, ChainsToTheHandlerFoundAtInstallAndRestoresIt) {
     pc_reset();
-    PC_REGS in, out;
-    pc_regs_clear(&in);
-    in.h.ah = 0x25;
-    in.h.al = 9;
+    PC_REGS in = pc_regs(0x2509);
     in.handler = previous_handler;
-    pc_int386(0x21, &in, &out);
+    pc_call(0x21, in);
     previous_calls = 0;
     Key_Install();
     Key_Install();  // a second install keeps the first saved handler

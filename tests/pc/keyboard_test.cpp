@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 void send(const Bytes& bytes) { pc_keyboard_send(bytes.data(), bytes.size()); }
 
 void set_vector9(PC_IntHandler handler) {
-    PC_REGS in = regs_ax(0x2509);
+    PC_REGS in = pc_regs(0x2509);
     in.handler = handler;
     pc_int386(0x21, &in, &in);
 }
@@ -117,8 +117,8 @@ protected:
         pc_set_host_hooks(nullptr);
     }
     void TearDown() override { pc_set_host_hooks(nullptr); }
-    static uint16_t peek(uint8_t ah = 0x11) { return call(0x16, uint32_t(ah) << 8).w.ax; }
-    static uint16_t read(uint8_t ah = 0x10) { return call(0x16, uint32_t(ah) << 8).w.ax; }
+    static uint16_t peek(uint8_t ah = 0x11) { return pc_call(0x16, uint32_t(ah) << 8).w.ax; }
+    static uint16_t read(uint8_t ah = 0x10) { return pc_call(0x16, uint32_t(ah) << 8).w.ax; }
     static std::vector<uint16_t> keys_for(const Bytes& bytes, uint8_t ah = 0x10) {
         send(bytes);
         std::vector<uint16_t> keys;
@@ -160,24 +160,24 @@ TEST_F(BiosKeyboard, ScanCodesBecomeKeyWords) {
 
 TEST_F(BiosKeyboard, LockKeysToggleOncePerPress) {
     EXPECT_EQ(keys_for({0x3A, 0x3A, 0x3A, 0xBA, 0x1E}), (std::vector<uint16_t>{0x1E41})) << "repeats do not toggle";
-    EXPECT_EQ(call(0x16, 0x0200).h.al & 0x40, 0x40);
+    EXPECT_EQ(pc_call(0x16, 0x0200).h.al & 0x40, 0x40);
     EXPECT_EQ(keys_for({0x2A, 0x1E, 0xAA}), (std::vector<uint16_t>{0x1E61})) << "shift inverts caps lock";
     EXPECT_EQ(keys_for({0x45, 0xC5, 0x48}), (std::vector<uint16_t>{0x4838})) << "num lock gives digits";
     EXPECT_EQ(keys_for({0xE0, 0x52, 0xE0, 0x52, 0xE0, 0xD2}), (std::vector<uint16_t>{0x52E0, 0x52E0}));
-    EXPECT_EQ(call(0x16, 0x0200).h.al & 0x80, 0x80) << "insert toggled once";
+    EXPECT_EQ(pc_call(0x16, 0x0200).h.al & 0x80, 0x80) << "insert toggled once";
 }
 
 TEST_F(BiosKeyboard, ShiftStatus) {
     send({0x2A, 0xE0, 0x1D});
     pc_interrupt_point();
-    PC_REGS r = call(0x16, 0x0200);
+    PC_REGS r = pc_call(0x16, 0x0200);
     EXPECT_EQ(r.h.al, 0x02 | 0x04);
-    r = call(0x16, 0x1200);
+    r = pc_call(0x16, 0x1200);
     EXPECT_EQ(r.h.al, 0x02 | 0x04);
     EXPECT_EQ(r.h.ah, 0x04) << "right ctrl";
     send({0xAA, 0xE0, 0x9D});
     pc_interrupt_point();
-    EXPECT_EQ(call(0x16, 0x0200).h.al, 0);
+    EXPECT_EQ(pc_call(0x16, 0x0200).h.al, 0);
 }
 
 TEST_F(BiosKeyboard, BufferHoldsFifteenKeys) {
@@ -187,7 +187,7 @@ TEST_F(BiosKeyboard, BufferHoldsFifteenKeys) {
     ASSERT_EQ(keys.size(), 15u);
     EXPECT_EQ(keys[0], 0x1071);
     EXPECT_EQ(keys[14], 0x1474);
-    EXPECT_EQ(call(0x16, 0x0500, 0, 0x1E61).h.al, 0) << "function 5 stuffs a key";
+    EXPECT_EQ(pc_call(0x16, 0x0500, 0, 0x1E61).h.al, 0) << "function 5 stuffs a key";
     EXPECT_EQ(read(), 0x1E61);
 }
 
@@ -217,7 +217,7 @@ TEST_F(BiosKeyboard, ReadWaitsThroughIdlePasses) {
 TEST_F(BiosKeyboard, DefaultHandlerUnderAChainingHandler) {
     // A program's handler that passes each interrupt on to the BIOS.
     static PC_IntHandler previous;
-    PC_REGS in = regs_ax(0x3509), out;
+    PC_REGS in = pc_regs(0x3509), out;
     pc_int386(0x21, &in, &out);
     previous = out.handler;
     set_vector9([] { previous(); });
@@ -238,22 +238,22 @@ TEST_F(KeyboardController, TypematicDelaysAndRates) {
         double rate;
     };
     for (const Case c : {Case{0, 0, 250, 30.0}, Case{3, 31, 1000, 2.0}, Case{2, 0x0B, 750, 10.9}, Case{1, 4, 500, 20.0}}) {
-        call(0x16, 0x0305, uint32_t(c.bh) << 8 | c.bl);
+        pc_call(0x16, 0x0305, uint32_t(c.bh) << 8 | c.bl);
         pc_keyboard_get_typematic(&delay, &rate);
         EXPECT_EQ(delay, c.delay);
         EXPECT_DOUBLE_EQ(rate, c.rate);
     }
-    call(0x16, 0x0305, 0x0420);  // out of range: unchanged
+    pc_call(0x16, 0x0305, 0x0420);  // out of range: unchanged
     pc_keyboard_get_typematic(&delay, &rate);
     EXPECT_EQ(delay, 500);
-    call(0x16, 0x0300);  // back to the power-on setting
+    pc_call(0x16, 0x0300);  // back to the power-on setting
     pc_keyboard_get_typematic(&delay, &rate);
     EXPECT_EQ(delay, 500);
     EXPECT_DOUBLE_EQ(rate, 10.9);
 }
 
 TEST_F(KeyboardController, HeldKeyRepeatsAfterTheDelayAtTheRate) {
-    call(0x16, 0x0305, 0x0000);  // 250 ms, 30 per second
+    pc_call(0x16, 0x0305, 0x0000);  // 250 ms, 30 per second
     const uint8_t make[] = {0xE0, 0x48};
     send({0xE0, 0x48});
     pc_keyboard_hold(make, 2);

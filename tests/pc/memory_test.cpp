@@ -51,19 +51,19 @@ TEST_F(Memory, DpmiBlocksAreDistinctAndReused) {
 }
 
 TEST_F(Memory, DpmiAllocationFailureSetsCarryAndLargestBlock) {
-    PC_REGS out = call(0x31, 0x0100, 0xFFFF);
+    PC_REGS out = pc_call(0x31, 0x0100, 0xFFFF);
     EXPECT_NE(out.x.cflag, 0u);
     EXPECT_EQ(out.w.ax, 0x0008);
     EXPECT_EQ(out.w.bx, 0xA000 - 0x1000);
-    out = call(0x31, 0x0100, 0);
+    out = pc_call(0x31, 0x0100, 0);
     EXPECT_NE(out.x.cflag, 0u);
     // The largest block can be had whole, then nothing more.
-    out = call(0x31, 0x0100, 0x9000);
+    out = pc_call(0x31, 0x0100, 0x9000);
     ASSERT_EQ(out.x.cflag, 0u);
-    EXPECT_NE(call(0x31, 0x0100, 1).x.cflag, 0u);
+    EXPECT_NE(pc_call(0x31, 0x0100, 1).x.cflag, 0u);
     // pc_reset frees every block.
     pc_reset();
-    EXPECT_EQ(call(0x31, 0x0100, 0x9000).x.cflag, 0u);
+    EXPECT_EQ(pc_call(0x31, 0x0100, 0x9000).x.cflag, 0u);
 }
 
 TEST_F(Memory, SimulatedRealModeInterruptUsesTheStructure) {
@@ -75,15 +75,15 @@ TEST_F(Memory, SimulatedRealModeInterruptUsesTheStructure) {
     EXPECT_EQ(rm.ebx & 0xFFFF, 3u);
     EXPECT_EQ(rm.flags & 1, 0);
 
-    PC_REGS in = regs_ax(0x0300, 0x10);  // no structure
+    PC_REGS in = pc_regs(0x0300, 0x10);  // no structure
     PC_REGS out;
     pc_int386(0x31, &in, &out);
     EXPECT_NE(out.x.cflag, 0u);
-    EXPECT_NE(call(0x31, 0x0501).x.cflag, 0u) << "unsupported DPMI function";
+    EXPECT_NE(pc_call(0x31, 0x0501).x.cflag, 0u) << "unsupported DPMI function";
 }
 
 TEST_F(Memory, RegistersInAndOutMayBeTheSameAndUpperHalvesSurvive) {
-    PC_REGS r = regs_ax(0x12344F03);
+    PC_REGS r = pc_regs(0x12344F03);
     EXPECT_EQ(pc_int386(0x10, &r, &r), 0x1234004F);
     EXPECT_EQ(r.w.ax, 0x004F);
     EXPECT_EQ(r.h.ah, 0x00);
@@ -93,30 +93,30 @@ TEST_F(Memory, RegistersInAndOutMayBeTheSameAndUpperHalvesSurvive) {
 void my_handler() {}
 
 TEST_F(Memory, VectorsGetAndSet) {
-    PC_REGS in = regs_ax(0x3509), out;
+    PC_REGS in = pc_regs(0x3509), out;
     pc_int386(0x21, &in, &out);
     const PC_IntHandler bios = out.handler;
     ASSERT_NE(bios, nullptr);
-    in = regs_ax(0x2509);
+    in = pc_regs(0x2509);
     in.handler = my_handler;
     pc_int386(0x21, &in, &out);
-    in = regs_ax(0x3509);
+    in = pc_regs(0x3509);
     pc_int386(0x21, &in, &out);
     EXPECT_EQ(out.handler, my_handler);
-    in = regs_ax(0x3508);
+    in = pc_regs(0x3508);
     pc_int386(0x21, &in, &out);
     EXPECT_NE(out.handler, my_handler);
     // Null puts the BIOS's own handler back; so does reset.
-    in = regs_ax(0x2509);
+    in = pc_regs(0x2509);
     pc_int386(0x21, &in, &out);
-    in = regs_ax(0x3509);
+    in = pc_regs(0x3509);
     pc_int386(0x21, &in, &out);
     EXPECT_EQ(out.handler, bios);
-    in = regs_ax(0x2509);
+    in = pc_regs(0x2509);
     in.handler = my_handler;
     pc_int386(0x21, &in, &out);
     pc_reset();
-    in = regs_ax(0x3509);
+    in = pc_regs(0x3509);
     pc_int386(0x21, &in, &out);
     EXPECT_EQ(out.handler, bios);
 }

@@ -17,7 +17,7 @@ std::vector<Seen> seen;
 void record(const PC_REGS* r) { seen.push_back({r->x.eax, r->x.ebx, r->x.ecx, r->x.edx}); }
 
 void install(uint16_t mask, PC_MouseCallback callback = record) {
-    PC_REGS in = regs_ax(0x0C, 0, mask);
+    PC_REGS in = pc_regs(0x0C, 0, mask);
     in.callback = callback;
     pc_int386(0x33, &in, &in);
 }
@@ -27,13 +27,13 @@ protected:
     void SetUp() override {
         pc_reset();
         seen.clear();
-        call(0x10, 0x4F02, 0x101);
+        pc_call(0x10, 0x4F02, 0x101);
     }
-    static PC_REGS position() { return call(0x33, 3); }
+    static PC_REGS position() { return pc_call(0x33, 3); }
 };
 
 TEST_F(MouseDriver, ResetReportsDriverAndScreenRange) {
-    PC_REGS r = call(0x33, 0);
+    PC_REGS r = pc_call(0x33, 0);
     EXPECT_EQ(r.w.ax, 0xFFFF);
     EXPECT_EQ(r.w.bx, 3);
     r = position();
@@ -46,13 +46,13 @@ TEST_F(MouseDriver, ResetReportsDriverAndScreenRange) {
 }
 
 TEST_F(MouseDriver, RangeAndPosition) {
-    call(0x33, 0);
-    call(0x33, 7, 0, 100, 10);  // reversed: 10..100
-    call(0x33, 8, 0, 5, 50);
+    pc_call(0x33, 0);
+    pc_call(0x33, 7, 0, 100, 10);  // reversed: 10..100
+    pc_call(0x33, 8, 0, 5, 50);
     PC_REGS r = position();
     EXPECT_EQ(r.w.cx, 100) << "position clamped into the new range";
     EXPECT_EQ(r.w.dx, 50);
-    call(0x33, 4, 0, 0, 1000);
+    pc_call(0x33, 4, 0, 0, 1000);
     r = position();
     EXPECT_EQ(r.w.cx, 10);
     EXPECT_EQ(r.w.dx, 50);
@@ -60,14 +60,14 @@ TEST_F(MouseDriver, RangeAndPosition) {
     r = position();
     EXPECT_EQ(r.w.cx, 40);
     EXPECT_EQ(r.w.dx, 5);
-    call(0x33, 7, 0, 0, 1279);
+    pc_call(0x33, 7, 0, 0, 1279);
     pc_mouse_move_to(1200, 20);
     EXPECT_EQ(position().w.cx, 1200);
     // Extreme host input clamps and saturates without overflowing.
-    call(0x33, 0x0B);
+    pc_call(0x33, 0x0B);
     pc_mouse_motion(INT_MAX, INT_MIN);
     pc_mouse_motion(INT_MAX, INT_MIN);
-    r = call(0x33, 0x0B);
+    r = pc_call(0x33, 0x0B);
     EXPECT_EQ(int16_t(r.w.cx), 32767);
     EXPECT_EQ(int16_t(r.w.dx), -32768);
     pc_mouse_move_to(INT_MIN, INT_MAX);
@@ -77,7 +77,7 @@ TEST_F(MouseDriver, RangeAndPosition) {
 }
 
 TEST_F(MouseDriver, ButtonsAndMotionCounters) {
-    call(0x33, 0);
+    pc_call(0x33, 0);
     pc_mouse_button(0, true);
     pc_mouse_button(2, true);
     EXPECT_EQ(position().w.bx, 5);
@@ -87,16 +87,16 @@ TEST_F(MouseDriver, ButtonsAndMotionCounters) {
 
     pc_mouse_motion(5, -3);
     pc_mouse_motion(-1000, 2);  // counted even where the position stops at the edge
-    PC_REGS r = call(0x33, 0x0B);
+    PC_REGS r = pc_call(0x33, 0x0B);
     EXPECT_EQ(int16_t(r.w.cx), -995);
     EXPECT_EQ(int16_t(r.w.dx), -1);
-    r = call(0x33, 0x0B);
+    r = pc_call(0x33, 0x0B);
     EXPECT_EQ(r.w.cx, 0);
     EXPECT_EQ(r.w.dx, 0);
 }
 
 TEST_F(MouseDriver, CallbackRunsOnlyAtInterruptPointsWithMaskedEvents) {
-    call(0x33, 0);
+    pc_call(0x33, 0);
     install(0x1F);
     pc_mouse_move_to(100, 200);
     pc_mouse_button(0, true);
@@ -121,7 +121,7 @@ TEST_F(MouseDriver, CallbackRunsOnlyAtInterruptPointsWithMaskedEvents) {
 }
 
 TEST_F(MouseDriver, MovesCoalesceAndNoMoveAtTheEdge) {
-    call(0x33, 0);
+    pc_call(0x33, 0);
     install(0x1F);
     pc_mouse_move_to(0, 0);
     pc_mouse_motion(-5, -5);  // clamped: no movement
@@ -132,10 +132,10 @@ TEST_F(MouseDriver, MovesCoalesceAndNoMoveAtTheEdge) {
 }
 
 TEST_F(MouseDriver, ResetAndZeroMaskRemoveTheHandler) {
-    call(0x33, 0);
+    pc_call(0x33, 0);
     install(0x1F);
     pc_mouse_button(0, true);
-    call(0x33, 0);
+    pc_call(0x33, 0);
     pc_interrupt_point();
     EXPECT_TRUE(seen.empty()) << "pending events go with the handler";
     install(0x1F);
@@ -154,7 +154,7 @@ void nesting_callback(const PC_REGS* r) {
 }
 
 TEST_F(MouseDriver, CallbackIsNotReentered) {
-    call(0x33, 0);
+    pc_call(0x33, 0);
     install(0x1F, nesting_callback);
     pc_mouse_button(0, true);
     pc_mouse_button(0, false);
@@ -166,10 +166,10 @@ TEST_F(MouseDriver, CallbackIsNotReentered) {
 
 TEST_F(MouseDriver, WithoutADriverCallsAreHarmless) {
     pc_mouse_set_present(false);
-    EXPECT_EQ(call(0x33, 0).w.ax, 0);
+    EXPECT_EQ(pc_call(0x33, 0).w.ax, 0);
     install(0x1F);
     for (uint32_t f : {3u, 4u, 7u, 8u, 0x0Bu}) {
-        const PC_REGS r = call(0x33, f, 0x11, 0x22, 0x33);
+        const PC_REGS r = pc_call(0x33, f, 0x11, 0x22, 0x33);
         EXPECT_EQ(r.x.ebx, 0x11u);
         EXPECT_EQ(r.x.ecx, 0x22u);
         EXPECT_EQ(r.x.edx, 0x33u);
@@ -179,7 +179,7 @@ TEST_F(MouseDriver, WithoutADriverCallsAreHarmless) {
     pc_interrupt_point();
     EXPECT_TRUE(seen.empty());
     pc_reset();
-    EXPECT_EQ(call(0x33, 0).w.ax, 0xFFFF) << "reset brings the driver back";
+    EXPECT_EQ(pc_call(0x33, 0).w.ax, 0xFFFF) << "reset brings the driver back";
 }
 
 }  // namespace

@@ -6,23 +6,6 @@
 
 #include "pc/pc.h"
 
-inline PC_REGS regs_ax(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) {
-    PC_REGS r;
-    pc_regs_clear(&r);
-    r.x.eax = eax;
-    r.x.ebx = ebx;
-    r.x.ecx = ecx;
-    r.x.edx = edx;
-    return r;
-}
-
-inline PC_REGS call(int intno, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) {
-    PC_REGS in = regs_ax(eax, ebx, ecx, edx);
-    PC_REGS out;
-    pc_int386(intno, &in, &out);
-    return out;
-}
-
 inline uint16_t word_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t dword_at(const uint8_t* p) { return uint32_t(word_at(p)) | uint32_t(word_at(p + 2)) << 16; }
 
@@ -31,16 +14,16 @@ inline uint32_t far_to_linear(uint32_t far) { return (far >> 16) * 16 + (far & 0
 
 // DPMI 0x0100 for bytes; returns the segment (0 on failure) and the selector.
 inline uint16_t dos_alloc(uint32_t bytes, uint16_t* selector) {
-    PC_REGS out = call(0x31, 0x0100, (bytes + 15) / 16);
+    PC_REGS out = pc_call(0x31, 0x0100, (bytes + 15) / 16);
     *selector = out.w.dx;
     return out.x.cflag ? 0 : out.w.ax;
 }
 
-inline bool dos_free(uint16_t selector) { return call(0x31, 0x0101, 0, 0, selector).x.cflag == 0; }
+inline bool dos_free(uint16_t selector) { return pc_call(0x31, 0x0101, 0, 0, selector).x.cflag == 0; }
 
 // DPMI 0x0300: real-mode interrupt intno with the given real-mode registers.
 inline bool real_mode_int(int intno, PC_RMREGS* rm) {
-    PC_REGS in = regs_ax(0x0300, uint32_t(intno));
+    PC_REGS in = pc_regs(0x0300, uint32_t(intno));
     in.ptr = rm;
     PC_REGS out;
     pc_int386(0x31, &in, &out);

@@ -80,7 +80,7 @@ TEST_F(Video, ModeInformation) {
 }
 
 TEST_F(Video, BufferOutsideConventionalMemoryFails) {
-    PC_REGS in = regs_ax(0x4F01, 0, 0x101);
+    PC_REGS in = pc_regs(0x4F01, 0, 0x101);
     PC_SREGS s{};
     s.es = 0xFFFF;
     in.x.edi = 0xFF00;  // 0x10FEF0: past 1 MiB
@@ -92,12 +92,12 @@ TEST_F(Video, BufferOutsideConventionalMemoryFails) {
 TEST_F(Video, SetModeClearsMemoryUnlessAskedAndTellsTheHost) {
     pc_video_memory()[1000] = 9;
     pc_video_memory()[(4u << 20) - 1] = 9;
-    EXPECT_EQ(call(0x10, 0x4F02, 0x8101).w.ax, 0x004F);
+    EXPECT_EQ(pc_call(0x10, 0x4F02, 0x8101).w.ax, 0x004F);
     EXPECT_EQ(pc_video_memory()[1000], 9);
-    EXPECT_EQ(call(0x10, 0x4F02, 0x0101).w.ax, 0x004F);
+    EXPECT_EQ(pc_call(0x10, 0x4F02, 0x0101).w.ax, 0x004F);
     EXPECT_EQ(pc_video_memory()[1000], 0);
     EXPECT_EQ(pc_video_memory()[(4u << 20) - 1], 0);
-    EXPECT_EQ(call(0x10, 0x4F03).w.bx, 0x101);
+    EXPECT_EQ(pc_call(0x10, 0x4F03).w.bx, 0x101);
     const PC_DISPLAY d = pc_display();
     EXPECT_EQ(d.mode, 0x101);
     EXPECT_EQ(d.width, 640);
@@ -106,13 +106,13 @@ TEST_F(Video, SetModeClearsMemoryUnlessAskedAndTellsTheHost) {
     EXPECT_EQ(d.start, 0u);
     EXPECT_EQ(d.memory, pc_video_memory());
 
-    EXPECT_EQ(call(0x10, 0x4F02, 0x0107).w.ax, 0x014F) << "no such mode";
-    EXPECT_EQ(call(0x10, 0x4F02, 0x4101).w.ax, 0x014F) << "no linear frame buffer";
-    call(0x10, 0x0003);
+    EXPECT_EQ(pc_call(0x10, 0x4F02, 0x0107).w.ax, 0x014F) << "no such mode";
+    EXPECT_EQ(pc_call(0x10, 0x4F02, 0x4101).w.ax, 0x014F) << "no linear frame buffer";
+    pc_call(0x10, 0x0003);
     EXPECT_EQ(pc_display().mode, 3);
     EXPECT_EQ(pc_display().width, 0);
-    EXPECT_EQ(call(0x10, 0x4F03).w.bx, 3);
-    EXPECT_EQ(call(0x10, 0x0F00).h.al, 3);
+    EXPECT_EQ(pc_call(0x10, 0x4F03).w.bx, 3);
+    EXPECT_EQ(pc_call(0x10, 0x0F00).h.al, 3);
     EXPECT_EQ(modes_seen, (std::vector<int>{0x101, 0x101, 3}));
 }
 
@@ -123,24 +123,24 @@ TEST_F(Video, WindowShowsTheSelectedBank) {
     std::vector<Selection> selections;
     pc_set_bank_observer([](int w, int b, void* u) { static_cast<std::vector<Selection>*>(u)->push_back({w, b}); },
                          &selections);
-    call(0x10, 0x4F02, 0x101);
+    pc_call(0x10, 0x4F02, 0x101);
     uint8_t* window = pc_linear(PC_WINDOW_A_ADDRESS);
     uint8_t* video = pc_video_memory();
     for (int bank : {0, 1, 5, 63}) {
-        ASSERT_EQ(call(0x10, 0x4F05, 0, 0, uint32_t(bank)).w.ax, 0x004F);
+        ASSERT_EQ(pc_call(0x10, 0x4F05, 0, 0, uint32_t(bank)).w.ax, 0x004F);
         window[0x1234] = uint8_t(bank + 1);
         EXPECT_EQ(video[bank * 0x10000 + 0x1234], bank + 1);
         video[bank * 0x10000 + 0xFFFF] = uint8_t(bank + 100);
         EXPECT_EQ(window[0xFFFF], bank + 100);
-        EXPECT_EQ(call(0x10, 0x4F05, 0x0100).w.dx, bank);
+        EXPECT_EQ(pc_call(0x10, 0x4F05, 0x0100).w.dx, bank);
     }
     ASSERT_EQ(selections.size(), 4u);
     EXPECT_EQ(selections[2].window, 0);
     EXPECT_EQ(selections[2].bank, 5);
 
-    EXPECT_EQ(call(0x10, 0x4F05, 0, 0, 64).w.ax, 0x014F) << "past video memory";
-    EXPECT_EQ(call(0x10, 0x4F05, 1, 0, 2).w.ax, 0x014F) << "no window B";
-    EXPECT_EQ(call(0x10, 0x4F05, 0x0100).w.dx, 63);
+    EXPECT_EQ(pc_call(0x10, 0x4F05, 0, 0, 64).w.ax, 0x014F) << "past video memory";
+    EXPECT_EQ(pc_call(0x10, 0x4F05, 1, 0, 2).w.ax, 0x014F) << "no window B";
+    EXPECT_EQ(pc_call(0x10, 0x4F05, 0x0100).w.dx, 63);
     EXPECT_EQ(selections.size(), 4u) << "failed selections are not reported";
     // Memory around the window stays ordinary memory.
     pc_linear(PC_WINDOW_A_ADDRESS - 1)[0] = 7;
@@ -150,8 +150,8 @@ TEST_F(Video, WindowShowsTheSelectedBank) {
 }
 
 TEST_F(Video, ResetClearsVideoMemoryAndReturnsTheWindowToBankZero) {
-    call(0x10, 0x4F02, 0x101);
-    call(0x10, 0x4F05, 0, 0, 3);
+    pc_call(0x10, 0x4F02, 0x101);
+    pc_call(0x10, 0x4F05, 0, 0, 3);
     pc_linear(PC_WINDOW_A_ADDRESS)[0] = 5;
     pc_reset();
     EXPECT_EQ(pc_video_memory()[3 * 0x10000], 0);
@@ -160,7 +160,7 @@ TEST_F(Video, ResetClearsVideoMemoryAndReturnsTheWindowToBankZero) {
 }
 
 TEST_F(Video, ForkedChildHasItsOwnVideoMemory) {
-    call(0x10, 0x4F05, 0, 0, 2);
+    pc_call(0x10, 0x4F05, 0, 0, 2);
     pc_video_memory()[2 * 0x10000 + 5] = 1;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -179,49 +179,49 @@ TEST_F(Video, ForkedChildHasItsOwnVideoMemory) {
 }
 
 TEST_F(Video, ScanLineLength) {
-    EXPECT_EQ(call(0x10, 0x4F06, 1).w.ax, 0x034F) << "invalid in text mode";
-    call(0x10, 0x4F02, 0x101);
-    PC_REGS r = call(0x10, 0x4F06, 1);
+    EXPECT_EQ(pc_call(0x10, 0x4F06, 1).w.ax, 0x034F) << "invalid in text mode";
+    pc_call(0x10, 0x4F02, 0x101);
+    PC_REGS r = pc_call(0x10, 0x4F06, 1);
     EXPECT_EQ(r.w.ax, 0x004F);
     EXPECT_EQ(r.w.bx, 640);
     EXPECT_EQ(r.w.cx, 640);
     EXPECT_EQ(r.w.dx, (4 << 20) / 640);
-    r = call(0x10, 0x4F06, 0, 1024);
+    r = pc_call(0x10, 0x4F06, 0, 1024);
     EXPECT_EQ(r.w.bx, 1024);
     EXPECT_EQ(r.w.dx, 4096);
     EXPECT_EQ(pc_display().bytes_per_line, 1024u);
-    EXPECT_EQ(call(0x10, 0x4F06, 0, 600).w.ax, 0x024F) << "shorter than the mode's width";
-    EXPECT_EQ(call(0x10, 0x4F06, 0, 20000).w.ax, 0x024F) << "480 lines do not fit";
-    EXPECT_EQ(call(0x10, 0x4F06, 1).w.bx, 1024);
+    EXPECT_EQ(pc_call(0x10, 0x4F06, 0, 600).w.ax, 0x024F) << "shorter than the mode's width";
+    EXPECT_EQ(pc_call(0x10, 0x4F06, 0, 20000).w.ax, 0x024F) << "480 lines do not fit";
+    EXPECT_EQ(pc_call(0x10, 0x4F06, 1).w.bx, 1024);
 }
 
 TEST_F(Video, DisplayStartEndsAFrameThenDeliversInterrupts) {
-    call(0x10, 0x4F02, 0x101);
-    PC_REGS in = regs_ax(0x2509);
+    pc_call(0x10, 0x4F02, 0x101);
+    PC_REGS in = pc_regs(0x2509);
     in.handler = on_key_interrupt;
     pc_int386(0x21, &in, &in);
     const uint8_t byte = 0x1E;
     pc_keyboard_send(&byte, 1);
 
-    EXPECT_EQ(call(0x10, 0x4F07, 0, 0, 512).w.ax, 0x004F);
+    EXPECT_EQ(pc_call(0x10, 0x4F07, 0, 0, 512).w.ax, 0x004F);
     EXPECT_EQ(host_log, (std::vector<std::string>{"frame", "irq"}));
     EXPECT_EQ(pc_display().start, 512u * 640);
-    PC_REGS r = call(0x10, 0x4F07, 1);
+    PC_REGS r = pc_call(0x10, 0x4F07, 1);
     EXPECT_EQ(r.w.cx, 0);
     EXPECT_EQ(r.w.dx, 512);
-    call(0x10, 0x4F07, 0x80, 17, 3);
+    pc_call(0x10, 0x4F07, 0x80, 17, 3);
     EXPECT_EQ(pc_display().start, 3u * 640 + 17);
-    EXPECT_EQ(call(0x10, 0x4F07, 0, 640, 0).w.ax, 0x014F) << "first pixel beyond the line";
-    EXPECT_EQ(call(0x10, 0x4F07, 0, 0, 6554).w.ax, 0x014F) << "beyond video memory";
+    EXPECT_EQ(pc_call(0x10, 0x4F07, 0, 640, 0).w.ax, 0x014F) << "first pixel beyond the line";
+    EXPECT_EQ(pc_call(0x10, 0x4F07, 0, 0, 6554).w.ax, 0x014F) << "beyond video memory";
     EXPECT_EQ(host_log.size(), 3u) << "failed calls end no frame";
-    call(0x10, 0x0003);
-    EXPECT_EQ(call(0x10, 0x4F07, 0, 0, 0).w.ax, 0x034F);
+    pc_call(0x10, 0x0003);
+    EXPECT_EQ(pc_call(0x10, 0x4F07, 0, 0, 0).w.ax, 0x034F);
 }
 
 TEST_F(Video, ModeSetLoadsTheDefaultPalette) {
     pc_outp(0x3C8, 1);
     for (int i = 0; i < 3; ++i) pc_outp(0x3C9, 63);
-    call(0x10, 0x4F02, 0x101);
+    pc_call(0x10, 0x4F02, 0x101);
     EXPECT_EQ(pc_display().dac[3 + 2], 42);  // entry 1 is blue again
 }
 
