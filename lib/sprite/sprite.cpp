@@ -72,17 +72,12 @@ long long byte_count(std::initializer_list<long long> factors) {
 // products that do not fit count as failures.
 bool allocatable(long long bytes) { return bytes > 0 && bytes <= kMaxAllocation; }
 
-void* allocate(long long bytes, const char* name, int line) {
+// zeroed: the block comes from calloc, whose pages a large block does not
+// touch until they are used.
+void* allocate(long long bytes, const char* name, int line, bool zeroed = false) {
     if (!allocatable(bytes)) allocation_failed(bytes, name);
-    void* block = Debug_Malloc(static_cast<unsigned>(bytes), __FILE__, line);
-    if (block == nullptr) allocation_failed(bytes, name);
-    return block;
-}
-
-// The same, zeroed: pages of a large block are not touched until used.
-void* allocate_zeroed(long long bytes, const char* name, int line) {
-    if (!allocatable(bytes)) allocation_failed(bytes, name);
-    void* block = Debug_Calloc(1, static_cast<int>(bytes), __FILE__, line);
+    void* block = zeroed ? Debug_Calloc(1, static_cast<int>(bytes), __FILE__, line)
+                         : Debug_Malloc(static_cast<unsigned>(bytes), __FILE__, line);
     if (block == nullptr) allocation_failed(bytes, name);
     return block;
 }
@@ -245,7 +240,7 @@ void read_hotspots(Loader& loader, long long position) {
     if (!complete || count <= 0) return;
     const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
     sprite->hsize = count;
-    sprite->hotspots = static_cast<unsigned char*>(allocate_zeroed(bytes, loader.name, __LINE__));
+    sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__, true));
     pc_dos_read(loader.handle, sprite->hotspots, bytes);
 }
 
