@@ -38,14 +38,29 @@ status=$?
 [ "$status" -eq 1 ] || fail "no display: status $status, expected 1"
 grep -q 'MORVIT_VIDEO=headless' "$work/err" || fail "no display: message does not name MORVIT_VIDEO=headless"
 
-# A virtual X server on a free display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-for _ in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation > /dev/null 2>&1 || fail "cannot connect to Xvfb on $DISPLAY"
+# A virtual X server on a free display. On a loaded machine a new server
+# now and then goes away again at once: it is started again, up to three times.
+start_xvfb() {  # true once a server answers; sets DISPLAY and xvfb_pid
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || return 1
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  for _ in $(seq 100); do
+    xdotool getmouselocation > /dev/null 2>&1 && sleep 0.2 && xdotool getmouselocation > /dev/null 2>&1 && return 0
+    kill -0 "$xvfb_pid" 2> /dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+for _ in 1 2 3; do
+  start_xvfb && break
+  kill "$xvfb_pid" 2> /dev/null
+  wait "$xvfb_pid" 2> /dev/null
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || fail "cannot start Xvfb: $(cat "$work/xvfb.log")"
 
 start_probe() {  # waits until its window is mapped; sets wid
   # A loaded machine's X server now and then refuses a new client: a probe
