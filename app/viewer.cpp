@@ -134,50 +134,50 @@ void handle_key(Viewer& v, uint32_t code) {
     const int frames = Sprite_Frames(v.sprite);
     const int rotations = Sprite_Rotations(v.sprite);
     switch (code) {
-    case KEY_ESC:
-        quit_requested.store(1);
-        return;
-    case KEY_H:
-        v.hotspot = v.hotspot + 1 < Sprite_Hotspots(v.sprite) ? v.hotspot + 1 : 0;
-        break;
-    case KEY_B:
-        v.marks ^= 1;
-        break;
-    case KEY_COMMA:
-        v.frame = v.frame > 1 ? v.frame - 1 : frames - 1;
-        break;
-    case KEY_PERIOD:
-        if (v.frame == frames - 1)
-            v.frame = frames == 1 ? 0 : 1;
-        else
-            v.frame = v.frame + 1;
-        break;
-    case KEY_KP_UP:
-    case KEY_GREY_UP:
-        v.frame = step_back(v.frame, frames);
-        break;
-    case KEY_KP_DOWN:
-    case KEY_GREY_DOWN:
-        v.frame = step_forward(v.frame, frames);
-        break;
-    case KEY_KP_LEFT:
-    case KEY_GREY_LEFT:
-        v.rotation = step_back(v.rotation, rotations);
-        break;
-    case KEY_KP_RIGHT:
-    case KEY_GREY_RIGHT:
-        v.rotation = step_forward(v.rotation, rotations);
-        break;
-    case KEY_KP_PGUP:
-    case KEY_GREY_PGUP:
-        v.bank = step_forward(v.bank, BANKS);
-        break;
-    case KEY_KP_PGDN:
-    case KEY_GREY_PGDN:
-        v.bank = step_back(v.bank, BANKS);
-        break;
-    default:
-        return;
+        case KEY_ESC:
+            quit_requested.store(1);
+            return;
+        case KEY_H:
+            v.hotspot = v.hotspot + 1 < Sprite_Hotspots(v.sprite) ? v.hotspot + 1 : 0;
+            break;
+        case KEY_B:
+            v.marks ^= 1;
+            break;
+        case KEY_COMMA:
+            v.frame = v.frame > 1 ? v.frame - 1 : frames - 1;
+            break;
+        case KEY_PERIOD:
+            if (v.frame == frames - 1)
+                v.frame = frames == 1 ? 0 : 1;
+            else
+                v.frame = v.frame + 1;
+            break;
+        case KEY_KP_UP:
+        case KEY_GREY_UP:
+            v.frame = step_back(v.frame, frames);
+            break;
+        case KEY_KP_DOWN:
+        case KEY_GREY_DOWN:
+            v.frame = step_forward(v.frame, frames);
+            break;
+        case KEY_KP_LEFT:
+        case KEY_GREY_LEFT:
+            v.rotation = step_back(v.rotation, rotations);
+            break;
+        case KEY_KP_RIGHT:
+        case KEY_GREY_RIGHT:
+            v.rotation = step_forward(v.rotation, rotations);
+            break;
+        case KEY_KP_PGUP:
+        case KEY_GREY_PGUP:
+            v.bank = step_forward(v.bank, BANKS);
+            break;
+        case KEY_KP_PGDN:
+        case KEY_GREY_PGDN:
+            v.bank = step_back(v.bank, BANKS);
+            break;
+        default:
+            return;
     }
     v.redraw = 1;
 }

@@ -16,10 +16,8 @@ namespace bench {
 
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -41,8 +39,7 @@ class RatioReporter : public TimesReporter {
 public:
     RatioReporter(std::initializer_list<RatioPair> pairs) : pairs_(pairs) {}
 
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         int routine_width = 20, against_width = 20;
         for (const auto& p : pairs_) {
@@ -63,8 +60,7 @@ private:
 };
 
 // The benchmark's main: runs what the command line selects through reporter.
-inline int run_benchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
-{
+inline int run_benchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -24,8 +24,7 @@ const PC_HOST_HOOKS headless_hooks = {headless_service, headless_service, headle
 
 }  // namespace
 
-void host_common_start(const char* program, int argc, char** argv)
-{
+void host_common_start(const char* program, int argc, char** argv) {
     host.program = program && *program ? program : "morvit";
     host.command_line = host.program;
     for (int i = 1; i < argc; ++i) host.command_line += std::string(" ") + argv[i];
@@ -36,8 +35,7 @@ void host_common_start(const char* program, int argc, char** argv)
 const char* host_program() { return host.program.c_str(); }
 const std::string& host_command_line() { return host.command_line; }
 
-bool host_headless_requested()
-{
+bool host_headless_requested() {
     const char* video = std::getenv("MORVIT_VIDEO");
     return video && std::strcmp(video, "headless") == 0;
 }
@@ -46,8 +44,7 @@ void host_install_headless() { pc_set_host_hooks(&headless_hooks); }
 
 void host_set_quit_hook(void (*hook)()) { host.quit_hook = hook; }
 
-void host_quit()
-{
+void host_quit() {
     if (host.quit_hook) {
         host.quit_hook();
         return;
@@ -56,8 +53,7 @@ void host_quit()
     std::exit(0);
 }
 
-void host_display_frame(const PC_DISPLAY& display, HostFrame* frame)
-{
+void host_display_frame(const PC_DISPLAY& display, HostFrame* frame) {
     bool graphics = display.mode != 3 && display.width > 0 && display.height > 0;
     frame->width = graphics ? display.width : 640;
     frame->height = graphics ? display.height : 480;

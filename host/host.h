@@ -42,8 +42,8 @@ int host_key_bytes_scancode(int scancode, bool pressed, uint8_t* out);
 // standard error) for a missing file or any other kind of PNG.
 struct HOST_PICTURE {
     int width = 0, height = 0;
-    std::vector<uint8_t> indices;          // width * height
-    std::array<uint8_t, 768> palette{};    // palette_size RGB triples, rest 0
+    std::vector<uint8_t> indices;        // width * height
+    std::array<uint8_t, 768> palette{};  // palette_size RGB triples, rest 0
     int palette_size = 0;
 };
 bool host_read_png(const char* path, HOST_PICTURE* picture);

@@ -11,10 +11,10 @@
 // Start-up shared by both hosts: remembers the program and its command line,
 // reads and checks MORVIT_SCRIPT (a bad script ends the program with status 2).
 void host_common_start(const char* program, int argc, char** argv);
-const char* host_program();             // name used in messages
-const std::string& host_command_line(); // program name and arguments, for the title
-bool host_headless_requested();         // MORVIT_VIDEO=headless
-void host_install_headless();           // PC hooks of the headless host
+const char* host_program();              // name used in messages
+const std::string& host_command_line();  // program name and arguments, for the title
+bool host_headless_requested();          // MORVIT_VIDEO=headless
+void host_install_headless();            // PC hooks of the headless host
 
 // Input script. load: reads and checks the whole script; the first bad line
 // ends the program with "PROGRAM: script line N: REASON" and status 2; null:
@@ -36,8 +36,7 @@ struct HostFrame {
 };
 void host_display_frame(const PC_DISPLAY& display, HostFrame* frame);
 // 6-bit DAC value widened to 8 bits, as the screen shows it.
-constexpr uint8_t host_widen(uint8_t v)
-{
+constexpr uint8_t host_widen(uint8_t v) {
     v &= 0x3F;
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }

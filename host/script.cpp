@@ -34,10 +34,9 @@ struct Syntax {
 };
 
 constexpr Syntax syntax[] = {
-    {"frames", Op::frames, 1, 1}, {"key", Op::key, 1, 1},       {"down", Op::down, 1, 1},
-    {"up", Op::up, 1, 1},         {"repeat", Op::repeat, 2, 2}, {"bytes", Op::bytes, 1, -1},
-    {"mouse", Op::mouse, 2, 2},   {"press", Op::press, 1, 1},   {"release", Op::release, 1, 1},
-    {"ticks", Op::ticks, 1, 1},   {"shot", Op::shot, 1, 1},
+    {"frames", Op::frames, 1, 1},   {"key", Op::key, 1, 1},      {"down", Op::down, 1, 1},   {"up", Op::up, 1, 1},
+    {"repeat", Op::repeat, 2, 2},   {"bytes", Op::bytes, 1, -1}, {"mouse", Op::mouse, 2, 2}, {"press", Op::press, 1, 1},
+    {"release", Op::release, 1, 1}, {"ticks", Op::ticks, 1, 1},  {"shot", Op::shot, 1, 1},
 };
 
 // Frames a program still gets, in headless mode, to act on the script's last
@@ -46,9 +45,9 @@ constexpr int end_grace_frames = 100;
 
 struct Script {
     std::vector<Command> commands;
-    size_t next = 0;       // first command not yet run
-    uint64_t waiting = 0;  // frames still to pass before the next group
-    bool ended = false;    // every command has run
+    size_t next = 0;               // first command not yet run
+    uint64_t waiting = 0;          // frames still to pass before the next group
+    bool ended = false;            // every command has run
     int grace = end_grace_frames;  // headless frames left after the end
 };
 Script script;
@@ -56,9 +55,7 @@ Script script;
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Decimal or 0x hexadecimal, optionally negative, within [low, high].
-bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* value,
-                  std::string* reason)
-{
+bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* value, std::string* reason) {
     const char* s = text.c_str();
     bool negative = *s == '-';
     if (negative) ++s;
@@ -69,7 +66,8 @@ bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* v
     }
     bool digits = *s != '\0';
     for (const char* p = s; *p; ++p)
-        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*p)) : std::isdigit(static_cast<unsigned char>(*p))))
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*p))
+                         : std::isdigit(static_cast<unsigned char>(*p))))
             digits = false;
     if (!digits) {
         *reason = "bad number " + quoted(text);
@@ -90,8 +88,7 @@ bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* v
     return true;
 }
 
-bool parse_key(const std::string& name, Command* command, std::string* reason)
-{
+bool parse_key(const std::string& name, Command* command, std::string* reason) {
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes(name.c_str(), true, bytes);
     if (count < 0) {
@@ -104,8 +101,7 @@ bool parse_key(const std::string& name, Command* command, std::string* reason)
     return true;
 }
 
-bool parse_button(const std::string& name, Command* command, std::string* reason)
-{
+bool parse_button(const std::string& name, Command* command, std::string* reason) {
     static const char* const buttons[] = {"left", "right", "middle"};
     for (int i = 0; i < 3; ++i)
         if (strcasecmp(name.c_str(), buttons[i]) == 0) {
@@ -116,8 +112,7 @@ bool parse_button(const std::string& name, Command* command, std::string* reason
     return false;
 }
 
-std::vector<std::string> split_words(std::string_view line)
-{
+std::vector<std::string> split_words(std::string_view line) {
     line = line.substr(0, line.find('#'));
     std::vector<std::string> words;
     size_t i = 0;
@@ -130,15 +125,13 @@ std::vector<std::string> split_words(std::string_view line)
     return words;
 }
 
-std::string arguments_reason(const Syntax& s)
-{
+std::string arguments_reason(const Syntax& s) {
     std::string count = std::to_string(s.min_args) + (s.min_args == 1 ? " argument" : " arguments");
     return quoted(s.name) + (s.max_args < 0 ? " takes at least " : " takes ") + count;
 }
 
 // One non-empty line into a command; false with the reason.
-bool parse_command(const std::vector<std::string>& words, Command* command, std::string* reason)
-{
+bool parse_command(const std::vector<std::string>& words, Command* command, std::string* reason) {
     const Syntax* s = nullptr;
     for (const Syntax& candidate : syntax)
         if (strcasecmp(candidate.name, words[0].c_str()) == 0) s = &candidate;
@@ -153,70 +146,87 @@ bool parse_command(const std::vector<std::string>& words, Command* command, std:
     }
     command->op = s->op;
     switch (s->op) {
-    case Op::frames:
-    case Op::ticks: return parse_number(words[1], 0, UINT32_MAX, &command->a, reason);
-    case Op::key:
-    case Op::down:
-    case Op::up: return parse_key(words[1], command, reason);
-    case Op::repeat:
-        return parse_key(words[1], command, reason) &&
-               parse_number(words[2], 0, 100000, &command->a, reason);
-    case Op::bytes:
-        for (size_t i = 1; i < words.size(); ++i) {
-            int64_t byte;
-            if (!parse_number(words[i], 0, 255, &byte, reason)) return false;
-            command->make.push_back(static_cast<uint8_t>(byte));
-        }
-        return true;
-    case Op::mouse:
-        return parse_number(words[1], -32768, 32767, &command->a, reason) &&
-               parse_number(words[2], -32768, 32767, &command->b, reason);
-    case Op::press:
-    case Op::release: return parse_button(words[1], command, reason);
-    case Op::shot: command->file = words[1]; return true;
+        case Op::frames:
+        case Op::ticks:
+            return parse_number(words[1], 0, UINT32_MAX, &command->a, reason);
+        case Op::key:
+        case Op::down:
+        case Op::up:
+            return parse_key(words[1], command, reason);
+        case Op::repeat:
+            return parse_key(words[1], command, reason) && parse_number(words[2], 0, 100000, &command->a, reason);
+        case Op::bytes:
+            for (size_t i = 1; i < words.size(); ++i) {
+                int64_t byte;
+                if (!parse_number(words[i], 0, 255, &byte, reason)) return false;
+                command->make.push_back(static_cast<uint8_t>(byte));
+            }
+            return true;
+        case Op::mouse:
+            return parse_number(words[1], -32768, 32767, &command->a, reason) &&
+                   parse_number(words[2], -32768, 32767, &command->b, reason);
+        case Op::press:
+        case Op::release:
+            return parse_button(words[1], command, reason);
+        case Op::shot:
+            command->file = words[1];
+            return true;
     }
     return false;
 }
 
-[[noreturn]] void script_fails(const std::string& message)
-{
+[[noreturn]] void script_fails(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", host_program(), message.c_str());
     std::exit(2);
 }
 
-void send(const std::vector<uint8_t>& bytes)
-{
+void send(const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) pc_keyboard_send(bytes.data(), bytes.size());
 }
 
-void run(const Command& c)
-{
+void run(const Command& c) {
     switch (c.op) {
-    case Op::frames: break;  // handled by the caller
-    case Op::key: send(c.make); send(c.brk); break;
-    case Op::down: send(c.make); break;
-    case Op::up: send(c.brk); break;
-    case Op::repeat:
-        for (int64_t i = 0; i < c.a; ++i) send(c.make);
-        break;
-    case Op::bytes: send(c.make); break;
-    case Op::mouse: pc_mouse_move_to(static_cast<int>(c.a), static_cast<int>(c.b)); break;
-    case Op::press: pc_mouse_button(static_cast<int>(c.a), true); break;
-    case Op::release: pc_mouse_button(static_cast<int>(c.a), false); break;
-    case Op::ticks: pc_ticks_advance(static_cast<uint32_t>(c.a)); break;
-    case Op::shot: {
-        std::string error;
-        if (!host_shot_write(c.file.c_str(), &error))
-            std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), c.file.c_str(),
-                         error.c_str());
-        break;
-    }
+        case Op::frames:
+            break;  // handled by the caller
+        case Op::key:
+            send(c.make);
+            send(c.brk);
+            break;
+        case Op::down:
+            send(c.make);
+            break;
+        case Op::up:
+            send(c.brk);
+            break;
+        case Op::repeat:
+            for (int64_t i = 0; i < c.a; ++i) send(c.make);
+            break;
+        case Op::bytes:
+            send(c.make);
+            break;
+        case Op::mouse:
+            pc_mouse_move_to(static_cast<int>(c.a), static_cast<int>(c.b));
+            break;
+        case Op::press:
+            pc_mouse_button(static_cast<int>(c.a), true);
+            break;
+        case Op::release:
+            pc_mouse_button(static_cast<int>(c.a), false);
+            break;
+        case Op::ticks:
+            pc_ticks_advance(static_cast<uint32_t>(c.a));
+            break;
+        case Op::shot: {
+            std::string error;
+            if (!host_shot_write(c.file.c_str(), &error))
+                std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), c.file.c_str(), error.c_str());
+            break;
+        }
     }
 }
 
 // Runs commands up to the next "frames N" with N > 0, or to the end.
-void run_group()
-{
+void run_group() {
     while (script.next < script.commands.size()) {
         const Command& c = script.commands[script.next++];
         if (c.op == Op::frames && c.a > 0) {
@@ -230,8 +240,7 @@ void run_group()
 
 }  // namespace
 
-void host_script_load(const char* path)
-{
+void host_script_load(const char* path) {
     script = Script{};
     if (!path) return;
     FILE* file = std::fopen(path, "rb");
@@ -259,8 +268,7 @@ void host_script_load(const char* path)
     }
 }
 
-void host_script_service(bool headless)
-{
+void host_script_service(bool headless) {
     // The first frame is the first one the program shows once it takes input:
     // display start changes made while it is still setting up do not count.
     if (!pc_input_asked()) return;

@@ -17,8 +17,7 @@ struct PngError {
     char text[256] = "";
 };
 
-void on_png_error(png_structp png, png_const_charp message)
-{
+void on_png_error(png_structp png, png_const_charp message) {
     auto* error = static_cast<PngError*>(png_get_error_ptr(png));
     std::snprintf(error->text, sizeof error->text, "%s", message);
     png_longjmp(png, 1);
@@ -27,8 +26,7 @@ void on_png_error(png_structp png, png_const_charp message)
 void on_png_warning(png_structp, png_const_charp) {}
 
 // libpng reports failures by longjmp: nothing with a destructor lives here.
-bool write_png(FILE* file, const HostFrame& frame, const png_color* palette, PngError* error)
-{
+bool write_png(FILE* file, const HostFrame& frame, const png_color* palette, PngError* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -38,21 +36,17 @@ bool write_png(FILE* file, const HostFrame& frame, const png_color* palette, Png
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
-    for (int y = 0; y < frame.height; ++y)
-        png_write_row(png, &frame.indices[static_cast<size_t>(y) * frame.width]);
+    for (int y = 0; y < frame.height; ++y) png_write_row(png, &frame.indices[static_cast<size_t>(y) * frame.width]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-
 // Reads the header, checks it is 8-bit indexed, then the rows and palette.
-bool read_png(FILE* file, HOST_PICTURE* picture, PngError* error)
-{
+bool read_png(FILE* file, HOST_PICTURE* picture, PngError* error) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -86,8 +80,7 @@ bool read_png(FILE* file, HOST_PICTURE* picture, PngError* error)
 }
 
 // Writes frame with palette to path; false with the reason in error (and no file).
-bool write_png_file(const char* path, const HostFrame& frame, const png_color* palette, std::string* error)
-{
+bool write_png_file(const char* path, const HostFrame& frame, const png_color* palette, std::string* error) {
     FILE* file = std::fopen(path, "wb");
     if (!file) {
         *error = std::strerror(errno);
@@ -107,16 +100,14 @@ bool write_png_file(const char* path, const HostFrame& frame, const png_color* p
 }
 
 // 256 RGB triples of 6-bit DAC values, widened as the screen shows them.
-void widen_palette(const uint8_t* dac, png_color* palette)
-{
+void widen_palette(const uint8_t* dac, png_color* palette) {
     for (int i = 0; i < 256; ++i)
         palette[i] = {host_widen(dac[3 * i]), host_widen(dac[3 * i + 1]), host_widen(dac[3 * i + 2])};
 }
 
 }  // namespace
 
-bool host_shot_write(const char* path, std::string* error)
-{
+bool host_shot_write(const char* path, std::string* error) {
     PC_DISPLAY display = pc_display();
     HostFrame frame;
     host_display_frame(display, &frame);
@@ -125,8 +116,7 @@ bool host_shot_write(const char* path, std::string* error)
     return write_png_file(path, frame, palette, error);
 }
 
-bool host_write_png(const char* path, const uint8_t* indices, int width, int height, const uint8_t* dac)
-{
+bool host_write_png(const char* path, const uint8_t* indices, int width, int height, const uint8_t* dac) {
     HostFrame frame;
     frame.width = width;
     frame.height = height;
@@ -139,14 +129,12 @@ bool host_write_png(const char* path, const uint8_t* indices, int width, int hei
     return false;
 }
 
-bool host_write_shot(const char* path)
-{
+bool host_write_shot(const char* path) {
     std::string error;
     return host_shot_write(path, &error);
 }
 
-bool host_read_png(const char* path, HOST_PICTURE* picture)
-{
+bool host_read_png(const char* path, HOST_PICTURE* picture) {
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         std::fprintf(stderr, "host_read_png: %s: %s\n", path, std::strerror(errno));

@@ -3,8 +3,7 @@
 #include "host/host.h"
 #include "host/host_internal.h"
 
-__attribute__((weak)) void host_start(const char* program, int argc, char** argv)
-{
+__attribute__((weak)) void host_start(const char* program, int argc, char** argv) {
     host_common_start(program, argc, argv);
     host_install_headless();
 }

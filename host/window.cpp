@@ -17,8 +17,8 @@
 #include <thread>
 
 // SDL scancodes are USB HID usage numbers, which the scan-code table uses.
-static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_UP == 82 &&
-              SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_PAUSE == 72 && SDL_SCANCODE_LCTRL == 224);
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_8 == 96 &&
+              SDL_SCANCODE_PAUSE == 72 && SDL_SCANCODE_LCTRL == 224);
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Window {
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_service, last_present;
     double tick_fraction = 0;
-    int held_scancode = -1;  // the key the PC repeats
+    int held_scancode = -1;                           // the key the PC repeats
     std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
     HostFrame frame, shown;  // the display now, and as last drawn
@@ -45,21 +45,16 @@ struct Window {
 };
 Window win;
 
-[[noreturn]] void no_window()
-{
+[[noreturn]] void no_window() {
     std::fprintf(stderr, "%s: cannot open a window (%s); set MORVIT_VIDEO=headless to run without a display\n",
                  host_program(), SDL_GetError());
     std::exit(1);
 }
 
-double seconds_since(Clock::time_point then)
-{
-    return std::chrono::duration<double>(Clock::now() - then).count();
-}
+double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
 // Real time into the BIOS tick count and the keyboard's typematic repeat.
-void advance_time()
-{
+void advance_time() {
     Clock::time_point now = Clock::now();
     double seconds = std::chrono::duration<double>(now - win.last_service).count();
     win.last_service = now;
@@ -70,8 +65,7 @@ void advance_time()
     pc_keyboard_typematic_advance(std::min(seconds * 1000, max_typematic_step_ms));
 }
 
-int chosen_scale(int width, int height)
-{
+int chosen_scale(int width, int height) {
     if (const char* text = std::getenv("MORVIT_SCALE"); text && *text) {
         char* end = nullptr;
         long scale = std::strtol(text, &end, 10);
@@ -83,8 +77,7 @@ int chosen_scale(int width, int height)
     return std::max(1, std::min(bounds.w / width, bounds.h / height));
 }
 
-void open_window(int width, int height)
-{
+void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
     std::atexit(SDL_Quit);
@@ -105,8 +98,7 @@ void open_window(int width, int height)
     win.last_present = Clock::now();
 }
 
-void ensure_texture(int width, int height)
-{
+void ensure_texture(int width, int height) {
     if (win.texture && win.texture_width == width && win.texture_height == height) return;
     if (win.texture) SDL_DestroyTexture(win.texture);
     win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -119,8 +111,7 @@ void ensure_texture(int width, int height)
 
 // The display as the monitor would show it: indices through the DAC. An
 // unchanged picture is not drawn again unless forced (window exposed).
-void draw(bool force)
-{
+void draw(bool force) {
     PC_DISPLAY display = pc_display();
     host_display_frame(display, &win.frame);
     std::array<uint32_t, 256> colours;
@@ -149,8 +140,7 @@ void draw(bool force)
 }
 
 // At most one picture per refresh, even where vsync is not honoured.
-void present_paced()
-{
+void present_paced() {
     if (!win.visible) return;
     draw(false);
     double early = win.frame_seconds - seconds_since(win.last_present);
@@ -160,20 +150,17 @@ void present_paced()
 
 // The pointer is held (relative mode, hidden) while the window shows a
 // graphics mode and has focus, unless Ctrl+F10 let it go.
-void update_hold()
-{
+void update_hold() {
     win.pointer_held = win.visible && win.focused && win.hold;
     if (win.window) SDL_SetRelativeMouseMode(win.pointer_held ? SDL_TRUE : SDL_FALSE);
 }
 
-bool file_exists(const std::string& path)
-{
+bool file_exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
 
-void save_shot()
-{
+void save_shot() {
     const char* dir = std::getenv("MORVIT_SHOTS");
     std::string prefix = std::string(dir && *dir ? dir : ".") + "/" + host_program() + "-";
     std::string path;
@@ -189,17 +176,17 @@ void save_shot()
         std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), path.c_str(), error.c_str());
 }
 
-void toggle_fullscreen()
-{
+void toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // The host's own chords; true when the key is taken by the host.
-bool host_chord(SDL_Scancode key, Uint16 mod)
-{
-    if (key == SDL_SCANCODE_PRINTSCREEN) save_shot();
-    else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) toggle_fullscreen();
+bool host_chord(SDL_Scancode key, Uint16 mod) {
+    if (key == SDL_SCANCODE_PRINTSCREEN)
+        save_shot();
+    else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))
+        toggle_fullscreen();
     else if (key == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) {
         win.hold = !win.hold;
         update_hold();
@@ -209,14 +196,12 @@ bool host_chord(SDL_Scancode key, Uint16 mod)
     return true;
 }
 
-void release_typematic()
-{
+void release_typematic() {
     win.held_scancode = -1;
     pc_keyboard_hold(nullptr, 0);
 }
 
-void key_down(const SDL_KeyboardEvent& event)
-{
+void key_down(const SDL_KeyboardEvent& event) {
     SDL_Scancode key = event.keysym.scancode;
     if (event.repeat || key >= SDL_NUM_SCANCODES || host_chord(key, event.keysym.mod)) return;
     uint8_t bytes[HOST_KEY_MAX_BYTES];
@@ -228,8 +213,7 @@ void key_down(const SDL_KeyboardEvent& event)
     pc_keyboard_hold(bytes, static_cast<size_t>(count));
 }
 
-void key_up(const SDL_KeyboardEvent& event)
-{
+void key_up(const SDL_KeyboardEvent& event) {
     SDL_Scancode key = event.keysym.scancode;
     if (key >= SDL_NUM_SCANCODES) return;
     if (win.swallowed[key]) {
@@ -242,45 +226,53 @@ void key_up(const SDL_KeyboardEvent& event)
     if (count > 0) pc_keyboard_send(bytes, static_cast<size_t>(count));
 }
 
-void mouse_button(const SDL_MouseButtonEvent& event, bool down)
-{
+void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
     static constexpr int buttons[] = {-1, 0, 2, 1};  // SDL left, middle, right
     if (win.pointer_held && event.button < 4 && buttons[event.button] >= 0)
         pc_mouse_button(buttons[event.button], down);
 }
 
-void window_event(const SDL_WindowEvent& event)
-{
+void window_event(const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         win.focused = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         if (!win.focused) release_typematic();
         update_hold();
-    } else if ((event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
-               win.visible) {
+    } else if ((event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED) && win.visible) {
         draw(true);
     }
 }
 
-void handle(const SDL_Event& event)
-{
+void handle(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: host_quit(); break;
-    case SDL_WINDOWEVENT: window_event(event.window); break;
-    case SDL_KEYDOWN: key_down(event.key); break;
-    case SDL_KEYUP: key_up(event.key); break;
-    case SDL_MOUSEMOTION:
-        if (win.pointer_held && (event.motion.xrel || event.motion.yrel))
-            pc_mouse_motion(event.motion.xrel, event.motion.yrel);
-        break;
-    case SDL_MOUSEBUTTONDOWN: mouse_button(event.button, true); break;
-    case SDL_MOUSEBUTTONUP: mouse_button(event.button, false); break;
-    default: break;
+        case SDL_QUIT:
+            host_quit();
+            break;
+        case SDL_WINDOWEVENT:
+            window_event(event.window);
+            break;
+        case SDL_KEYDOWN:
+            key_down(event.key);
+            break;
+        case SDL_KEYUP:
+            key_up(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            if (win.pointer_held && (event.motion.xrel || event.motion.yrel))
+                pc_mouse_motion(event.motion.xrel, event.motion.yrel);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            mouse_button(event.button, true);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            mouse_button(event.button, false);
+            break;
+        default:
+            break;
     }
 }
 
 // Handles every waiting event; true when there was one.
-bool pump()
-{
+bool pump() {
     if (!win.window) return false;
     bool any = false;
     SDL_Event event;
@@ -291,8 +283,7 @@ bool pump()
     return any;
 }
 
-void window_frame_end()
-{
+void window_frame_end() {
     present_paced();
     pump();
     advance_time();
@@ -301,8 +292,7 @@ void window_frame_end()
 
 // A waiting program: sleep until input comes or a short while passes, and
 // keep the window current (the mouse callback may draw on the visible page).
-void window_idle()
-{
+void window_idle() {
     if (!pump()) {
         SDL_Event event;
         if (win.window && SDL_WaitEventTimeout(&event, idle_wait_ms)) {
@@ -320,8 +310,7 @@ void window_idle()
     host_script_service(false);
 }
 
-void window_mode_changed(int mode)
-{
+void window_mode_changed(int mode) {
     if (mode == 3) {
         if (win.window) SDL_HideWindow(win.window);
         win.visible = false;
@@ -342,8 +331,7 @@ const PC_HOST_HOOKS window_hooks = {window_frame_end, window_idle, window_mode_c
 
 }  // namespace
 
-void host_start(const char* program, int argc, char** argv)
-{
+void host_start(const char* program, int argc, char** argv) {
     host_common_start(program, argc, argv);
     if (host_headless_requested()) {
         host_install_headless();

@@ -143,8 +143,7 @@ void surface_copy(Surface& s, int x, int y, const uint8_t* pixels, int count) {
         std::memcpy(s.memory + size_t(y) * s.stride + size_t(x), pixels, size_t(count));
         return;
     }
-    banked_span(s, x, y, count,
-                [pixels](uint8_t* p, int n, int done) { std::memcpy(p, pixels + done, size_t(n)); });
+    banked_span(s, x, y, count, [pixels](uint8_t* p, int n, int done) { std::memcpy(p, pixels + done, size_t(n)); });
 }
 
 }  // namespace kit_private

@@ -28,23 +28,23 @@ void kit_reset_text_screen();             // text screen cleared after leaving g
 
 void kit_set_color(int index);
 void kit_move_to(int x, int y);
-void kit_set_text_justify(int horizontal, int vertical);  // h -1 left; v 1 hangs below
-void kit_print_text(const char* text, int count);         // built-in 8x16, set pixels only, unclipped
-const uint8_t* kit_get_glyph8x16(unsigned char code);     // 16 rows, bit 7 = leftmost pixel
-void kit_draw_line_to(int x, int y);                      // clipped; cursor ends at (x, y)
+void kit_set_text_justify(int horizontal, int vertical);     // h -1 left; v 1 hangs below
+void kit_print_text(const char* text, int count);            // built-in 8x16, set pixels only, unclipped
+const uint8_t* kit_get_glyph8x16(unsigned char code);        // 16 rows, bit 7 = leftmost pixel
+void kit_draw_line_to(int x, int y);                         // clipped; cursor ends at (x, y)
 void kit_fill_rect(int minx, int maxx, int miny, int maxy);  // inclusive, unclipped
 void kit_set_clip_rect(int minx, int maxx, int miny, int maxy);
 
 void kit_set_visual_page(int page);
 void kit_set_active_page(int page);
 
-void kit_read_dac(int first, int count, uint8_t* rgb);        // count triples, 0..63
+void kit_read_dac(int first, int count, uint8_t* rgb);  // count triples, 0..63
 void kit_write_dac(int first, int count, const uint8_t* rgb);
 
 int kit_load_font(const char* file_name);  // id 1..32; 0 on failure
 void kit_select_font(int id);
-void kit_unload_font(int id);              // -1 unloads all
-int kit_get_font();                        // current font id, 0 when none
+void kit_unload_font(int id);  // -1 unloads all
+int kit_get_font();            // current font id, 0 when none
 
 int kit_read_pcx_header(const char* file_name, uint8_t* header128);  // 0; -1 no file; -2 not PCX
 void kit_get_pcx_extent(const uint8_t* header, int* xmin, int* xmax, int* ymin, int* ymax);
@@ -67,10 +67,10 @@ int kit_get_page_first_bank(int page);  // bank (64 KiB units) where the page be
 int kit_get_bytes_per_line();
 int kit_get_mode_width();
 int kit_get_mode_height();
-bool kit_is_banked_mode(int mode);      // 24..27
-void kit_switch_bank(int bank);         // selects the video window's bank (read and write)
-int kit_get_bank();                     // bank selected last, -1 unknown
-uint8_t* kit_get_window();              // the 64 KiB video window
+bool kit_is_banked_mode(int mode);  // 24..27
+void kit_switch_bank(int bank);     // selects the video window's bank (read and write)
+int kit_get_bank();                 // bank selected last, -1 unknown
+uint8_t* kit_get_window();          // the 64 KiB video window
 bool kit_virtual_buffer_open();
 uint8_t* kit_get_virtual_buffer_base();  // null when none open
 int kit_get_virtual_buffer_width();

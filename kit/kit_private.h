@@ -9,8 +9,8 @@
 namespace kit_private {
 
 struct Mode {
-    int number;        // kit mode number
-    uint16_t vbe;      // VBE mode number (3 for text)
+    int number;    // kit mode number
+    uint16_t vbe;  // VBE mode number (3 for text)
     int width, height;
 };
 
@@ -23,11 +23,11 @@ struct VirtualBuffer {
 struct State {
     const Mode* mode = nullptr;  // never null once the kit is initialised
     int bytes_per_line = 0;
-    int granularity_kb = 64;     // VBE window granularity
-    int write_window = 0;        // 0 = A, 1 = B
+    int granularity_kb = 64;  // VBE window granularity
+    int write_window = 0;     // 0 = A, 1 = B
     int read_window = 0;
     uint32_t window_address = 0xA0000;
-    int bank = -1;               // last bank the kit selected
+    int bank = -1;  // last bank the kit selected
     int active_page = 0, visual_page = 0;
 
     int color = 0;
@@ -45,11 +45,11 @@ State& state();
 // The surface drawing goes to: the open virtual buffer, the active page of a
 // banked mode, or nothing (text mode). All writes are bounded to it.
 struct Surface {
-    uint8_t* memory;        // virtual buffer memory, null for a video page
-    int width, height;      // 0 x 0 when there is nothing to draw on
-    uint32_t stride;        // bytes from one row to the next
-    uint32_t page_offset;   // video memory offset of the page's pixel (0, 0)
-    int bank;               // bank selected during this operation, -1 unknown
+    uint8_t* memory;       // virtual buffer memory, null for a video page
+    int width, height;     // 0 x 0 when there is nothing to draw on
+    uint32_t stride;       // bytes from one row to the next
+    uint32_t page_offset;  // video memory offset of the page's pixel (0, 0)
+    int bank;              // bank selected during this operation, -1 unknown
 };
 
 Surface current_surface();

@@ -128,8 +128,8 @@ void expand_line(const PcxInfo& info, const uint8_t* line, uint8_t* pixels) {
 }
 
 bool has_palette_trailer(const PcxInfo& info, const std::vector<uint8_t>& file) {
-    return info.version >= 5 && info.bits == 8 && info.planes == 1 &&
-           file.size() >= kHeaderSize + kTrailerSize && file[file.size() - kTrailerSize] == kTrailerMarker;
+    return info.version >= 5 && info.bits == 8 && info.planes == 1 && file.size() >= kHeaderSize + kTrailerSize &&
+           file[file.size() - kTrailerSize] == kTrailerMarker;
 }
 
 void load_palette(const std::vector<uint8_t>& file) {

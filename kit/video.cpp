@@ -68,8 +68,7 @@ void read_window_layout(const Mode& mode) {
     std::array<uint8_t, 256> info{};
     if (!vbe_buffer_call(0x4F01, mode.vbe, info.data(), info.size())) return;
     const int pitch = word_at(&info[0x10]);
-    if (pitch >= mode.width && uint64_t(pitch) * mode.height * 2 <= PC_VIDEO_MEMORY_SIZE)
-        st.bytes_per_line = pitch;
+    if (pitch >= mode.width && uint64_t(pitch) * mode.height * 2 <= PC_VIDEO_MEMORY_SIZE) st.bytes_per_line = pitch;
     const int granularity = word_at(&info[4]);
     if (granularity > 0 && granularity <= 64 && 64 % granularity == 0) st.granularity_kb = granularity;
     const int b_attributes = info[3] & 7;
@@ -93,8 +92,7 @@ State& state() {
 }
 
 KIT_CLIP clip_intersect(KIT_CLIP a, KIT_CLIP b) {
-    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny),
-            std::min(a.maxy, b.maxy)};
+    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
 }
 
 void reset_drawing_state() {

@@ -48,8 +48,18 @@ constexpr uint16_t word(int scan, int ascii) { return uint16_t(scan << 8 | (asci
 // Keys without prefix, by scan code 0x00..0x58.
 constexpr std::array<KeyWords, 0x59> plain_keys() {
     std::array<KeyWords, 0x59> t{};
-    const char* lower = "\0\x1b" "1234567890-=\b\t" "qwertyuiop[]\r\0" "asdfghjkl;'`\0\\" "zxcvbnm,./\0*\0 ";
-    const char* upper = "\0\x1b" "!@#$%^&*()_+\b\t" "QWERTYUIOP{}\r\0" "ASDFGHJKL:\"~\0|" "ZXCVBNM<>?\0*\0 ";
+    const char* lower =
+        "\0\x1b"
+        "1234567890-=\b\t"
+        "qwertyuiop[]\r\0"
+        "asdfghjkl;'`\0\\"
+        "zxcvbnm,./\0*\0 ";
+    const char* upper =
+        "\0\x1b"
+        "!@#$%^&*()_+\b\t"
+        "QWERTYUIOP{}\r\0"
+        "ASDFGHJKL:\"~\0|"
+        "ZXCVBNM<>?\0*\0 ";
     for (int scan = 1; scan <= 0x39; ++scan) {
         const char c = lower[scan], s = upper[scan];
         if (c == 0) continue;  // the shift keys
@@ -161,19 +171,20 @@ bool front_key(bool enhanced, uint16_t* key) {
 bool shift_key(int scan, bool grey, bool release) {
     const bool down = !release;
     switch (scan) {
-    case 0x2A:
-    case 0x36:
-        if (!grey) set_bits(flags(), scan == 0x2A ? LEFT_SHIFT : RIGHT_SHIFT, down);
-        return true;  // with 0xE0: the fake shifts around grey keys
-    case 0x1D:
-        set_bits(grey ? flags3() : flags2(), grey ? RIGHT_CTRL_HELD : LEFT_CTRL_HELD, down);
-        set_bits(flags(), CTRL, (flags2() & LEFT_CTRL_HELD) || (flags3() & RIGHT_CTRL_HELD));
-        return true;
-    case 0x38:
-        set_bits(grey ? flags3() : flags2(), grey ? RIGHT_ALT_HELD : LEFT_ALT_HELD, down);
-        set_bits(flags(), ALT, (flags2() & LEFT_ALT_HELD) || (flags3() & RIGHT_ALT_HELD));
-        return true;
-    default: break;
+        case 0x2A:
+        case 0x36:
+            if (!grey) set_bits(flags(), scan == 0x2A ? LEFT_SHIFT : RIGHT_SHIFT, down);
+            return true;  // with 0xE0: the fake shifts around grey keys
+        case 0x1D:
+            set_bits(grey ? flags3() : flags2(), grey ? RIGHT_CTRL_HELD : LEFT_CTRL_HELD, down);
+            set_bits(flags(), CTRL, (flags2() & LEFT_CTRL_HELD) || (flags3() & RIGHT_CTRL_HELD));
+            return true;
+        case 0x38:
+            set_bits(grey ? flags3() : flags2(), grey ? RIGHT_ALT_HELD : LEFT_ALT_HELD, down);
+            set_bits(flags(), ALT, (flags2() & LEFT_ALT_HELD) || (flags3() & RIGHT_ALT_HELD));
+            return true;
+        default:
+            break;
     }
     if (grey) return false;
     // Lock keys toggle on a first press; the held bit (0x418) shadows the
@@ -186,7 +197,9 @@ bool shift_key(int scan, bool grey, bool release) {
 }
 
 uint16_t key_word(int scan, bool grey) {
-    const KeyWords words = grey ? grey_key(scan) : scan < int(PLAIN_KEYS.size()) ? PLAIN_KEYS[size_t(scan)] : KeyWords{};
+    const KeyWords words = grey                            ? grey_key(scan)
+                           : scan < int(PLAIN_KEYS.size()) ? PLAIN_KEYS[size_t(scan)]
+                                                           : KeyWords{};
     const uint8_t f = flags();
     if (f & ALT) return words.alt;
     if (f & CTRL) return words.ctrl;
@@ -252,9 +265,9 @@ void shift_status(Call& call, bool enhanced) {
     set_low_byte(call.regs.x.eax, flags());
     if (!enhanced) return;
     const uint8_t f2 = flags2(), f3 = flags3();
-    const uint8_t held = uint8_t((f2 & LEFT_CTRL_HELD ? 0x01 : 0) | (f2 & LEFT_ALT_HELD ? 0x02 : 0) |
-                                 (f3 & RIGHT_CTRL_HELD ? 0x04 : 0) | (f3 & RIGHT_ALT_HELD ? 0x08 : 0) |
-                                 (f2 & (SCROLL_ON | NUM_ON | CAPS_ON)));
+    const uint8_t held =
+        uint8_t((f2 & LEFT_CTRL_HELD ? 0x01 : 0) | (f2 & LEFT_ALT_HELD ? 0x02 : 0) | (f3 & RIGHT_CTRL_HELD ? 0x04 : 0) |
+                (f3 & RIGHT_ALT_HELD ? 0x08 : 0) | (f2 & (SCROLL_ON | NUM_ON | CAPS_ON)));
     set_high_byte(call.regs.x.eax, held);
 }
 
@@ -284,15 +297,24 @@ void bios_keyboard_irq() {
 void bios_keyboard_service(Call& call) {
     PC_REGS& r = call.regs;
     switch (r.h.ah) {
-    case 0x00: return read_key(call, false);
-    case 0x10: return read_key(call, true);
-    case 0x01: return peek_key(call, false);
-    case 0x11: return peek_key(call, true);
-    case 0x02: return shift_status(call, false);
-    case 0x12: return shift_status(call, true);
-    case 0x03: return typematic(call);
-    case 0x05: return set_low_byte(r.x.eax, buffer_put(r.w.cx) ? 0 : 1);
-    default: return;
+        case 0x00:
+            return read_key(call, false);
+        case 0x10:
+            return read_key(call, true);
+        case 0x01:
+            return peek_key(call, false);
+        case 0x11:
+            return peek_key(call, true);
+        case 0x02:
+            return shift_status(call, false);
+        case 0x12:
+            return shift_status(call, true);
+        case 0x03:
+            return typematic(call);
+        case 0x05:
+            return set_low_byte(r.x.eax, buffer_put(r.w.cx) ? 0 : 1);
+        default:
+            return;
     }
 }
 

@@ -18,15 +18,14 @@ namespace {
 // black entries.
 constexpr std::array<uint8_t, 768> default_palette() {
     std::array<uint8_t, 768> p{};
-    constexpr uint8_t cga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    constexpr uint8_t cga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                                    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     constexpr uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // The five channel levels of each hue block, low to high.
-    constexpr uint8_t levels[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-                                      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-                                      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    constexpr uint8_t levels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     // Level of one channel along the hue circle: up, full, down, off.
     constexpr auto ramp = [](int k) { return k <= 4 ? k : k <= 12 ? 4 : k <= 16 ? 16 - k : 0; };
     for (int i = 0; i < 16; ++i)
@@ -37,7 +36,7 @@ constexpr std::array<uint8_t, 768> default_palette() {
     for (int block = 0; block < 9; ++block)
         for (int hue = 0; hue < 24; ++hue) {
             const int entry = 32 + 24 * block + hue;
-            p[3 * entry + 0] = levels[block][ramp(hue)];             // red leads
+            p[3 * entry + 0] = levels[block][ramp(hue)];              // red leads
             p[3 * entry + 1] = levels[block][ramp((hue + 16) % 24)];  // green
             p[3 * entry + 2] = levels[block][ramp((hue + 8) % 24)];   // blue
         }
@@ -70,34 +69,39 @@ void dac_load_default_palette() { dac.rgb = DEFAULT_PALETTE; }
 
 uint8_t dac_read(uint16_t port) {
     switch (port) {
-    case 0x3C6: return dac.pixel_mask;
-    case 0x3C7: return dac.reading ? 3 : 0;
-    case 0x3C8: return dac.write_index;
-    default: {
-        const uint8_t value = dac.rgb[3 * dac.read_index + dac.read_component];
-        step(dac.read_index, dac.read_component);
-        return value;
-    }
+        case 0x3C6:
+            return dac.pixel_mask;
+        case 0x3C7:
+            return dac.reading ? 3 : 0;
+        case 0x3C8:
+            return dac.write_index;
+        default: {
+            const uint8_t value = dac.rgb[3 * dac.read_index + dac.read_component];
+            step(dac.read_index, dac.read_component);
+            return value;
+        }
     }
 }
 
 void dac_write(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C6: dac.pixel_mask = value; break;
-    case 0x3C7:
-        dac.read_index = value;
-        dac.read_component = 0;
-        dac.reading = true;
-        break;
-    case 0x3C8:
-        dac.write_index = value;
-        dac.write_component = 0;
-        dac.reading = false;
-        break;
-    default:
-        dac.rgb[3 * dac.write_index + dac.write_component] = value & 0x3F;
-        step(dac.write_index, dac.write_component);
-        break;
+        case 0x3C6:
+            dac.pixel_mask = value;
+            break;
+        case 0x3C7:
+            dac.read_index = value;
+            dac.read_component = 0;
+            dac.reading = true;
+            break;
+        case 0x3C8:
+            dac.write_index = value;
+            dac.write_component = 0;
+            dac.reading = false;
+            break;
+        default:
+            dac.rgb[3 * dac.write_index + dac.write_component] = value & 0x3F;
+            step(dac.write_index, dac.write_component);
+            break;
     }
 }
 

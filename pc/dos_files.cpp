@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -37,9 +35,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
+bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool has_drive_prefix(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' && ascii_lower(path[0]) >= 'a' && ascii_lower(path[0]) <= 'z';
@@ -152,9 +148,7 @@ bool pattern_matches(std::string_view pattern, std::string_view name) {
            name.find('.') == std::string_view::npos && glob_match(pattern.substr(0, pattern.size() - 2), name);
 }
 
-bool has_wildcard(std::string_view pattern) {
-    return pattern.find_first_of("*?") != std::string_view::npos;
-}
+bool has_wildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 // ---------------------------------------------------------------------------
 // Entries as DOS sees them.
@@ -324,7 +318,7 @@ bool deliver_next_name(PC_FIND* record) {
     const std::vector<std::string>& names = listing_cache.names(*record);
     const std::string_view last = record->last;
     for (auto it = std::upper_bound(names.begin(), names.end(), last,
-                                    [](std::string_view value, const std::string& name) { return value < name; });
+                                    [](std::string_view value, const std::string&name) { return value < name; });
          it != names.end(); ++it) {
         Entry entry;
         if (pattern_matches(record->pattern, *it) && describe(join(record->directory, *it), *it, &entry) &&
@@ -492,10 +486,6 @@ int pc_dos_findfirst(const char* pattern, unsigned attributes, PC_FIND* record) 
     return advance(record) ? 0 : search_failed(PC_DOS_FILE_NOT_FOUND);
 }
 
-int pc_dos_findnext(PC_FIND* record) {
-    return advance(record) ? 0 : search_failed(PC_DOS_NO_MORE_FILES);
-}
+int pc_dos_findnext(PC_FIND* record) { return advance(record) ? 0 : search_failed(PC_DOS_NO_MORE_FILES); }
 
-int pc_dos_findclose(PC_FIND*) {
-    return 0;
-}
+int pc_dos_findclose(PC_FIND*) { return 0; }

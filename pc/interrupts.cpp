@@ -78,23 +78,33 @@ void simulate_real_mode_interrupt(Call& call) {
 
 void dpmi_service(Call& call) {
     switch (call.regs.w.ax) {
-    case 0x0100: return dpmi_allocate(call);
-    case 0x0101: return dpmi_free(call);
-    case 0x0300: return simulate_real_mode_interrupt(call);
-    default:
-        call.regs.x.cflag = 1;
-        set_word(call.regs.x.eax, 0x8001);  // unsupported function
-        return;
+        case 0x0100:
+            return dpmi_allocate(call);
+        case 0x0101:
+            return dpmi_free(call);
+        case 0x0300:
+            return simulate_real_mode_interrupt(call);
+        default:
+            call.regs.x.cflag = 1;
+            set_word(call.regs.x.eax, 0x8001);  // unsupported function
+            return;
     }
 }
 
 // The BIOS and driver services both modes reach; false when intno has none.
 bool bios_service(int intno, Call& call) {
     switch (intno) {
-    case 0x10: video_bios(call); return true;
-    case 0x16: bios_keyboard_service(call); return true;
-    case 0x33: mouse_service(call); return true;
-    default: return false;
+        case 0x10:
+            video_bios(call);
+            return true;
+        case 0x16:
+            bios_keyboard_service(call);
+            return true;
+        case 0x33:
+            mouse_service(call);
+            return true;
+        default:
+            return false;
     }
 }
 

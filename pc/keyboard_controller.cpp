@@ -34,9 +34,9 @@ constexpr uint8_t PORT_B_REFRESH = 0x10;
 
 // Delay codes 0..3 and rate codes 0..31 of the typematic command.
 constexpr std::array<int, 4> DELAYS_MS{250, 500, 750, 1000};
-constexpr std::array<double, 32> RATES_PER_SECOND{
-    30.0, 26.7, 24.0, 21.8, 20.0, 18.5, 17.1, 16.0, 15.0, 13.3, 12.0, 10.9, 10.0, 9.2, 8.6, 8.0,
-    7.5,  6.7,  6.0,  5.5,  5.0,  4.6,  4.3,  4.0,  3.7,  3.3,  3.0,  2.7,  2.5,  2.3, 2.1, 2.0};
+constexpr std::array<double, 32> RATES_PER_SECOND{30.0, 26.7, 24.0, 21.8, 20.0, 18.5, 17.1, 16.0, 15.0, 13.3, 12.0,
+                                                  10.9, 10.0, 9.2,  8.6,  8.0,  7.5,  6.7,  6.0,  5.5,  5.0,  4.6,
+                                                  4.3,  4.0,  3.7,  3.3,  3.0,  2.7,  2.5,  2.3,  2.1,  2.0};
 
 struct Typematic {
     int delay_code = TYPEMATIC_POWER_ON_DELAY;
@@ -87,13 +87,14 @@ bool kbc_pending() { return !kbc.fifo.empty(); }
 
 uint8_t kbc_read(uint16_t port) {
     switch (port) {
-    case 0x60:
-        kbc.output_full = false;
-        return kbc.output;
-    case 0x61:
-        kbc.port_b ^= PORT_B_REFRESH;
-        return kbc.port_b;
-    default: return uint8_t(STATUS_SYSTEM_FLAG | STATUS_NOT_INHIBITED | (kbc.output_full ? STATUS_OUTPUT_FULL : 0));
+        case 0x60:
+            kbc.output_full = false;
+            return kbc.output;
+        case 0x61:
+            kbc.port_b ^= PORT_B_REFRESH;
+            return kbc.port_b;
+        default:
+            return uint8_t(STATUS_SYSTEM_FLAG | STATUS_NOT_INHIBITED | (kbc.output_full ? STATUS_OUTPUT_FULL : 0));
     }
 }
 

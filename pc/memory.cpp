@@ -129,8 +129,8 @@ void give_child_own_video_memory() {
 Memory& memory() {
     static Memory m = [] {
         Memory init;
-        void* conventional = mmap(nullptr, PC_CONVENTIONAL_SIZE, PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* conventional =
+            mmap(nullptr, PC_CONVENTIONAL_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (conventional == MAP_FAILED) fail("pc: conventional memory");
         init.conventional = static_cast<uint8_t*>(conventional);
         init.video_file = create_video_file();
@@ -256,9 +256,7 @@ uint8_t* pc_linear(uint32_t address) {
 
 uint8_t* pc_video_memory() { return pc_private::memory().video; }
 
-void pc_ticks_advance(uint32_t ticks) {
-    pc_private::store_dword(PC_TICKS_ADDRESS, pc_ticks() + ticks);
-}
+void pc_ticks_advance(uint32_t ticks) { pc_private::store_dword(PC_TICKS_ADDRESS, pc_ticks() + ticks); }
 
 uint32_t pc_ticks() {
     const volatile uint8_t* p = pc_linear(PC_TICKS_ADDRESS);

@@ -39,7 +39,7 @@ struct Mouse {
     bool present = true;
     int x = 320, y = 100;  // as after a reset in text mode
     Range range;
-    uint16_t buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
+    uint16_t buttons = 0;                  // bit 0 left, bit 1 right, bit 2 middle
     int32_t counter_x = 0, counter_y = 0;  // mickeys since the last function 0x0B
     int32_t total_x = 0, total_y = 0;      // mickeys for the handler's SI and DI
     uint16_t event_mask = 0;
@@ -141,28 +141,31 @@ void mouse_service(Call& call) {
     if (function == 0) return reset(r);
     if (!mouse.present) return;
     switch (function) {
-    case 0x03:
-        set_word(r.x.ebx, mouse.buttons);
-        set_word(r.x.ecx, uint16_t(mouse.x));
-        set_word(r.x.edx, uint16_t(mouse.y));
-        return;
-    case 0x04:
-        mouse.x = int16_t(r.w.cx);
-        mouse.y = int16_t(r.w.dx);
-        clamp_position();
-        return;
-    case 0x07: return set_range(r, false);
-    case 0x08: return set_range(r, true);
-    case 0x0B:
-        set_word(r.x.ecx, take_counter(mouse.counter_x));
-        set_word(r.x.edx, take_counter(mouse.counter_y));
-        return;
-    case 0x0C:
-        mouse.event_mask = r.w.cx;
-        mouse.callback = r.callback;
-        if (!mouse.callback || !mouse.event_mask) mouse.pending.clear();
-        return;
-    default: return;
+        case 0x03:
+            set_word(r.x.ebx, mouse.buttons);
+            set_word(r.x.ecx, uint16_t(mouse.x));
+            set_word(r.x.edx, uint16_t(mouse.y));
+            return;
+        case 0x04:
+            mouse.x = int16_t(r.w.cx);
+            mouse.y = int16_t(r.w.dx);
+            clamp_position();
+            return;
+        case 0x07:
+            return set_range(r, false);
+        case 0x08:
+            return set_range(r, true);
+        case 0x0B:
+            set_word(r.x.ecx, take_counter(mouse.counter_x));
+            set_word(r.x.edx, take_counter(mouse.counter_y));
+            return;
+        case 0x0C:
+            mouse.event_mask = r.w.cx;
+            mouse.callback = r.callback;
+            if (!mouse.callback || !mouse.event_mask) mouse.pending.clear();
+            return;
+        default:
+            return;
     }
 }
 

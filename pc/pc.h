@@ -22,7 +22,7 @@ struct PC_BYTEREGS {
     uint8_t al, ah, _ax_hi[2], bl, bh, _bx_hi[2], cl, ch, _cx_hi[2], dl, dh, _dx_hi[2];
 };
 
-typedef void (*PC_IntHandler)(void);               // an interrupt handler (vector table entry)
+typedef void (*PC_IntHandler)(void);  // an interrupt handler (vector table entry)
 struct PC_REGS;
 typedef void (*PC_MouseCallback)(const PC_REGS* regs);  // mouse driver user event handler
 
@@ -34,9 +34,9 @@ struct PC_REGS {
     };
     // The flat model hands 32-bit near pointers in EDX/EDI; on a 64-bit host
     // they travel here instead:
-    void* ptr;                    // DPMI 0x0300: the real-mode register structure (ES:EDI)
-    PC_IntHandler handler;        // INT 21h 0x25 (in: DS:EDX) and 0x35 (out: ES:EBX)
-    PC_MouseCallback callback;    // INT 33h 0x0C: ES:EDX
+    void* ptr;                  // DPMI 0x0300: the real-mode register structure (ES:EDI)
+    PC_IntHandler handler;      // INT 21h 0x25 (in: DS:EDX) and 0x35 (out: ES:EBX)
+    PC_MouseCallback callback;  // INT 33h 0x0C: ES:EDX
 };
 
 struct PC_SREGS {
@@ -116,8 +116,8 @@ bool pc_input_asked();
 // ---------------------------------------------------------------------------
 // Host side. The host installs hooks, feeds input and reads the display.
 struct PC_HOST_HOOKS {
-    void (*frame_end)();          // display start changed (a page flip): present, pump input
-    void (*idle)();               // program waits: pump input, sleep briefly when nothing came
+    void (*frame_end)();             // display start changed (a page flip): present, pump input
+    void (*idle)();                  // program waits: pump input, sleep briefly when nothing came
     void (*mode_changed)(int mode);  // video mode set: 3 = text, else the VBE mode number
 };
 void pc_set_host_hooks(const PC_HOST_HOOKS* hooks);  // null: no host

@@ -39,9 +39,9 @@ void dpmi_free(Call& call);      // DPMI 0x0101
 // BIOS data area: the fields the PC's BIOS keeps, with their power-on
 // values written by memory_reset (and at the first use of memory).
 constexpr uint32_t BDA = 0x400;
-constexpr uint32_t BDA_SHIFT_FLAGS = 0x417;    // see bios_keyboard.cpp
+constexpr uint32_t BDA_SHIFT_FLAGS = 0x417;  // see bios_keyboard.cpp
 constexpr uint32_t BDA_FLAGS_2 = 0x418;
-constexpr uint32_t BDA_KEY_HEAD = 0x41A;       // type-ahead buffer head, offset from 0x400
+constexpr uint32_t BDA_KEY_HEAD = 0x41A;  // type-ahead buffer head, offset from 0x400
 constexpr uint32_t BDA_KEY_TAIL = 0x41C;
 constexpr uint32_t BDA_VIDEO_MODE = 0x449;
 constexpr uint32_t BDA_COLUMNS = 0x44A;
@@ -50,7 +50,7 @@ constexpr uint32_t BDA_KEY_BUFFER_END = 0x482;
 constexpr uint32_t BDA_FLAGS_3 = 0x496;
 constexpr uint16_t KEY_BUFFER_START = 0x1E;  // 16 words at 0x41E..0x43D
 constexpr uint16_t KEY_BUFFER_END = 0x3E;
-constexpr uint8_t FLAGS_3_ENHANCED = 0x10;   // a 101-key keyboard
+constexpr uint8_t FLAGS_3_ENHANCED = 0x10;  // a 101-key keyboard
 constexpr uint8_t TEXT_MODE = 3;
 
 // Ports (ports.cpp) ----------------------------------------------------------
@@ -91,17 +91,17 @@ bool kbc_pending();  // bytes waiting in the FIFO
 uint8_t kbc_read(uint16_t port);
 void kbc_write(uint16_t port, uint8_t value);
 void kbc_set_typematic(int delay_code, int rate_code);  // 0..3, 0..31
-constexpr int TYPEMATIC_POWER_ON_DELAY = 1;  // 500 ms
-constexpr int TYPEMATIC_POWER_ON_RATE = 11;  // 10.9 per second
+constexpr int TYPEMATIC_POWER_ON_DELAY = 1;             // 500 ms
+constexpr int TYPEMATIC_POWER_ON_RATE = 11;             // 10.9 per second
 
 // BIOS keyboard (bios_keyboard.cpp) -------------------------------------------
 void bios_keyboard_reset();
-void bios_keyboard_irq();  // the default interrupt 9 handler
+void bios_keyboard_irq();                // the default interrupt 9 handler
 void bios_keyboard_service(Call& call);  // INT 16h
 
 // Mouse driver (mouse_driver.cpp) ---------------------------------------------
 void mouse_reset();
-void mouse_deliver();  // pending events to the user callback
+void mouse_deliver();            // pending events to the user callback
 void mouse_service(Call& call);  // INT 33h
 
 }  // namespace pc_private

@@ -126,8 +126,8 @@ void mode_info(Call& call) {
     // Supported, extended information present, colour, graphics; windowed,
     // no linear frame buffer, no BIOS text output.
     put_word(info, 0x00, 0x001B);
-    info[0x02] = 0x07;  // window A: exists, readable, writable
-    info[0x03] = 0x00;  // window B: absent
+    info[0x02] = 0x07;                // window A: exists, readable, writable
+    info[0x03] = 0x00;                // window B: absent
     put_word(info, 0x04, WINDOW_KB);  // granularity
     put_word(info, 0x06, WINDOW_KB);  // size
     put_word(info, 0x08, PC_WINDOW_A_ADDRESS >> 4);
@@ -136,15 +136,15 @@ void mode_info(Call& call) {
     put_word(info, 0x10, m->width);
     put_word(info, 0x12, m->width);
     put_word(info, 0x14, m->height);
-    info[0x16] = 8;   // character cell
+    info[0x16] = 8;  // character cell
     info[0x17] = 16;
-    info[0x18] = 1;   // planes
-    info[0x19] = 8;   // bits per pixel
-    info[0x1A] = 1;   // banks (not CGA/Hercules banking)
-    info[0x1B] = 4;   // memory model: packed pixel
-    info[0x1C] = 0;   // bank size
+    info[0x18] = 1;  // planes
+    info[0x19] = 8;  // bits per pixel
+    info[0x1A] = 1;  // banks (not CGA/Hercules banking)
+    info[0x1B] = 4;  // memory model: packed pixel
+    info[0x1C] = 0;  // bank size
     info[0x1D] = uint8_t(PC_VIDEO_MEMORY_SIZE / (uint32_t(m->width) * m->height) - 1);  // extra pages
-    info[0x1E] = 1;   // reserved, 1 by definition
+    info[0x1E] = 1;                                                                     // reserved, 1 by definition
     set_result(call, VBE_OK);
 }
 
@@ -190,7 +190,6 @@ void set_mode(Call& call) {
     set_result(call, VBE_OK);
 }
 
-
 struct BankObserver {
     PC_BankObserver function = nullptr;
     void* user = nullptr;
@@ -222,11 +221,17 @@ void scan_line_length(Call& call) {
     const uint32_t max_pitch = PC_VIDEO_MEMORY_SIZE / m.height;
     uint32_t pitch = video.bytes_per_line;
     switch (r.h.bl) {
-    case 0:
-    case 2: pitch = r.w.cx; break;
-    case 1: break;
-    case 3: pitch = max_pitch < 0xFFFF ? max_pitch : 0xFFFF; break;
-    default: return set_result(call, VBE_FAILED);
+        case 0:
+        case 2:
+            pitch = r.w.cx;
+            break;
+        case 1:
+            break;
+        case 3:
+            pitch = max_pitch < 0xFFFF ? max_pitch : 0xFFFF;
+            break;
+        default:
+            return set_result(call, VBE_FAILED);
     }
     if (pitch < m.width || pitch > max_pitch) return set_result(call, VBE_NOT_SUPPORTED);
     if (r.h.bl == 0 || r.h.bl == 2) video.bytes_per_line = pitch;
@@ -251,8 +256,7 @@ void display_start(Call& call) {
     }
     if (r.h.bl != 0 && r.h.bl != 0x80) return set_result(call, VBE_FAILED);
     const uint64_t start = uint64_t(r.w.dx) * video.bytes_per_line + r.w.cx;
-    if (r.w.cx >= video.bytes_per_line || start >= PC_VIDEO_MEMORY_SIZE)
-        return set_result(call, VBE_FAILED);
+    if (r.w.cx >= video.bytes_per_line || start >= PC_VIDEO_MEMORY_SIZE) return set_result(call, VBE_FAILED);
     video.start = uint32_t(start);
     set_result(call, VBE_OK);
     const PC_HOST_HOOKS& hooks = host_hooks();
@@ -262,16 +266,23 @@ void display_start(Call& call) {
 
 void vbe(Call& call) {
     switch (low_byte(call.regs.x.eax)) {
-    case 0x00: return controller_info(call);
-    case 0x01: return mode_info(call);
-    case 0x02: return set_mode(call);
-    case 0x03:
-        set_word(call.regs.x.ebx, video.mode ? video.mode->number : TEXT_MODE);
-        return set_result(call, VBE_OK);
-    case 0x05: return bank_window(call);
-    case 0x06: return scan_line_length(call);
-    case 0x07: return display_start(call);
-    default: return set_result(call, VBE_FAILED);
+        case 0x00:
+            return controller_info(call);
+        case 0x01:
+            return mode_info(call);
+        case 0x02:
+            return set_mode(call);
+        case 0x03:
+            set_word(call.regs.x.ebx, video.mode ? video.mode->number : TEXT_MODE);
+            return set_result(call, VBE_OK);
+        case 0x05:
+            return bank_window(call);
+        case 0x06:
+            return scan_line_length(call);
+        case 0x07:
+            return display_start(call);
+        default:
+            return set_result(call, VBE_FAILED);
     }
 }
 
@@ -282,17 +293,19 @@ void video_reset() { video = Video{}; }
 void video_bios(Call& call) {
     PC_REGS& r = call.regs;
     switch (high_byte(r.x.eax)) {
-    case 0x00:
-        // Only text mode 3 exists among the standard modes; bit 7 keeps the screen.
-        if ((r.h.al & 0x7F) == TEXT_MODE) enter_text_mode(r.h.al & 0x80);
-        return;
-    case 0x0F:
-        set_low_byte(r.x.eax, pc_linear(BDA_VIDEO_MODE)[0]);
-        set_high_byte(r.x.eax, uint8_t(load_word(BDA_COLUMNS)));
-        set_high_byte(r.x.ebx, 0);  // display page
-        return;
-    case 0x4F: return vbe(call);
-    default: return;
+        case 0x00:
+            // Only text mode 3 exists among the standard modes; bit 7 keeps the screen.
+            if ((r.h.al & 0x7F) == TEXT_MODE) enter_text_mode(r.h.al & 0x80);
+            return;
+        case 0x0F:
+            set_low_byte(r.x.eax, pc_linear(BDA_VIDEO_MODE)[0]);
+            set_high_byte(r.x.eax, uint8_t(load_word(BDA_COLUMNS)));
+            set_high_byte(r.x.ebx, 0);  // display page
+            return;
+        case 0x4F:
+            return vbe(call);
+        default:
+            return;
     }
 }
 
@@ -315,8 +328,6 @@ bool video_text_mode() { return video.mode == nullptr; }
 
 }  // namespace pc_private
 
-void pc_set_bank_observer(PC_BankObserver observer, void* user) {
-    pc_private::observer = {observer, user};
-}
+void pc_set_bank_observer(PC_BankObserver observer, void* user) { pc_private::observer = {observer, user}; }
 
 PC_DISPLAY pc_display() { return pc_private::video_display(); }

@@ -16,8 +16,7 @@ constexpr uint8_t escape_make = 0x01;
 std::atomic<bool> done{false};
 
 // Interrupt 9: one byte from the keyboard controller, acknowledged.
-void keyboard_handler()
-{
+void keyboard_handler() {
     uint8_t byte = pc_inp(0x60);
     std::printf("scan 0x%02x\n", byte);
     if (byte == escape_make) done = true;
@@ -27,16 +26,14 @@ void keyboard_handler()
     pc_outp(0x20, 0x20);
 }
 
-void mouse_callback(const PC_REGS* regs)
-{
+void mouse_callback(const PC_REGS* regs) {
     std::printf("mouse events 0x%02x buttons %u x %u y %u\n", regs->w.ax, regs->w.bx, regs->w.cx, regs->w.dx);
 }
 
 void quit() { done = true; }
 
 // A frame so the picture is not empty: a palette ramp in bands.
-void draw_test_picture()
-{
+void draw_test_picture() {
     PC_DISPLAY display = pc_display();
     uint8_t* memory = pc_video_memory();
     for (int y = 0; y < display.height; ++y)
@@ -47,8 +44,7 @@ void draw_test_picture()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host_start("keyprobe", argc, argv);
     host_set_quit_hook(quit);

@@ -30,9 +30,9 @@ constexpr int kFrames = 8;
 constexpr int kRotations = 8;
 constexpr int kWidth = 48;
 constexpr int kHeight = 72;
-constexpr int kTeamRamp = 32;      // 8 shades, remapped
-constexpr int kAccent = 40;        // remapped
-constexpr int kGreyRamp = 242;     // 14 greys, plain
+constexpr int kTeamRamp = 32;   // 8 shades, remapped
+constexpr int kAccent = 40;     // remapped
+constexpr int kGreyRamp = 242;  // 14 greys, plain
 constexpr int kGreyShades = 14;
 constexpr int kVisor = 29;
 
@@ -45,7 +45,7 @@ std::array<Rgb, 256> demo_palette() {
     const Rgb text[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
                           {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                           {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-    const Rgb marks[16] = {{32, 0, 0},  {0, 32, 0},  {0, 0, 32},  {32, 32, 0},  {0, 32, 32}, {32, 0, 32},
+    const Rgb marks[16] = {{32, 0, 0},  {0, 32, 0},  {0, 0, 32},   {32, 32, 0}, {0, 32, 32}, {32, 0, 32},
                            {40, 24, 8}, {63, 40, 0}, {63, 40, 48}, {63, 8, 8},  {8, 63, 8},  {16, 16, 63},
                            {63, 63, 0}, {0, 63, 63}, {63, 0, 63},  {60, 60, 60}};
     for (int i = 0; i < 16; ++i) p[i] = text[i], p[16 + i] = marks[i];
@@ -55,7 +55,7 @@ std::array<Rgb, 256> demo_palette() {
     for (int index = 32; index <= 97; ++index) {
         const Rgb h = hues[(index - 32) / 8];
         const int shade = (index - 32) % 8;
-        const double t = 0.22 + 0.78 * shade / 7.0;     // darkest 22 %
+        const double t = 0.22 + 0.78 * shade / 7.0;    // darkest 22 %
         const double white = shade == 7 ? 0.25 : 0.0;  // the top shade shines
         auto mix = [&](int c) { return static_cast<int>(std::lround(c * t * (1 - white) + 63 * white)); };
         p[index] = {mix(h.r), mix(h.g), mix(h.b)};
@@ -233,13 +233,13 @@ Pose robot(int frame) {
         add(true, {3.0, 3.0, 3.0}, hip + leg.apply({0, -11, 0}), leg, Material::dark_metal);  // knee
     }
     const double top = 24 + bob;
-    add(false, {10.0, 9.0, 5.5}, {0, top + 9, 0}, upright, Material::team);                // torso
-    add(false, {7.0, 2.0, 4.5}, {0, top + 0.5, 0}, upright, Material::dark_metal);         // hips
-    add(false, {6.0, 5.0, 5.0}, {0, top + 23, 0}, upright, Material::metal);               // head
-    add(false, {4.8, 1.4, 0.8}, {0, top + 24, 5.0}, upright, Material::visor);             // visor
-    add(false, {0.7, 3.5, 0.7}, {2.5, top + 31, 0}, upright, Material::dark_metal);        // antenna
-    add(true, {1.8, 1.8, 1.8}, {2.5, top + 35, 0}, upright, Material::accent);             // tip
-    add(false, {1.6, 1.4, 1.6}, {0, top + 17.5, 0}, upright, Material::dark_metal);        // neck
+    add(false, {10.0, 9.0, 5.5}, {0, top + 9, 0}, upright, Material::team);          // torso
+    add(false, {7.0, 2.0, 4.5}, {0, top + 0.5, 0}, upright, Material::dark_metal);   // hips
+    add(false, {6.0, 5.0, 5.0}, {0, top + 23, 0}, upright, Material::metal);         // head
+    add(false, {4.8, 1.4, 0.8}, {0, top + 24, 5.0}, upright, Material::visor);       // visor
+    add(false, {0.7, 3.5, 0.7}, {2.5, top + 31, 0}, upright, Material::dark_metal);  // antenna
+    add(true, {1.8, 1.8, 1.8}, {2.5, top + 35, 0}, upright, Material::accent);       // tip
+    add(false, {1.6, 1.4, 1.6}, {0, top + 17.5, 0}, upright, Material::dark_metal);  // neck
     for (int side = -1; side <= 1; side += 2) {
         const Frame arm = rotation_x(-side * swing * 0.9);
         const Vec shoulder{side * 12.6, top + 16, 0};

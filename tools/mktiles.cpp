@@ -70,14 +70,22 @@ enum { kChasm, kDeep, kShallow, kSand, kGrass, kForest, kRock, kSnow };
 Rgb climate(int set, int value, Rgb c) {
     const bool water = value == kDeep || value == kShallow, green = value == kGrass || value == kForest;
     switch (set) {
-        case 1: return green ? Rgb{c.r * 2.6 + 8, c.g * 0.75, c.b * 0.5} : c;
-        case 2: return green ? mix(c, kTerrain[kSand], 0.65) : value == kRock ? Rgb{c.r * 1.3, c.g * 1.1, c.b * 0.8} : c;
-        case 3: return water ? mix(c, {40, 52, 62}, 0.7) : value == kChasm ? c : mix(c, kTerrain[kSnow], 0.55);
-        case 4: return water ? Rgb{14, 24, 12} + c * 0.1 : green ? c * 0.7 + Rgb{6, 4, 0} : c;
-        case 5: return water ? Rgb{63, 18 + c.g * 0.2, 0} : value == kRock ? c * 0.45 : green ? Rgb{24, 22, 20} : c;
-        case 6: return green ? Rgb{c.g * 0.85, c.r * 0.6, c.g * 1.1} : water ? Rgb{c.b * 0.6, c.g * 1.2, c.b * 0.9} : c;
-        case 7: return c * 0.45;
-        default: return c;
+        case 1:
+            return green ? Rgb{c.r * 2.6 + 8, c.g * 0.75, c.b * 0.5} : c;
+        case 2:
+            return green ? mix(c, kTerrain[kSand], 0.65) : value == kRock ? Rgb{c.r * 1.3, c.g * 1.1, c.b * 0.8} : c;
+        case 3:
+            return water ? mix(c, {40, 52, 62}, 0.7) : value == kChasm ? c : mix(c, kTerrain[kSnow], 0.55);
+        case 4:
+            return water ? Rgb{14, 24, 12} + c * 0.1 : green ? c * 0.7 + Rgb{6, 4, 0} : c;
+        case 5:
+            return water ? Rgb{63, 18 + c.g * 0.2, 0} : value == kRock ? c * 0.45 : green ? Rgb{24, 22, 20} : c;
+        case 6:
+            return green ? Rgb{c.g * 0.85, c.r * 0.6, c.g * 1.1} : water ? Rgb{c.b * 0.6, c.g * 1.2, c.b * 0.9} : c;
+        case 7:
+            return c * 0.45;
+        default:
+            return c;
     }
 }
 
@@ -86,13 +94,20 @@ double pattern(int value, int x, int y, uint32_t seed) {
     const double coarse = tile_noise(x, y, 4, seed), fine = tile_noise(x, y, 12, seed + 1);
     switch (value) {
         case kDeep:
-        case kShallow: return 0.85 + 0.3 * tile_noise(x, y * 3 % kSide, 6, seed) * (0.6 + 0.4 * coarse);
-        case kSand: return 0.9 + 0.2 * fine;
-        case kGrass: return 0.75 + 0.25 * coarse + 0.3 * fine;
-        case kForest: return coarse > 0.55 ? 1.25 + 0.2 * fine : 0.7 + 0.2 * fine;
-        case kRock: return std::fabs(coarse - 0.5) < 0.06 ? 0.55 : 0.8 + 0.35 * fine;
-        case kSnow: return 0.93 + 0.07 * fine;
-        default: return 0.6 + 0.8 * fine;
+        case kShallow:
+            return 0.85 + 0.3 * tile_noise(x, y * 3 % kSide, 6, seed) * (0.6 + 0.4 * coarse);
+        case kSand:
+            return 0.9 + 0.2 * fine;
+        case kGrass:
+            return 0.75 + 0.25 * coarse + 0.3 * fine;
+        case kForest:
+            return coarse > 0.55 ? 1.25 + 0.2 * fine : 0.7 + 0.2 * fine;
+        case kRock:
+            return std::fabs(coarse - 0.5) < 0.06 ? 0.55 : 0.8 + 0.35 * fine;
+        case kSnow:
+            return 0.93 + 0.07 * fine;
+        default:
+            return 0.6 + 0.8 * fine;
     }
 }
 
@@ -196,7 +211,8 @@ void fill_blend_table() {
     for (int level = 0; level < LIGHT_LEVELS; ++level) {
         const uint32_t l = static_cast<uint32_t>(std::min(level, 32));
         for (int c = 0; c < 256; ++c)
-            light_rgb[level * 256 + c] = (pal_blue[c] >> 1) * l | ((pal_red[c] >> 1) * l) << 10 | ((pal_green[c] >> 1) * l) << 22;
+            light_rgb[level * 256 + c] =
+                (pal_blue[c] >> 1) * l | ((pal_red[c] >> 1) * l) << 10 | ((pal_green[c] >> 1) * l) << 22;
     }
 }
 

@@ -46,7 +46,8 @@ std::vector<int> corner_values() {
             const double height = 0.5 + 0.28 * std::sin(5.1 * x + 1.3) * std::cos(4.3 * y - 0.4) +
                                   0.22 * std::sin(9.7 * x * y + 2.0) + 0.12 * std::cos(13.0 * x - 7.0 * y);
             constexpr double kBands[] = {0.22, 0.34, 0.42, 0.62, 0.75, 0.88};
-            int value = 1 + static_cast<int>(std::upper_bound(std::begin(kBands), std::end(kBands), height) - std::begin(kBands));
+            int value = 1 + static_cast<int>(std::upper_bound(std::begin(kBands), std::end(kBands), height) -
+                                             std::begin(kBands));
             if (std::hypot(i - 15.0, j - 5.0) < 2.6) value = 0;
             values[j * kCorners + i] = value;
         }
@@ -88,13 +89,15 @@ void draw_overview(const std::vector<int>& values, Picture* picture) {
     unsigned char overview[kMapTiles * kMapTiles];
     for (int ty = 0; ty < kMapTiles; ++ty)
         for (int tx = 0; tx < kMapTiles; ++tx)
-            overview[ty * kMapTiles + tx] = static_cast<unsigned char>(Tile_ComposeColour(tile_code(values, tx, ty, 0)));
+            overview[ty * kMapTiles + tx] =
+                static_cast<unsigned char>(Tile_ComposeColour(tile_code(values, tx, ty, 0)));
     picture->put(kPanel, 8, overview, kMapTiles, kMapTiles, kMapTiles, 4);
 }
 
 void draw_masks_and_sets(Picture* picture) {
     for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m)
-        picture->put(kPanel + (m % 2) * 56, 96 + (m / 2) * 56, Tile_GetMaskPixmap(m), TILE_SIZE, TILE_SIZE, TILE_SIZE, 2);
+        picture->put(kPanel + (m % 2) * 56, 96 + (m / 2) * 56, Tile_GetMaskPixmap(m), TILE_SIZE, TILE_SIZE, TILE_SIZE,
+                     2);
     const int mixed[4] = {4, 3, 2, 6};
     for (int set = 0; set < 8; ++set)
         picture->put(kPanel + (set % 4) * 32, 208 + (set / 4) * 32, Tile_Compose(code_of(mixed, 0, set)), TILE_SIZE,
@@ -116,7 +119,8 @@ void draw_gradients(const std::vector<int>& values, Picture* picture) {
         unsigned char lit[2][32 * 32];
         Light_Gradient32(lit[0], 32, source, k[0], k[1], k[2], k[3]);
         Light_Gradient32Anti(lit[1], 32, source, k[0], k[1], k[2], k[3]);
-        for (int split = 0; split < 2; ++split) picture->put(kPanel + split * 72, 280 + row * 72, lit[split], 32, 32, 32, 2);
+        for (int split = 0; split < 2; ++split)
+            picture->put(kPanel + split * 72, 280 + row * 72, lit[split], 32, 32, 32, 2);
     }
 }
 

@@ -23,11 +23,10 @@ constexpr int kDestPitch = 672;
 constexpr size_t kBytes = static_cast<size_t>(kWidth) * kHeight;
 
 struct Buffers {
-    std::vector<unsigned char> sprite;       // about 40 % transparent (0), in runs
+    std::vector<unsigned char> sprite;  // about 40 % transparent (0), in runs
     std::vector<unsigned char> dest;
     alignas(256) std::array<unsigned char, 256> remap{};
-    Buffers() : sprite(kBytes), dest(static_cast<size_t>(kDestPitch) * kHeight, 3)
-    {
+    Buffers() : sprite(kBytes), dest(static_cast<size_t>(kDestPitch) * kHeight, 3) {
         std::mt19937 rng(7);
         for (size_t i = 0; i < kBytes;) {
             const size_t run = 1 + rng() % 24;
@@ -35,24 +34,20 @@ struct Buffers {
             for (size_t j = 0; j < run && i < kBytes; ++j, ++i)
                 sprite[i] = clear ? 0 : static_cast<unsigned char>(1 + rng() % 255);
         }
-        for (int i = 0; i < 256; ++i)
-            remap[static_cast<size_t>(i)] = static_cast<unsigned char>(i ^ 0x55);
+        for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<unsigned char>(i ^ 0x55);
     }
 };
 
-Buffers& buffers()
-{
+Buffers& buffers() {
     static Buffers b;
     return b;
 }
 
-void set_bytes(benchmark::State& state)
-{
+void set_bytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
 }
 
-void BM_Fill(benchmark::State& state)
-{
+void BM_Fill(benchmark::State& state) {
     auto& b = buffers();
     for (auto _ : state) {
         Blit_Fill(b.dest.data(), kDestPitch - kWidth, kWidth, kHeight, 9);
@@ -63,27 +58,23 @@ void BM_Fill(benchmark::State& state)
 
 // The row length is hidden from the compiler so that the limits call the
 // library's memset/memcpy as the loops do, not an inlined constant-size copy.
-size_t opaque_width()
-{
+size_t opaque_width() {
     size_t width = kWidth;
     benchmark::DoNotOptimize(width);
     return width;
 }
 
-void BM_FillLimitMemset(benchmark::State& state)
-{
+void BM_FillLimitMemset(benchmark::State& state) {
     auto& b = buffers();
     const size_t width = opaque_width();
     for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y)
-            std::memset(b.dest.data() + y * kDestPitch, 9, width);
+        for (int y = 0; y < kHeight; ++y) std::memset(b.dest.data() + y * kDestPitch, 9, width);
         benchmark::ClobberMemory();
     }
     set_bytes(state);
 }
 
-void BM_Copy(benchmark::State& state)
-{
+void BM_Copy(benchmark::State& state) {
     auto& b = buffers();
     for (auto _ : state) {
         Blit_Copy(b.sprite.data(), b.dest.data(), 0, kDestPitch - kWidth, kWidth, kHeight);
@@ -92,8 +83,7 @@ void BM_Copy(benchmark::State& state)
     set_bytes(state);
 }
 
-void BM_CopyLimitMemcpy(benchmark::State& state)
-{
+void BM_CopyLimitMemcpy(benchmark::State& state) {
     auto& b = buffers();
     const size_t width = opaque_width();
     for (auto _ : state) {
@@ -104,8 +94,7 @@ void BM_CopyLimitMemcpy(benchmark::State& state)
     set_bytes(state);
 }
 
-void BM_CopyTransparent(benchmark::State& state)
-{
+void BM_CopyTransparent(benchmark::State& state) {
     auto& b = buffers();
     for (auto _ : state) {
         Blit_CopyTransparent(b.sprite.data(), b.dest.data(), 0, kDestPitch - kWidth, kWidth, kHeight);
@@ -114,12 +103,10 @@ void BM_CopyTransparent(benchmark::State& state)
     set_bytes(state);
 }
 
-void BM_CopyRemap(benchmark::State& state)
-{
+void BM_CopyRemap(benchmark::State& state) {
     auto& b = buffers();
     for (auto _ : state) {
-        Blit_CopyRemap(b.dest.data(), b.sprite.data(), kWidth, kHeight, kDestPitch - kWidth, 0,
-                       b.remap.data());
+        Blit_CopyRemap(b.dest.data(), b.sprite.data(), kWidth, kHeight, kDestPitch - kWidth, 0, b.remap.data());
         benchmark::ClobberMemory();
     }
     set_bytes(state);
@@ -131,28 +118,25 @@ struct SdlSurfaces {
     SDL_Surface* source = nullptr;
     SDL_Surface* dest = nullptr;
     SDL_Palette* palette = nullptr;
-    explicit SdlSurfaces(bool rle)
-    {
+    explicit SdlSurfaces(bool rle) {
         auto& b = buffers();
         palette = SDL_AllocPalette(256);
-        source = SDL_CreateRGBSurfaceWithFormatFrom(b.sprite.data(), kWidth, kHeight, 8, kWidth,
-                                                    SDL_PIXELFORMAT_INDEX8);
+        source =
+            SDL_CreateRGBSurfaceWithFormatFrom(b.sprite.data(), kWidth, kHeight, 8, kWidth, SDL_PIXELFORMAT_INDEX8);
         dest = SDL_CreateRGBSurfaceWithFormat(0, kDestPitch, kHeight, 8, SDL_PIXELFORMAT_INDEX8);
         SDL_SetSurfacePalette(source, palette);
         SDL_SetSurfacePalette(dest, palette);
         SDL_SetColorKey(source, SDL_TRUE, 0);
         SDL_SetSurfaceRLE(source, rle ? 1 : 0);
     }
-    ~SdlSurfaces()
-    {
+    ~SdlSurfaces() {
         SDL_FreeSurface(source);
         SDL_FreeSurface(dest);
         SDL_FreePalette(palette);
     }
 };
 
-void sdl_blit(benchmark::State& state, bool rle)
-{
+void sdl_blit(benchmark::State& state, bool rle) {
     SdlSurfaces s(rle);
     SDL_Rect to{0, 0, kWidth, kHeight};
     for (auto _ : state) {
@@ -176,8 +160,7 @@ BENCHMARK(BM_SdlColorKeyRle);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bench::RatioReporter reporter({
         {"BM_Fill", "BM_FillLimitMemset"},
         {"BM_Copy", "BM_CopyLimitMemcpy"},

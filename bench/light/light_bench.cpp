@@ -126,9 +126,13 @@ void BM_GradientReference(benchmark::State& state) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 int level;
-                if (!Anti) level = (x >= y ? A + (kC - kA) * y + (kB - kA) * (x - y) : A + (kD - kA) * y + (kC - kD) * x) >> 13;
-                else level = (x + y < 32 ? A + (kD - kA) * y + (kB - kA) * x
-                                         : A + (kD - kA) * y + (kB - kA) * (32 - y) + (kC - kD) * (x + y - 32)) >> 13;
+                if (!Anti)
+                    level =
+                        (x >= y ? A + (kC - kA) * y + (kB - kA) * (x - y) : A + (kD - kA) * y + (kC - kD) * x) >> 13;
+                else
+                    level = (x + y < 32 ? A + (kD - kA) * y + (kB - kA) * x
+                                        : A + (kD - kA) * y + (kB - kA) * (32 - y) + (kC - kD) * (x + y - 32)) >>
+                            13;
                 f.surface[y * 640 + x] = shade_table[level][f.block[y * 32 + x]];
             }
         benchmark::DoNotOptimize(f.surface.data());
@@ -162,10 +166,14 @@ BENCHMARK(BM_LimitMemcpy)->Arg(TILE_PIXELS)->Arg(1024);
 
 int main(int argc, char** argv) {
     bench::RatioReporter reporter({
-        {"BM_Blend4", "BM_Blend4Reference"},         {"BM_Blend4", "BM_LimitMemcpy/576"},
-        {"BM_Light24", "BM_Light24Reference"},       {"BM_Light24", "BM_LimitMemcpy/576"},
-        {"BM_Light24Uniform", "BM_LimitMemcpy/576"}, {"BM_Gradient32", "BM_Gradient32Reference"},
-        {"BM_Gradient32", "BM_LimitMemcpy/1024"},    {"BM_Gradient32Anti", "BM_Gradient32AntiReference"},
+        {"BM_Blend4", "BM_Blend4Reference"},
+        {"BM_Blend4", "BM_LimitMemcpy/576"},
+        {"BM_Light24", "BM_Light24Reference"},
+        {"BM_Light24", "BM_LimitMemcpy/576"},
+        {"BM_Light24Uniform", "BM_LimitMemcpy/576"},
+        {"BM_Gradient32", "BM_Gradient32Reference"},
+        {"BM_Gradient32", "BM_LimitMemcpy/1024"},
+        {"BM_Gradient32Anti", "BM_Gradient32AntiReference"},
         {"BM_Gradient32Anti", "BM_LimitMemcpy/1024"},
     });
     return bench::run_benchmarks(argc, argv, reporter);

@@ -32,9 +32,8 @@ struct Pictures {
     std::vector<unsigned char> fog, fog_dither;
     std::vector<uint16_t> seeing, seeing_regions;
     alignas(256) std::array<unsigned char, 256> remap{};
-    Pictures() : image(kBytes), dest(static_cast<size_t>(kDestPitch) * kHeight, 3), seeing(kBytes),
-                 seeing_regions(kBytes)
-    {
+    Pictures()
+        : image(kBytes), dest(static_cast<size_t>(kDestPitch) * kHeight, 3), seeing(kBytes), seeing_regions(kBytes) {
         std::mt19937 rng(7);
         std::vector<bool> none(kBytes), half(kBytes);
         for (size_t i = 0; i < kBytes;) {
@@ -47,8 +46,7 @@ struct Pictures {
         }
         stored = rle_test::encode(image, none, kWidth, kHeight);
         mixed = rle_test::encode(image, half, kWidth, kHeight);
-        for (int i = 0; i < 256; ++i)
-            remap[static_cast<size_t>(i)] = static_cast<unsigned char>(i ^ 0x55);
+        for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<unsigned char>(i ^ 0x55);
         // Fog: rows of clear, dither and black runs; and rows of one dither run.
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth;) {
@@ -65,44 +63,37 @@ struct Pictures {
         const auto entry_of = [](unsigned kind) {
             return static_cast<uint16_t>(kind == 0 ? 0 : kind == 1 ? 0x8000 : 0x8001);
         };
-        for (auto& entry : seeing)
-            entry = entry_of(rng() % 3);
+        for (auto& entry : seeing) entry = entry_of(rng() % 3);
         // As a game's map looks: 40 x 40 regions, each of one kind.
         std::vector<uint16_t> region_kinds(16 * 12);
-        for (auto& kind : region_kinds)
-            kind = entry_of(rng() % 3);
+        for (auto& kind : region_kinds) kind = entry_of(rng() % 3);
         for (size_t i = 0; i < kBytes; ++i)
             seeing_regions[i] = region_kinds[(i / kWidth / 40) * 16 + (i % kWidth) / 40];
     }
-    static void push_fog(std::vector<unsigned char>& out, int kind, int count)
-    {
+    static void push_fog(std::vector<unsigned char>& out, int kind, int count) {
         const unsigned code = static_cast<unsigned>(kind) << 14 | static_cast<unsigned>(count);
         out.push_back(static_cast<unsigned char>(code));
         out.push_back(static_cast<unsigned char>(code >> 8));
     }
 };
 
-Pictures& pictures()
-{
+Pictures& pictures() {
     static Pictures p;
     return p;
 }
 
-void set_bytes(benchmark::State& state)
-{
+void set_bytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
 }
 
 // Hidden from the compiler so the limits call the library's memcpy/memset.
-size_t row_width()
-{
+size_t row_width() {
     size_t width = kWidth;
     benchmark::DoNotOptimize(width);
     return width;
 }
 
-void pixmap(benchmark::State& state, const std::vector<unsigned char>& rle, bool shade)
-{
+void pixmap(benchmark::State& state, const std::vector<unsigned char>& rle, bool shade) {
     auto& p = pictures();
     for (auto _ : state) {
         if (shade)
@@ -119,19 +110,17 @@ void BM_RlePixmapRemap(benchmark::State& state) { pixmap(state, pictures().mixed
 void BM_RlePixmapShade(benchmark::State& state) { pixmap(state, pictures().mixed, true); }
 
 // The same draw with 100 columns hidden at the left (counted, not drawn).
-void BM_RlePixmapRemapClipped(benchmark::State& state)
-{
+void BM_RlePixmapRemapClipped(benchmark::State& state) {
     auto& p = pictures();
     for (auto _ : state) {
-        Blit_RlePixmapRemap(p.dest.data(), kDestPitch - (kWidth - 100), p.mixed.data(), 100, 0, kWidth - 100,
-                            kHeight, p.remap.data());
+        Blit_RlePixmapRemap(p.dest.data(), kDestPitch - (kWidth - 100), p.mixed.data(), 100, 0, kWidth - 100, kHeight,
+                            p.remap.data());
         benchmark::ClobberMemory();
     }
     set_bytes(state);
 }
 
-void BM_LimitMemcpy(benchmark::State& state)
-{
+void BM_LimitMemcpy(benchmark::State& state) {
     auto& p = pictures();
     const size_t width = row_width();
     for (auto _ : state) {
@@ -142,13 +131,11 @@ void BM_LimitMemcpy(benchmark::State& state)
     set_bytes(state);
 }
 
-void BM_LimitMemset(benchmark::State& state)
-{
+void BM_LimitMemset(benchmark::State& state) {
     auto& p = pictures();
     const size_t width = row_width();
     for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y)
-            std::memset(p.dest.data() + y * kDestPitch, 0, width);
+        for (int y = 0; y < kHeight; ++y) std::memset(p.dest.data() + y * kDestPitch, 0, width);
         benchmark::ClobberMemory();
     }
     set_bytes(state);
@@ -156,12 +143,11 @@ void BM_LimitMemset(benchmark::State& state)
 
 // SDL2: the picture as an 8-bit surface with colour key 0 and RLE
 // acceleration, blitted onto an 8-bit surface of the destination's pitch.
-void BM_SdlColorKeyRle(benchmark::State& state)
-{
+void BM_SdlColorKeyRle(benchmark::State& state) {
     auto& p = pictures();
     SDL_Palette* palette = SDL_AllocPalette(256);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(p.image.data(), kWidth, kHeight, 8, kWidth,
-                                                             SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(p.image.data(), kWidth, kHeight, 8, kWidth, SDL_PIXELFORMAT_INDEX8);
     SDL_Surface* dest = SDL_CreateRGBSurfaceWithFormat(0, kDestPitch, kHeight, 8, SDL_PIXELFORMAT_INDEX8);
     SDL_SetSurfacePalette(source, palette);
     SDL_SetSurfacePalette(dest, palette);
@@ -178,8 +164,7 @@ void BM_SdlColorKeyRle(benchmark::State& state)
     set_bytes(state);
 }
 
-void fog(benchmark::State& state, const std::vector<unsigned char>& buffer)
-{
+void fog(benchmark::State& state, const std::vector<unsigned char>& buffer) {
     auto& p = pictures();
     int parity = 0;
     for (auto _ : state) {
@@ -192,8 +177,7 @@ void fog(benchmark::State& state, const std::vector<unsigned char>& buffer)
 void BM_FogMixed(benchmark::State& state) { fog(state, pictures().fog); }
 void BM_FogDither(benchmark::State& state) { fog(state, pictures().fog_dither); }
 
-void seeing(benchmark::State& state, const std::vector<uint16_t>& map)
-{
+void seeing(benchmark::State& state, const std::vector<uint16_t>& map) {
     auto& p = pictures();
     for (auto _ : state) {
         Blit_Seeing(p.dest.data(), kDestPitch, 0, 0, kWidth, kHeight, map.data(), 2 * kWidth, p.remap.data());
@@ -220,8 +204,7 @@ BENCHMARK(BM_LimitMemset);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bench::RatioReporter reporter({
         {"BM_RlePixmapStored", "BM_LimitMemcpy"},
         {"BM_RlePixmapStored", "BM_SdlColorKeyRle"},

@@ -41,7 +41,8 @@ std::vector<uint8_t> decode(const uint8_t* block, int w, int h) {
             const int code = *p++;
             if (code == 0x80) break;
             const int n = code & 0x7F;
-            for (int i = 0; i < n && x + i < w; ++i) out[size_t(y) * w + x + i] = (code & 0x80) ? bank_table[p[i]] : p[i];
+            for (int i = 0; i < n && x + i < w; ++i)
+                out[size_t(y) * w + x + i] = (code & 0x80) ? bank_table[p[i]] : p[i];
             p += n;
             x += n;
         }
@@ -63,8 +64,8 @@ Demo& demo() {
         d.h = Sprite_Height(d.sprite);
         d.cells = Sprite_Frames(d.sprite) * Sprite_Rotations(d.sprite);
         for (int k = 0; k < d.cells; ++k)
-            d.pictures.push_back(decode(Sprite_FrameData(d.sprite, k / Sprite_Rotations(d.sprite),
-                                                         k % Sprite_Rotations(d.sprite)), d.w, d.h));
+            d.pictures.push_back(decode(
+                Sprite_FrameData(d.sprite, k / Sprite_Rotations(d.sprite), k % Sprite_Rotations(d.sprite)), d.w, d.h));
         return d;
     }();
     return d;
@@ -119,8 +120,7 @@ void BM_VidDrawRleFrame_Banked(benchmark::State& state) {
     pc_set_bank_observer(nullptr, nullptr);
     // The grid's cells straddle bank boundaries, so every such cell needs a
     // switch into the next bank and the next cell one back.
-    state.counters["bank_switches"] =
-        benchmark::Counter(double(switches), benchmark::Counter::kAvgIterations);
+    state.counters["bank_switches"] = benchmark::Counter(double(switches), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_VidDrawRleFrame_Banked);
 

@@ -32,54 +32,37 @@ constexpr int kPaletteBytes = 3 * kPaletteEntries;
 // Largest pixel buffer a file may describe (the records keep sizes in ints).
 constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
 
-uint32_t get32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+uint32_t get32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
-unsigned get16(const unsigned char* p)
-{
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+unsigned get16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
+
+void put32(unsigned char* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-void put32(unsigned char* p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void put16(unsigned char* p, unsigned value)
-{
+void put16(unsigned char* p, unsigned value) {
     p[0] = static_cast<unsigned char>(value);
     p[1] = static_cast<unsigned char>(value >> 8);
 }
 
-uint64_t padded(uint64_t row_bytes)
-{
-    return (row_bytes + 3) & ~uint64_t{3};
-}
+uint64_t padded(uint64_t row_bytes) { return (row_bytes + 3) & ~uint64_t{3}; }
 
-bool supported_depth(int bits_per_pixel)
-{
-    return bits_per_pixel == 8 || bits_per_pixel == 24;
-}
+bool supported_depth(int bits_per_pixel) { return bits_per_pixel == 8 || bits_per_pixel == 24; }
 
 // Row bytes of an image that the records can hold, or 0 when the sizes are
 // unusable (zero or negative, or more bytes than an int can count).
-uint64_t image_row_bytes(long long width, long long height, int bits_per_pixel)
-{
-    if (width <= 0 || height <= 0)
-        return 0;
+uint64_t image_row_bytes(long long width, long long height, int bits_per_pixel) {
+    if (width <= 0 || height <= 0) return 0;
     const uint64_t row = static_cast<uint64_t>(width) * static_cast<unsigned>(bits_per_pixel / 8);
-    if (row > kMaxImageBytes || padded(row) * static_cast<uint64_t>(height) > kMaxImageBytes)
-        return 0;
+    if (row > kMaxImageBytes || padded(row) * static_cast<uint64_t>(height) > kMaxImageBytes) return 0;
     return row;
 }
 
 // Blue, green, red triples turned into red, green, blue (and back).
-void swap_red_blue(unsigned char* dest, const unsigned char* src, uint64_t pixels)
-{
+void swap_red_blue(unsigned char* dest, const unsigned char* src, uint64_t pixels) {
     for (uint64_t i = 0; i < pixels; ++i) {
         dest[3 * i] = src[3 * i + 2];
         dest[3 * i + 1] = src[3 * i + 1];
@@ -87,11 +70,9 @@ void swap_red_blue(unsigned char* dest, const unsigned char* src, uint64_t pixel
     }
 }
 
-long long file_size(FILE* file)
-{
+long long file_size(FILE* file) {
     const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return -1;
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
     const long size = std::ftell(file);
     return std::fseek(file, position, SEEK_SET) == 0 ? size : -1;
 }
@@ -103,11 +84,9 @@ struct Load {
     unsigned char* palette = nullptr;
     unsigned char* pixels = nullptr;
 
-    int fail(int result)
-    {
+    int fail(int result) {
         const int saved_errno = errno;
-        if (file)
-            std::fclose(file);
+        if (file) std::fclose(file);
         std::free(row);
         std::free(palette);
         std::free(pixels);
@@ -116,8 +95,7 @@ struct Load {
         return result;
     }
     // A file that ends before the header says: a short read.
-    int truncated()
-    {
+    int truncated() {
         errno = EIO;
         return fail(BMP_ERR_IO);
     }
@@ -125,35 +103,25 @@ struct Load {
 
 // Only a regular file is removed after a failed write: a device or pipe
 // written through its name (as /dev/full) stays.
-bool regular_file(FILE* file)
-{
+bool regular_file(FILE* file) {
     struct stat status;
     return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool read_exact(FILE* file, void* buffer, size_t bytes)
-{
-    return std::fread(buffer, 1, bytes, file) == bytes;
-}
+bool read_exact(FILE* file, void* buffer, size_t bytes) { return std::fread(buffer, 1, bytes, file) == bytes; }
 
 }  // namespace
 
-int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette,
-             int* width, int* height, int* bits_per_pixel)
-{
-    if (pixels)
-        *pixels = nullptr;
-    if (palette)
-        *palette = nullptr;
+int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette, int* width, int* height,
+             int* bits_per_pixel) {
+    if (pixels) *pixels = nullptr;
+    if (palette) *palette = nullptr;
     Load load;
     load.file = pc_dos_fopen(filename, "rb");
-    if (!load.file)
-        return BMP_ERR_IO;
+    if (!load.file) return BMP_ERR_IO;
     unsigned char header[kFileHeaderSize];
-    if (!read_exact(load.file, header, sizeof header))
-        return load.truncated();
-    if (header[0] != 'B' || header[1] != 'M')
-        return load.fail(BMP_ERR_FORMAT);
+    if (!read_exact(load.file, header, sizeof header)) return load.truncated();
+    if (header[0] != 'B' || header[1] != 'M') return load.fail(BMP_ERR_FORMAT);
 
     const uint32_t data_offset = get32(header + 10);
     long long image_width, image_height;
@@ -163,8 +131,7 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
         image_width = get16(header + 18);
         image_height = get16(header + 20);
         depth = static_cast<int>(get16(header + 24));
-        if (std::fseek(load.file, kCoreHeaderEnd, SEEK_SET) != 0)
-            return load.fail(BMP_ERR_IO);
+        if (std::fseek(load.file, kCoreHeaderEnd, SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
     } else {
         image_width = static_cast<int32_t>(get32(header + 18));
         image_height = static_cast<int32_t>(get32(header + 22));
@@ -174,31 +141,24 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
     *width = static_cast<int>(image_width);
     *height = static_cast<int>(image_height);
     *bits_per_pixel = depth;
-    if (compression != 0 || !supported_depth(depth))
-        return load.fail(BMP_ERR_UNSUPPORTED);
+    if (compression != 0 || !supported_depth(depth)) return load.fail(BMP_ERR_UNSUPPORTED);
     const uint64_t row_bytes = image_row_bytes(image_width, image_height, depth);
-    if (row_bytes == 0)
-        return load.fail(BMP_ERR_UNSUPPORTED);
+    if (row_bytes == 0) return load.fail(BMP_ERR_UNSUPPORTED);
 
     // Everything the header promises must be in the file before anything is allocated.
     const long long size = file_size(load.file);
     const long long palette_start = std::ftell(load.file);
     const uint64_t file_row = padded(row_bytes);
     const uint64_t rows = static_cast<uint64_t>(image_height);
-    if (size < 0 || palette_start < 0)
-        return load.fail(BMP_ERR_IO);
-    if (palette && depth == 8 && palette_start + kFilePaletteBytes > size)
-        return load.truncated();
-    if (pixels && data_offset + file_row * rows > static_cast<uint64_t>(size))
-        return load.truncated();
+    if (size < 0 || palette_start < 0) return load.fail(BMP_ERR_IO);
+    if (palette && depth == 8 && palette_start + kFilePaletteBytes > size) return load.truncated();
+    if (pixels && data_offset + file_row * rows > static_cast<uint64_t>(size)) return load.truncated();
 
     if (palette && depth == 8) {
         unsigned char entries[kFilePaletteBytes];
-        if (!read_exact(load.file, entries, sizeof entries))
-            return load.truncated();
+        if (!read_exact(load.file, entries, sizeof entries)) return load.truncated();
         load.palette = static_cast<unsigned char*>(std::malloc(kPaletteBytes));
-        if (!load.palette)
-            return load.fail(BMP_ERR_IO);
+        if (!load.palette) return load.fail(BMP_ERR_IO);
         for (int i = 0; i < kPaletteEntries; ++i) {
             load.palette[3 * i] = entries[4 * i + 2];
             load.palette[3 * i + 1] = entries[4 * i + 1];
@@ -210,13 +170,10 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
         // not checked against the file and must not size an allocation.
         load.row = static_cast<unsigned char*>(std::malloc(file_row));
         load.pixels = static_cast<unsigned char*>(std::malloc(row_bytes * rows));
-        if (!load.row || !load.pixels)
-            return load.fail(BMP_ERR_IO);
-        if (std::fseek(load.file, static_cast<long>(data_offset), SEEK_SET) != 0)
-            return load.fail(BMP_ERR_IO);
+        if (!load.row || !load.pixels) return load.fail(BMP_ERR_IO);
+        if (std::fseek(load.file, static_cast<long>(data_offset), SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
         for (uint64_t j = 0; j < rows; ++j) {
-            if (!read_exact(load.file, load.row, file_row))
-                return load.truncated();
+            if (!read_exact(load.file, load.row, file_row)) return load.truncated();
             unsigned char* dest = load.pixels + (rows - 1 - j) * row_bytes;
             if (depth == 24)
                 swap_red_blue(dest, load.row, row_bytes / 3);
@@ -226,18 +183,14 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
     }
     std::fclose(load.file);
     std::free(load.row);
-    if (palette)
-        *palette = load.palette;
-    if (pixels)
-        *pixels = load.pixels;
+    if (palette) *palette = load.palette;
+    if (pixels) *pixels = load.pixels;
     return BMP_OK;
 }
 
-int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned char* palette,
-             int width, int height, int bits_per_pixel)
-{
-    if (!supported_depth(bits_per_pixel))
-        return BMP_ERR_UNSUPPORTED;
+int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned char* palette, int width, int height,
+             int bits_per_pixel) {
+    if (!supported_depth(bits_per_pixel)) return BMP_ERR_UNSUPPORTED;
     const uint64_t row_bytes = image_row_bytes(width, height, bits_per_pixel);
     if (row_bytes == 0)  // the header's sizes would not describe the image
         return BMP_ERR_UNSUPPORTED;
@@ -246,14 +199,12 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     const uint32_t data_offset = kFileHeaderSize + (bits_per_pixel == 8 ? kFilePaletteBytes : 0);
 
     FILE* file = pc_dos_fopen(filename, "wb");
-    if (!file)
-        return BMP_ERR_IO;
+    if (!file) return BMP_ERR_IO;
     const bool removable = regular_file(file);
     const auto fail = [&]() {
         const int saved_errno = errno;
         std::fclose(file);
-        if (removable)
-            pc_dos_remove(filename);
+        if (removable) pc_dos_remove(filename);
         errno = saved_errno;
         return BMP_ERR_IO;
     };
@@ -267,8 +218,7 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     put16(header + 26, 1);
     put16(header + 28, static_cast<unsigned>(bits_per_pixel));
     put32(header + 34, image_size);
-    if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
-        return fail();
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return fail();
     if (bits_per_pixel == 8) {
         unsigned char entries[kFilePaletteBytes] = {};
         for (int i = 0; palette && i < kPaletteEntries; ++i) {
@@ -276,12 +226,10 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
             entries[4 * i + 1] = palette[3 * i + 1];
             entries[4 * i + 2] = palette[3 * i];
         }
-        if (std::fwrite(entries, 1, sizeof entries, file) != sizeof entries)
-            return fail();
+        if (std::fwrite(entries, 1, sizeof entries, file) != sizeof entries) return fail();
     }
     auto* row = static_cast<unsigned char*>(std::calloc(file_row, 1));
-    if (!row)
-        return fail();
+    if (!row) return fail();
     for (int j = height - 1; j >= 0; --j) {
         if (pixels) {
             const unsigned char* src = pixels + static_cast<uint64_t>(j) * row_bytes;
@@ -298,8 +246,7 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     std::free(row);
     if (std::fclose(file) != 0) {
         const int saved_errno = errno;
-        if (removable)
-            pc_dos_remove(filename);
+        if (removable) pc_dos_remove(filename);
         errno = saved_errno;
         return BMP_ERR_IO;
     }

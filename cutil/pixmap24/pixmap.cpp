@@ -24,25 +24,21 @@ constexpr RecordKind kPixmap24{"Pixmap24_LoadBmp", 24, "expected a 24bit BMP fil
 
 // One line on standard error for a failed BMP_Load or BMP_Save; verb is
 // "loading" or "saving", call "BMP_Load" or "BMP_Save".
-void report(const RecordKind& kind, const char* verb, const char* call, const char* filename,
-            int result, int error)
-{
+void report(const RecordKind& kind, const char* verb, const char* call, const char* filename, int result, int error) {
     switch (result) {
-    case BMP_ERR_IO:
-        std::fprintf(stderr, "%s: Error %s bmpfile %s : %s\n", kind.prefix, verb, filename,
-                     std::strerror(error));
-        break;
-    case BMP_ERR_FORMAT:
-        std::fprintf(stderr, "%s: Error %s bmpfile %s : file not in BMP format\n", kind.prefix,
-                     verb, filename);
-        break;
-    case BMP_ERR_UNSUPPORTED:
-        std::fprintf(stderr, "%s: Error %s bmpfile %s : file not in supported BMP format\n",
-                     kind.prefix, verb, filename);
-        break;
-    default:
-        std::fprintf(stderr, "%s: Unknown error from %s\n", kind.prefix, call);
-        break;
+        case BMP_ERR_IO:
+            std::fprintf(stderr, "%s: Error %s bmpfile %s : %s\n", kind.prefix, verb, filename, std::strerror(error));
+            break;
+        case BMP_ERR_FORMAT:
+            std::fprintf(stderr, "%s: Error %s bmpfile %s : file not in BMP format\n", kind.prefix, verb, filename);
+            break;
+        case BMP_ERR_UNSUPPORTED:
+            std::fprintf(stderr, "%s: Error %s bmpfile %s : file not in supported BMP format\n", kind.prefix, verb,
+                         filename);
+            break;
+        default:
+            std::fprintf(stderr, "%s: Unknown error from %s\n", kind.prefix, call);
+            break;
     }
 }
 
@@ -53,19 +49,17 @@ struct Loaded {
 };
 
 // BMP_Load of the kind's depth; reports every failure.
-bool load(const RecordKind& kind, const char* filename, bool want_palette, Loaded& out)
-{
+bool load(const RecordKind& kind, const char* filename, bool want_palette, Loaded& out) {
     int bits_per_pixel = 0;
-    const int result = BMP_Load(filename, &out.pixels, want_palette ? &out.palette : nullptr,
-                                &out.width, &out.height, &bits_per_pixel);
+    const int result = BMP_Load(filename, &out.pixels, want_palette ? &out.palette : nullptr, &out.width, &out.height,
+                                &bits_per_pixel);
     const int error = errno;
     if (result != BMP_OK) {
         report(kind, "loading", "BMP_Load", filename, result, error);
         return false;
     }
     if (bits_per_pixel != kind.bits_per_pixel) {
-        std::fprintf(stderr, "%s: Error loading bmpfile %s : %s\n", kind.prefix, filename,
-                     kind.wrong_depth);
+        std::fprintf(stderr, "%s: Error loading bmpfile %s : %s\n", kind.prefix, filename, kind.wrong_depth);
         std::free(out.pixels);
         std::free(out.palette);
         return false;
@@ -73,29 +67,22 @@ bool load(const RecordKind& kind, const char* filename, bool want_palette, Loade
     return true;
 }
 
-int save(const RecordKind& kind, const char* filename, const unsigned char* pixels,
-         const unsigned char* palette, int width, int height)
-{
+int save(const RecordKind& kind, const char* filename, const unsigned char* pixels, const unsigned char* palette,
+         int width, int height) {
     const int result = BMP_Save(filename, pixels, palette, width, height, kind.bits_per_pixel);
     const int error = errno;
-    if (result == BMP_OK)
-        return 1;
+    if (result == BMP_OK) return 1;
     report(kind, "saving", "BMP_Save", filename, result, error);
     return 0;
 }
 
 }  // namespace
 
-void Pixmap_Init(PIXMAP* pixmap)
-{
-    *pixmap = PIXMAP{};
-}
+void Pixmap_Init(PIXMAP* pixmap) { *pixmap = PIXMAP{}; }
 
-int Pixmap_LoadBmp(PIXMAP* pixmap, const char* filename, int want_palette)
-{
+int Pixmap_LoadBmp(PIXMAP* pixmap, const char* filename, int want_palette) {
     Loaded loaded;
-    if (!load(kPixmap, filename, want_palette != 0, loaded))
-        return 0;
+    if (!load(kPixmap, filename, want_palette != 0, loaded)) return 0;
     pixmap->data = loaded.pixels;
     pixmap->palette = loaded.palette;
     pixmap->x_size = loaded.width;
@@ -103,42 +90,33 @@ int Pixmap_LoadBmp(PIXMAP* pixmap, const char* filename, int want_palette)
     return 1;
 }
 
-int Pixmap_SaveBmp(const PIXMAP* pixmap, const char* filename, int with_palette)
-{
-    return save(kPixmap, filename, pixmap->data, with_palette ? pixmap->palette : nullptr,
-                pixmap->x_size, pixmap->y_size);
+int Pixmap_SaveBmp(const PIXMAP* pixmap, const char* filename, int with_palette) {
+    return save(kPixmap, filename, pixmap->data, with_palette ? pixmap->palette : nullptr, pixmap->x_size,
+                pixmap->y_size);
 }
 
-void Pixmap_Done(PIXMAP* pixmap)
-{
+void Pixmap_Done(PIXMAP* pixmap) {
     std::free(pixmap->data);
     std::free(pixmap->palette);
     Pixmap_Init(pixmap);
 }
 
-void Pixmap24_Init(PIXMAP24* pixmap24)
-{
-    *pixmap24 = PIXMAP24{};
-}
+void Pixmap24_Init(PIXMAP24* pixmap24) { *pixmap24 = PIXMAP24{}; }
 
-int Pixmap24_LoadBmp(PIXMAP24* pixmap24, const char* filename)
-{
+int Pixmap24_LoadBmp(PIXMAP24* pixmap24, const char* filename) {
     Loaded loaded;
-    if (!load(kPixmap24, filename, false, loaded))
-        return 0;
+    if (!load(kPixmap24, filename, false, loaded)) return 0;
     pixmap24->data = loaded.pixels;
     pixmap24->x_size = loaded.width;
     pixmap24->y_size = loaded.height;
     return 1;
 }
 
-int Pixmap24_SaveBmp(const PIXMAP24* pixmap24, const char* filename)
-{
+int Pixmap24_SaveBmp(const PIXMAP24* pixmap24, const char* filename) {
     return save(kPixmap24, filename, pixmap24->data, nullptr, pixmap24->x_size, pixmap24->y_size);
 }
 
-void Pixmap24_Done(PIXMAP24* pixmap24)
-{
+void Pixmap24_Done(PIXMAP24* pixmap24) {
     std::free(pixmap24->data);
     Pixmap24_Init(pixmap24);
 }
@@ -146,21 +124,18 @@ void Pixmap24_Done(PIXMAP24* pixmap24)
 namespace {
 
 // Copies rows of a 24-bit image into dest at (x, y); both pitches are whole rows.
-void copy_rows(PIXMAP24* dest, const unsigned char* src, int src_width, int src_height, int x, int y)
-{
+void copy_rows(PIXMAP24* dest, const unsigned char* src, int src_width, int src_height, int x, int y) {
     const size_t row_bytes = static_cast<size_t>(src_width) * 3;
-    if (row_bytes == 0)
-        return;
+    if (row_bytes == 0) return;
     for (int i = 0; i < src_height; ++i)
-        std::memcpy(dest->data + (static_cast<size_t>(y + i) * static_cast<size_t>(dest->x_size) +
-                                  static_cast<size_t>(x)) * 3,
-                    src + static_cast<size_t>(i) * row_bytes, row_bytes);
+        std::memcpy(
+            dest->data + (static_cast<size_t>(y + i) * static_cast<size_t>(dest->x_size) + static_cast<size_t>(x)) * 3,
+            src + static_cast<size_t>(i) * row_bytes, row_bytes);
 }
 
 }  // namespace
 
-void Pixmap24_Paste(PIXMAP24* dest, const PIXMAP24* src, int x, int y)
-{
+void Pixmap24_Paste(PIXMAP24* dest, const PIXMAP24* src, int x, int y) {
     const int left = x < 0 ? x : 0;
     const int top = y < 0 ? y : 0;
     const int new_width = (dest->x_size > x + src->x_size ? dest->x_size : x + src->x_size) - left;

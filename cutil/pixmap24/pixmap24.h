@@ -33,13 +33,13 @@ struct PIXMAP24 {
 // (* 3 for 24 bits, as red, green, blue) bytes top row first; palette (may
 // be null: not read) 768 bytes of red, green, blue for 8 bits, null for 24.
 // The sizes and depth are written once the header is read.
-int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette,
-             int* width, int* height, int* bits_per_pixel);
+int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette, int* width, int* height,
+             int* bits_per_pixel);
 // Writes a bottom-up BMP file, rows padded to a multiple of 4 bytes. Null
 // pixels write an all-zero image, a null palette a zero palette. A failed
 // write removes the file.
-int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned char* palette,
-             int width, int height, int bits_per_pixel);
+int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned char* palette, int width, int height,
+             int bits_per_pixel);
 
 void Pixmap_Init(PIXMAP* pixmap);  // clears all fields
 // Loads an 8-bit BMP file (and its palette when want_palette is nonzero) into

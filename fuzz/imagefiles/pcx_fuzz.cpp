@@ -11,10 +11,8 @@ namespace {
 
 constexpr long long kMaxPixels = 16LL << 20;  // stays inside the fuzzer's memory limit
 
-void load_into(const char* path, int width, int height)
-{
-    if (width < 1 || height < 1 || static_cast<long long>(width) * height > kMaxPixels)
-        return;
+void load_into(const char* path, int width, int height) {
+    if (width < 1 || height < 1 || static_cast<long long>(width) * height > kMaxPixels) return;
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     BITMAP bitmap;
     Bitmap_Init(&bitmap, width, height, pixels.data());
@@ -23,16 +21,13 @@ void load_into(const char* path, int width, int height)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = image_fuzz::input_file(".pcx");
-    if (!image_fuzz::write_input(path, data, size))
-        return 0;
+    if (!image_fuzz::write_input(path, data, size)) return 0;
     unsigned char palette[768];
     PCX_LoadPalette(path, palette);
     int width, height;
-    if (!PCX_GetSize(path, &width, &height))
-        return 0;
+    if (!PCX_GetSize(path, &width, &height)) return 0;
     load_into(path, width, height);
     load_into(path, width - 1, height - 1);
     return 0;

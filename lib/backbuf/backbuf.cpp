@@ -6,8 +6,7 @@
 
 BITMAP* backbuf = nullptr;
 
-void Backbuf_Init(void)
-{
+void Backbuf_Init(void) {
     if (backbuf)  // already there: keep it rather than leak it
         return;
     backbuf = static_cast<BITMAP*>(DEBUG_MALLOC(sizeof(BITMAP)));
@@ -19,10 +18,8 @@ void Backbuf_Init(void)
     DEBUG_FREE(backbuf);  // a record without pixels is no back buffer
 }
 
-void Backbuf_Done(void)
-{
-    if (!backbuf)
-        return;
+void Backbuf_Done(void) {
+    if (!backbuf) return;
     Bitmap_Done(backbuf);
     DEBUG_FREE(backbuf);
 }

@@ -10,33 +10,24 @@ namespace {
 // Sixteen bytes as one vector (GCC and Clang vector extension; SSE2 or NEON).
 typedef unsigned char Vector16 __attribute__((vector_size(16)));
 
-Vector16 load16(const unsigned char* p)
-{
+Vector16 load16(const unsigned char* p) {
     Vector16 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void store16(unsigned char* p, Vector16 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+void store16(unsigned char* p, Vector16 v) { std::memcpy(p, &v, sizeof v); }
 
-uint64_t load64(const unsigned char* p)
-{
+uint64_t load64(const unsigned char* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void store64(unsigned char* p, uint64_t v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+void store64(unsigned char* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 // 0xFF in every zero byte of v, 0x00 in every other byte.
-uint64_t zero_byte_mask(uint64_t v)
-{
+uint64_t zero_byte_mask(uint64_t v) {
     constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
     constexpr uint64_t kHighBits = 0x8080808080808080ULL;
     const uint64_t nonzero_high = (((v & kLowBits) + kLowBits) | v) & kHighBits;
@@ -44,8 +35,7 @@ uint64_t zero_byte_mask(uint64_t v)
 }
 
 // Where the source byte is 0 the destination byte stays: dest & (src == 0) | src.
-void copy_transparent_row(const unsigned char* src, unsigned char* dest, int width)
-{
+void copy_transparent_row(const unsigned char* src, unsigned char* dest, int width) {
     int i = 0;
     for (; i + 16 <= width; i += 16) {
         const Vector16 s = load16(src + i);
@@ -53,27 +43,22 @@ void copy_transparent_row(const unsigned char* src, unsigned char* dest, int wid
         store16(dest + i, (load16(dest + i) & keep) | s);
     }
     for (; i < width; ++i)
-        if (src[i] != 0)
-            dest[i] = src[i];
+        if (src[i] != 0) dest[i] = src[i];
 }
 
 // Eight table look-ups at a time, blended in with the zero mask of the source.
-void copy_remap_row(unsigned char* dest, const unsigned char* src, int width,
-                    const unsigned char* remap)
-{
+void copy_remap_row(unsigned char* dest, const unsigned char* src, int width, const unsigned char* remap) {
     int i = 0;
     for (; i + 8 <= width; i += 8) {
         const uint64_t s = load64(src + i);
         uint64_t mapped = 0;
-        for (int b = 0; b < 8; ++b)
-            mapped |= static_cast<uint64_t>(remap[(s >> (8 * b)) & 0xFF]) << (8 * b);
+        for (int b = 0; b < 8; ++b) mapped |= static_cast<uint64_t>(remap[(s >> (8 * b)) & 0xFF]) << (8 * b);
         const uint64_t keep = zero_byte_mask(s);
         store64(dest + i, (load64(dest + i) & keep) | (mapped & ~keep));
     }
     for (; i < width; ++i) {
         const unsigned char p = src[i];
-        if (p != 0)
-            dest[i] = remap[p];
+        if (p != 0) dest[i] = remap[p];
     }
 }
 
@@ -81,15 +66,12 @@ void copy_remap_row(unsigned char* dest, const unsigned char* src, int width,
 // their skip between rows (never past the last row: mirrored walks go
 // upwards and must not step in front of the buffer).
 template <typename Src, typename Row>
-void for_each_row(Src* src, unsigned char* dest, int src_skip, int dest_skip, int width,
-                  int height, Row row)
-{
+void for_each_row(Src* src, unsigned char* dest, int src_skip, int dest_skip, int width, int height, Row row) {
     const std::ptrdiff_t src_step = static_cast<std::ptrdiff_t>(width) + src_skip;
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
     for (int left = height;;) {
         row(src, dest);
-        if (--left <= 0)
-            break;
+        if (--left <= 0) break;
         src += src_step;
         dest += dest_step;
     }
@@ -97,8 +79,7 @@ void for_each_row(Src* src, unsigned char* dest, int src_skip, int dest_skip, in
 
 }  // namespace
 
-void Blit_Fill(unsigned char* dest, int dest_skip, int width, int height, int colour)
-{
+void Blit_Fill(unsigned char* dest, int dest_skip, int width, int height, int colour) {
     const auto value = static_cast<unsigned char>(colour);
     const auto length = static_cast<size_t>(width);
     if (dest_skip == 0) {  // contiguous rows: one run
@@ -110,9 +91,7 @@ void Blit_Fill(unsigned char* dest, int dest_skip, int width, int height, int co
 }
 
 // memmove: a bitmap copied onto itself (scrolling) must not be garbled.
-void Blit_Copy(const unsigned char* src, unsigned char* dest, int src_skip, int dest_skip,
-               int width, int height)
-{
+void Blit_Copy(const unsigned char* src, unsigned char* dest, int src_skip, int dest_skip, int width, int height) {
     const auto length = static_cast<size_t>(width);
     if (src_skip == 0 && dest_skip == 0) {  // both contiguous: one run
         std::memmove(dest, src, length * static_cast<size_t>(height));
@@ -122,16 +101,14 @@ void Blit_Copy(const unsigned char* src, unsigned char* dest, int src_skip, int 
                  [&](const unsigned char* s, unsigned char* d) { std::memmove(d, s, length); });
 }
 
-void Blit_CopyTransparent(const unsigned char* src, unsigned char* dest, int src_skip,
-                          int dest_skip, int width, int height)
-{
+void Blit_CopyTransparent(const unsigned char* src, unsigned char* dest, int src_skip, int dest_skip, int width,
+                          int height) {
     for_each_row(src, dest, src_skip, dest_skip, width, height,
                  [&](const unsigned char* s, unsigned char* d) { copy_transparent_row(s, d, width); });
 }
 
-void Blit_CopyRemap(unsigned char* dest, const unsigned char* src, int width, int height,
-                    int dest_skip, int src_skip, const unsigned char* remap)
-{
+void Blit_CopyRemap(unsigned char* dest, const unsigned char* src, int width, int height, int dest_skip, int src_skip,
+                    const unsigned char* remap) {
     for_each_row(src, dest, src_skip, dest_skip, width, height,
                  [&](const unsigned char* s, unsigned char* d) { copy_remap_row(d, s, width, remap); });
 }

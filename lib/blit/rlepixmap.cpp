@@ -15,10 +15,7 @@ namespace {
 constexpr unsigned char kEndOfRow = 0x80;  // control byte that closes a row
 constexpr unsigned char kRemapped = 0x80;  // control bit of a remapped run
 
-unsigned read16(const unsigned char* p)
-{
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
+unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
 
 // What is left of the group that reaches a row's left edge: the rest of its
 // skip, and of its run count bytes from data; control is its control byte.
@@ -33,20 +30,17 @@ struct Group {
 // first group. Returns false when the row ends first (nothing visible);
 // otherwise group is what is left of the group that reaches the left edge
 // and p points past it.
-bool skip_hidden(const unsigned char*& p, int hidden, Group& group)
-{
+bool skip_hidden(const unsigned char*& p, int hidden, Group& group) {
     for (;;) {
         const int skip = p[0], control = p[1];
         p += 2;
         if (skip >= hidden) {
             group = {skip - hidden, control, p, control == kEndOfRow ? 0 : control & 0x7F};
-            if (control != kEndOfRow)
-                p += group.count;
+            if (control != kEndOfRow) p += group.count;
             return true;
         }
         hidden -= skip;
-        if (control == kEndOfRow)
-            return false;
+        if (control == kEndOfRow) return false;
         const int count = control & 0x7F;
         if (count > hidden) {
             group = {0, control, p + hidden, count - hidden};
@@ -64,11 +58,9 @@ bool skip_hidden(const unsigned char*& p, int hidden, Group& group)
 // below 4. Nothing past n is touched, so the block operation must give the
 // same result when applied twice to a byte (a copy, a fill, a mask).
 template <typename Block>
-void cover(size_t n, Block block)
-{
+void cover(size_t n, Block block) {
     if (n >= 16) {
-        for (size_t i = 0; i + 16 < n; i += 16)
-            block.template operator()<16>(i);
+        for (size_t i = 0; i + 16 < n; i += 16) block.template operator()<16>(i);
         block.template operator()<16>(n - 16);
     } else if (n >= 8) {
         block.template operator()<8>(0);
@@ -84,8 +76,7 @@ void cover(size_t n, Block block)
 }
 
 // Copies a stored run without a library call (runs are at most 127 bytes).
-void copy_run(unsigned char* d, const unsigned char* s, size_t n)
-{
+void copy_run(unsigned char* d, const unsigned char* s, size_t n) {
     cover(n, [d, s]<size_t N>(size_t at) {
         unsigned char block[N];
         std::memcpy(block, s + at, N);
@@ -94,16 +85,14 @@ void copy_run(unsigned char* d, const unsigned char* s, size_t n)
 }
 
 // Four table entries packed as one little-endian word (byte 0 first).
-uint32_t lookup4(const unsigned char* table, const unsigned char* s)
-{
+uint32_t lookup4(const unsigned char* table, const unsigned char* s) {
     return static_cast<uint32_t>(table[s[0]]) | static_cast<uint32_t>(table[s[1]]) << 8 |
            static_cast<uint32_t>(table[s[2]]) << 16 | static_cast<uint32_t>(table[s[3]]) << 24;
 }
 
 // d[i] = table[s[i]] for n bytes, four at a time. s may be d itself (the
 // shade variant): each word is looked up whole before it is stored.
-void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table)
-{
+void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table) {
     size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 4 <= n; i += 4) {
@@ -113,17 +102,15 @@ void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsign
             std::memcpy(d + i, &word, 4);
         }
     }
-    for (; i < n; ++i)
-        d[i] = table[s[i]];
+    for (; i < n; ++i) d[i] = table[s[i]];
 }
 
 // Walks height rows from first_row; draw(d, control, data, pixels) draws the
 // first pixels of a run at d. The groups of a well-formed pixmap never pass
 // the row's x_size, so only the visible width bounds the walk.
 template <typename Draw>
-void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x,
-                         int first_row, int width, int height, Draw draw)
-{
+void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
+                         int width, int height, Draw draw) {
     const auto* pixmap = static_cast<const unsigned char*>(rlepixmap);
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
     for (int row = first_row; row < first_row + height; ++row, dest += dest_step) {
@@ -133,12 +120,10 @@ void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixm
         // Places one group (skip, then count pixels of a run); false once
         // the row is done.
         const auto place = [&](int skip, int control, const unsigned char* data, int count) {
-            if (skip >= left)
-                return false;
+            if (skip >= left) return false;
             d += skip;
             left -= skip;
-            if (control == kEndOfRow)
-                return false;
+            if (control == kEndOfRow) return false;
             if (count >= left) {
                 draw(d, control, data, left);
                 return false;
@@ -150,21 +135,18 @@ void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixm
         };
         if (skip_x > 0) {
             Group group;
-            if (!skip_hidden(p, skip_x, group) || !place(group.skip, group.control, group.data, group.count))
-                continue;
+            if (!skip_hidden(p, skip_x, group) || !place(group.skip, group.control, group.data, group.count)) continue;
         }
         for (;;) {
             const int skip = p[0], control = p[1], count = control & 0x7F;
             const unsigned char* data = p + 2;
             p = data + count;  // the end marker has count 0
-            if (!place(skip, control, data, count))
-                break;
+            if (!place(skip, control, data, count)) break;
         }
     }
 }
 
-void zero_run(unsigned char* d, size_t n)
-{
+void zero_run(unsigned char* d, size_t n) {
     cover(n, [d]<size_t N>(size_t at) { std::memset(d + at, 0, N); });
 }
 
@@ -174,30 +156,26 @@ constexpr unsigned char kKeepAlternate[2][8] = {{0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0
 
 // Zeroes every other byte of n bytes at d, starting with byte first (0 or 1):
 // each block is masked in the phase of its offset.
-void zero_alternate(unsigned char* d, size_t n, int first)
-{
+void zero_alternate(unsigned char* d, size_t n, int first) {
     cover(n, [d, first]<size_t N>(size_t at) {
         const unsigned char* keep = kKeepAlternate[static_cast<size_t>(first) ^ (at & 1)];
         for (size_t half = 0; half < N; half += 8) {  // 8-byte words (or the whole small block)
             constexpr size_t kWord = N < 8 ? N : 8;
             unsigned char bytes[kWord];
             std::memcpy(bytes, d + at + half, kWord);
-            for (size_t j = 0; j < kWord; ++j)
-                bytes[j] &= keep[j];
+            for (size_t j = 0; j < kWord; ++j) bytes[j] &= keep[j];
             std::memcpy(d + at + half, bytes, kWord);
         }
     });
 }
 
-int address_parity(const unsigned char* d, int parity)
-{
+int address_parity(const unsigned char* d, int parity) {
     return static_cast<int>((reinterpret_cast<uintptr_t>(d) + static_cast<unsigned>(parity)) & 1);
 }
 
 // One pixel under its visibility entry: bit 15 clear gives 0, 0x8000 (seen
 // before, not now) the shade, any other entry the pixel. Masks, no branches.
-unsigned char seen_pixel(unsigned entry, unsigned char pixel, const unsigned char* shades)
-{
+unsigned char seen_pixel(unsigned entry, unsigned char pixel, const unsigned char* shades) {
     const unsigned keep = 0u - (entry >> 15);
     const unsigned dim = 0u - static_cast<unsigned>(entry == 0x8000);
     return static_cast<unsigned char>(((shades[pixel] & dim) | (pixel & ~dim)) & keep);
@@ -205,13 +183,11 @@ unsigned char seen_pixel(unsigned entry, unsigned char pixel, const unsigned cha
 
 #if defined(__SSE2__)
 // Eight table entries packed as one little-endian word (byte 0 first).
-uint64_t lookup8(const unsigned char* table, const unsigned char* s)
-{
+uint64_t lookup8(const unsigned char* table, const unsigned char* s) {
     uint64_t bytes;
     std::memcpy(&bytes, s, 8);
     uint64_t word = 0;
-    for (int k = 0; k < 8; ++k)
-        word |= static_cast<uint64_t>(table[(bytes >> (8 * k)) & 0xFF]) << (8 * k);
+    for (int k = 0; k < 8; ++k) word |= static_cast<uint64_t>(table[(bytes >> (8 * k)) & 0xFF]) << (8 * k);
     return word;
 }
 #endif
@@ -220,8 +196,7 @@ uint64_t lookup8(const unsigned char* table, const unsigned char* s)
 // from the entries in two vectors, the shade lookups (one byte each) are
 // made only for blocks that hold a remembered pixel, wholly remembered
 // blocks are shaded in place and wholly visible ones left untouched.
-void seeing_row(unsigned char* row, const unsigned char* entries, int width, const unsigned char* shades)
-{
+void seeing_row(unsigned char* row, const unsigned char* entries, int width, const unsigned char* shades) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i remembered = _mm_set1_epi16(-32768);  // 0x8000
@@ -231,8 +206,7 @@ void seeing_row(unsigned char* row, const unsigned char* entries, int width, con
         const __m128i keep = _mm_packs_epi16(_mm_srai_epi16(low, 15), _mm_srai_epi16(high, 15));
         const __m128i dim = _mm_packs_epi16(_mm_cmpeq_epi16(low, remembered), _mm_cmpeq_epi16(high, remembered));
         const int dim_bits = _mm_movemask_epi8(dim);
-        if (dim_bits == 0 && _mm_movemask_epi8(keep) == 0xFFFF)
-            continue;
+        if (dim_bits == 0 && _mm_movemask_epi8(keep) == 0xFFFF) continue;
         if (dim_bits == 0xFFFF) {
             lookup_run(row + i, row + i, 16, shades);
             continue;
@@ -247,17 +221,15 @@ void seeing_row(unsigned char* row, const unsigned char* entries, int width, con
         _mm_storeu_si128(block, _mm_and_si128(pixels, keep));
     }
 #endif
-    for (; i < width; ++i)
-        row[i] = seen_pixel(read16(entries + 2 * i), row[i], shades);
+    for (; i < width; ++i) row[i] = seen_pixel(read16(entries + 2 * i), row[i], shades);
 }
 
 enum FogKind { FOG_CLEAR = 0, FOG_DITHER = 1, FOG_BLACK = 2, FOG_END_OF_ROW = 3 };
 
 }  // namespace
 
-void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x,
-                         int first_row, int width, int height, const unsigned char* remap)
-{
+void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
+                         int width, int height, const unsigned char* remap) {
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
                         [remap](unsigned char* d, int control, const unsigned char* data, int pixels) {
                             const auto n = static_cast<size_t>(pixels);
@@ -268,61 +240,53 @@ void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixm
                         });
 }
 
-void Blit_RlePixmapShade(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x,
-                         int first_row, int width, int height, const unsigned char* shades)
-{
+void Blit_RlePixmapShade(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
+                         int width, int height, const unsigned char* shades) {
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
                         [shades](unsigned char* d, int, const unsigned char*, int pixels) {
                             lookup_run(d, d, static_cast<size_t>(pixels), shades);
                         });
 }
 
-void Blit_FogRle(unsigned char* dest, int row_skip, int parity, const void* fogrlebuffer,
-                 int x_size)
-{
+void Blit_FogRle(unsigned char* dest, int row_skip, int parity, const void* fogrlebuffer, int x_size) {
     (void)x_size;  // the codes carry the row length
     const auto* code = static_cast<const unsigned char*>(fogrlebuffer);
     for (;; code += 2) {
         const unsigned value = read16(code);
         const int count = static_cast<int>(value & 0x3FFF);
         switch (value >> 14) {
-        case FOG_CLEAR:
-            break;
-        case FOG_DITHER:
-            // Pixels whose address plus parity is even become 0.
-            zero_alternate(dest, static_cast<size_t>(count), address_parity(dest, parity));
-            break;
-        case FOG_BLACK:
-            zero_run(dest, static_cast<size_t>(count));
-            break;
-        default:  // end of row
-            ++parity;
-            if (read16(code + 2) >= 0xC000)
-                return;
-            dest += row_skip;
-            continue;
+            case FOG_CLEAR:
+                break;
+            case FOG_DITHER:
+                // Pixels whose address plus parity is even become 0.
+                zero_alternate(dest, static_cast<size_t>(count), address_parity(dest, parity));
+                break;
+            case FOG_BLACK:
+                zero_run(dest, static_cast<size_t>(count));
+                break;
+            default:  // end of row
+                ++parity;
+                if (read16(code + 2) >= 0xC000) return;
+                dest += row_skip;
+                continue;
         }
         dest += count;
     }
 }
 
-void Blit_Seeing(unsigned char* data, int pitch, int x, int y, int width, int height,
-                 const void* seeing, int seeing_pitch, const unsigned char* shades)
-{
+void Blit_Seeing(unsigned char* data, int pitch, int x, int y, int width, int height, const void* seeing,
+                 int seeing_pitch, const unsigned char* shades) {
     unsigned char* row = data + x + static_cast<std::ptrdiff_t>(y) * pitch;
     const auto* entries = static_cast<const unsigned char*>(seeing);
-    for (int r = 0; r < height; ++r, row += pitch, entries += seeing_pitch)
-        seeing_row(row, entries, width, shades);
+    for (int r = 0; r < height; ++r, row += pitch, entries += seeing_pitch) seeing_row(row, entries, width, shades);
 }
 
-void Blit_FogBytes(unsigned char* dest, const void* buffer, int skip_x, int width, int height,
-                   int dest_skip, int buffer_pitch, int parity)
-{
+void Blit_FogBytes(unsigned char* dest, const void* buffer, int skip_x, int width, int height, int dest_skip,
+                   int buffer_pitch, int parity) {
     const auto* row_codes = static_cast<const unsigned char*>(buffer);
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
     for (int r = 0; r < height; ++r, dest += dest_step, row_codes += buffer_pitch, ++parity) {
-        if (width <= 0)
-            continue;
+        if (width <= 0) continue;
         const unsigned char* code = row_codes;
         int kind = *code >> 6;
         int count = *code++ & 0x3F;
@@ -344,8 +308,7 @@ void Blit_FogBytes(unsigned char* dest, const void* buffer, int skip_x, int widt
                 zero_alternate(d, static_cast<size_t>(pixels), address_parity(d, parity) ^ 1);
             d += pixels;
             left -= pixels;
-            if (left == 0)
-                break;
+            if (left == 0) break;
             kind = *code >> 6;
             count = *code++ & 0x3F;
         }

@@ -50,21 +50,15 @@ unsigned long address_of(const void* pointer) {
     return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-unsigned char* user_bytes(BlockHeader* header) {
-    return reinterpret_cast<unsigned char*>(header) + DEBUG_HEADER_SIZE;
-}
+unsigned char* user_bytes(BlockHeader* header) { return reinterpret_cast<unsigned char*>(header) + DEBUG_HEADER_SIZE; }
 
 BlockHeader* header_of(void* block) {
     return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - DEBUG_HEADER_SIZE);
 }
 
-unsigned char* front_guard(BlockHeader* header) {
-    return user_bytes(header) - DEBUG_GUARD_SIZE;
-}
+unsigned char* front_guard(BlockHeader* header) { return user_bytes(header) - DEBUG_GUARD_SIZE; }
 
-unsigned char* back_guard(BlockHeader* header) {
-    return user_bytes(header) + header->size;
-}
+unsigned char* back_guard(BlockHeader* header) { return user_bytes(header) + header->size; }
 
 bool guard_intact(const unsigned char* guard) {
     for (unsigned i = 0; i < DEBUG_GUARD_SIZE; ++i) {
@@ -160,8 +154,8 @@ void* track(void* raw, std::size_t size, const char* module, int line) {
 
 void trace_alloc(const void* block, unsigned size, const char* module, int line) {
     ++sequence;
-    Log_Print(LOG_MEM, "ALLOC Address [0x%08lX] [%06d] size [0x%06X] in [%s] @ line [%d]",
-              address_of(block), sequence, size, module, line);
+    Log_Print(LOG_MEM, "ALLOC Address [0x%08lX] [%06d] size [0x%06X] in [%s] @ line [%d]", address_of(block), sequence,
+              size, module, line);
 }
 
 void report_walk_end(int status, const DEBUG_HEAPINFO& info) {
@@ -187,8 +181,8 @@ void report_walk_end(int status, const DEBUG_HEAPINFO& info) {
             Log_Print(LOG_ERROR, "Unknown heap walk error\n");
             return;
     }
-    Log_Print(LOG_ERROR, "  Heap walk error %s block at 0x%08lX of size %4.4x : %s\n", use,
-              address_of(info.address), info.size, damage);
+    Log_Print(LOG_ERROR, "  Heap walk error %s block at 0x%08lX of size %4.4x : %s\n", use, address_of(info.address),
+              info.size, damage);
 }
 
 // Flushes and ends at once: exit may not run again while exit handlers run.
@@ -206,9 +200,7 @@ void Debug_SimulateFailuresAfter(int successes, int count) {
     failures_to_simulate = count > 0 ? count : 0;
 }
 
-void Debug_Init() {
-    std::atexit(Debug_Done);
-}
+void Debug_Init() { std::atexit(Debug_Done); }
 
 void Debug_Done() {
     const bool was_ending = ending;
@@ -224,8 +216,7 @@ void Debug_Done() {
     }
     done_handlers = nullptr;
     if (outstanding != 0) {
-        Log_Print(LOG_ERROR, "Debug warning: %d outstanding allocations on call to Debug_Done\n",
-                  outstanding);
+        Log_Print(LOG_ERROR, "Debug warning: %d outstanding allocations on call to Debug_Done\n", outstanding);
     }
     ending = was_ending;
 }
@@ -291,9 +282,7 @@ int Debug_HeapWalk(DEBUG_HEAPINFO* info) {
     return check_block(next, prev);
 }
 
-int Debug_Outstanding() {
-    return outstanding;
-}
+int Debug_Outstanding() { return outstanding; }
 
 void* Debug_Malloc(unsigned size, const char* module, int line) {
     void* raw = take_block(size, false);
@@ -322,8 +311,8 @@ void* Debug_Calloc(int items, int size, const char* module, int line) {
         const char* reason = std::strerror(errno);
         Debug_CheckHeap();
         Log_Print(LOG_ERROR,
-                  "Debug error: Could not calloc %d items of size %d bytes in source file %s, line %d : %s\n",
-                  items, size, module, line, reason);
+                  "Debug error: Could not calloc %d items of size %d bytes in source file %s, line %d : %s\n", items,
+                  size, module, line, reason);
     }
     trace_alloc(block, static_cast<unsigned>(items) * static_cast<unsigned>(size), module, line);
     return block;
@@ -341,17 +330,18 @@ char* Debug_Strdup(const char* text, const char* module, int line) {
 void Debug_Free(void** variable, const char* module, int line) {
     void* block = *variable;
     ++sequence;
-    Log_Print(LOG_MEM, "FREE  Address [0x%08lX] [%06d]                 in [%s] @ line [%d]",
-              address_of(block), sequence, module, line);
+    Log_Print(LOG_MEM, "FREE  Address [0x%08lX] [%06d]                 in [%s] @ line [%d]", address_of(block),
+              sequence, module, line);
     if (block == nullptr) {
         return;
     }
     BlockHeader* header = header_of(block);
     if (header->magic != BLOCK_MAGIC) {
         // Not a live tracked block (released twice, or never ours): freeing it would corrupt the heap.
-        Log_Print(LOG_ERROR,
-                  "Debug error: Could not free block at [0x%08lX] in source file %s, line %d : not an allocated block\n",
-                  address_of(block), module, line);
+        Log_Print(
+            LOG_ERROR,
+            "Debug error: Could not free block at [0x%08lX] in source file %s, line %d : not an allocated block\n",
+            address_of(block), module, line);
         *variable = nullptr;
         return;
     }
@@ -381,9 +371,7 @@ int Debug_Fclose(FILE* stream, const char* module, int line) {
     return result;
 }
 
-void Debug_SetAssertHook(void (*restore_screen)()) {
-    assert_hook = restore_screen;
-}
+void Debug_SetAssertHook(void (*restore_screen)()) { assert_hook = restore_screen; }
 
 void Debug_Assert(int condition, int line, const char* module, const char* expression) {
     if (condition != 0) {

@@ -17,17 +17,13 @@ struct Span {
     int src_x, src_y;
 };
 
-int clamp_to_int(long long value)
-{
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int clamp_to_int(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // Cuts span to the window (left, right, top, bottom in that order). A top cut
 // advances the source for a normal copy, a bottom cut for a mirrored one.
 // Returns false when nothing remains. Worked in 64 bits so that positions and
 // sizes far off the bitmap (the unchecked paste variants) cannot overflow.
-bool cut_to_window(Span& span, int left, int top, int right, int bottom, bool mirrored)
-{
+bool cut_to_window(Span& span, int left, int top, int right, int bottom, bool mirrored) {
     using Wide = long long;
     Wide x = span.x, y = span.y, width = span.width, height = span.height;
     Wide src_x = span.src_x, src_y = span.src_y;
@@ -36,44 +32,36 @@ bool cut_to_window(Span& span, int left, int top, int right, int bottom, bool mi
         src_x += left - x;
         x = left;
     }
-    if (x + width > right)
-        width = right - x;
+    if (x + width > right) width = right - x;
     if (y < top) {
         height -= top - y;
-        if (!mirrored)
-            src_y += top - y;
+        if (!mirrored) src_y += top - y;
         y = top;
     }
     if (y + height > bottom) {
-        if (mirrored)
-            src_y += y + height - bottom;
+        if (mirrored) src_y += y + height - bottom;
         height = bottom - y;
     }
-    if (width <= 0 || height <= 0)
-        return false;
+    if (width <= 0 || height <= 0) return false;
     // What remains lies inside the window and, for the checked copies, inside
     // the source, so every value fits in int again.
-    span = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+    span = {static_cast<int>(x),      static_cast<int>(y),     static_cast<int>(width),
             static_cast<int>(height), static_cast<int>(src_x), static_cast<int>(src_y)};
     return true;
 }
 
-bool clip_span(const BITMAP* bitmap, const RECT* clip, Span& span, bool mirrored)
-{
+bool clip_span(const BITMAP* bitmap, const RECT* clip, Span& span, bool mirrored) {
     int left, top, right, bottom;
     Graph_ClipWindow(bitmap, clip, &left, &top, &right, &bottom);
     return cut_to_window(span, left, top, right, bottom, mirrored);
 }
 
-unsigned char* pixel(const BITMAP* bitmap, int x, int y)
-{
+unsigned char* pixel(const BITMAP* bitmap, int x, int y) {
     return bitmap->data + x + static_cast<std::ptrdiff_t>(y) * bitmap->x_size;
 }
 
-void mark(DIRTY_GRID* grid, const Span& span)
-{
-    if (grid)
-        DirtyGrid_Mark(grid, span.x, span.y, span.width, span.height, GRAPH_DIRTY);
+void mark(DIRTY_GRID* grid, const Span& span) {
+    if (grid) DirtyGrid_Mark(grid, span.x, span.y, span.width, span.height, GRAPH_DIRTY);
 }
 
 // Source pointer and skip of a clipped copy; a mirrored copy starts at the
@@ -83,19 +71,15 @@ struct SourceWalk {
     int skip;
 };
 
-SourceWalk source_walk(const BITMAP* source, const Span& span, bool mirrored)
-{
-    if (mirrored)
-        return {pixel(source, span.src_x, span.src_y + span.height - 1),
-                -source->x_size - span.width};
+SourceWalk source_walk(const BITMAP* source, const Span& span, bool mirrored) {
+    if (mirrored) return {pixel(source, span.src_x, span.src_y + span.height - 1), -source->x_size - span.width};
     return {pixel(source, span.src_x, span.src_y), source->x_size - span.width};
 }
 
 enum class CopyKind { Opaque, Transparent };
 
-void blit(CopyKind kind, const unsigned char* src, unsigned char* dest, int src_skip, int dest_skip,
-          int width, int height)
-{
+void blit(CopyKind kind, const unsigned char* src, unsigned char* dest, int src_skip, int dest_skip, int width,
+          int height) {
     if (kind == CopyKind::Opaque)
         Blit_Copy(src, dest, src_skip, dest_skip, width, height);
     else
@@ -103,8 +87,7 @@ void blit(CopyKind kind, const unsigned char* src, unsigned char* dest, int src_
 }
 
 // The copies' source rectangle lies inside the source bitmap.
-void assert_source_rectangle(const BITMAP* source, int src_x, int src_y, int x_size, int y_size)
-{
+void assert_source_rectangle(const BITMAP* source, int src_x, int src_y, int x_size, int y_size) {
     DEBUG_ASSERT(src_x >= 0);
     DEBUG_ASSERT(src_y >= 0);
     DEBUG_ASSERT(src_x + x_size <= source->x_size);
@@ -112,13 +95,10 @@ void assert_source_rectangle(const BITMAP* source, int src_x, int src_y, int x_s
 }
 
 // The shared tail of Bitmap_Copy and Bitmap_CopyTransparent: clip, walk, mark.
-void copy_clipped(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                  const BITMAP* source, int src_x, int src_y, int x_size, int y_size,
-                  bool mirrored, CopyKind kind)
-{
+void copy_clipped(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source, int src_x,
+                  int src_y, int x_size, int y_size, bool mirrored, CopyKind kind) {
     Span span{x, y, x_size, y_size, src_x, src_y};
-    if (!clip_span(bitmap, clip, span, mirrored))
-        return;
+    if (!clip_span(bitmap, clip, span, mirrored)) return;
     const SourceWalk walk = source_walk(source, span, mirrored);
     unsigned char* dest = pixel(bitmap, span.x, span.y);
     blit(kind, walk.start, dest, walk.skip, bitmap->x_size - span.width, span.width, span.height);
@@ -126,39 +106,30 @@ void copy_clipped(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int
 }
 
 // Cuts to the destination's bounds only (the paste variants).
-void paste(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int src_y,
-           int x_size, int y_size, CopyKind kind)
-{
+void paste(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int src_y, int x_size, int y_size,
+           CopyKind kind) {
     Span span{x, y, x_size, y_size, src_x, src_y};
-    if (!cut_to_window(span, 0, 0, bitmap->x_size, bitmap->y_size, false))
-        return;
+    if (!cut_to_window(span, 0, 0, bitmap->x_size, bitmap->y_size, false)) return;
     const unsigned char* src = pixel(source, span.src_x, span.src_y);
     unsigned char* dest = pixel(bitmap, span.x, span.y);
-    blit(kind, src, dest, source->x_size - span.width, bitmap->x_size - span.width, span.width,
-         span.height);
+    blit(kind, src, dest, source->x_size - span.width, bitmap->x_size - span.width, span.width, span.height);
 }
 
 }  // namespace
 
-void Graph_ClipWindow(const BITMAP* bitmap, const RECT* clip,
-                      int* left, int* top, int* right, int* bottom)
-{
+void Graph_ClipWindow(const BITMAP* bitmap, const RECT* clip, int* left, int* top, int* right, int* bottom) {
     *left = 0;
     *top = 0;
     *right = bitmap->x_size;
     *bottom = bitmap->y_size;
-    if (!clip)
-        return;
+    if (!clip) return;
     *left = std::max(clip->x, 0);
     *top = std::max(clip->y, 0);
-    *right = clamp_to_int(std::min<long long>(static_cast<long long>(clip->x) + clip->x_size,
-                                              bitmap->x_size));
-    *bottom = clamp_to_int(std::min<long long>(static_cast<long long>(clip->y) + clip->y_size,
-                                               bitmap->y_size));
+    *right = clamp_to_int(std::min<long long>(static_cast<long long>(clip->x) + clip->x_size, bitmap->x_size));
+    *bottom = clamp_to_int(std::min<long long>(static_cast<long long>(clip->y) + clip->y_size, bitmap->y_size));
 }
 
-int Bitmap_Init(BITMAP* bitmap, int x_size, int y_size, unsigned char* data)
-{
+int Bitmap_Init(BITMAP* bitmap, int x_size, int y_size, unsigned char* data) {
     DEBUG_ASSERT(bitmap);
     bitmap->x_size = x_size;
     bitmap->y_size = y_size;
@@ -174,8 +145,7 @@ int Bitmap_Init(BITMAP* bitmap, int x_size, int y_size, unsigned char* data)
     return bitmap->data != nullptr;
 }
 
-void Bitmap_Done(BITMAP* bitmap)
-{
+void Bitmap_Done(BITMAP* bitmap) {
     DEBUG_ASSERT(bitmap);
     if (bitmap->data && !bitmap->external) {
         std::free(bitmap->data);
@@ -183,46 +153,38 @@ void Bitmap_Done(BITMAP* bitmap)
     }
 }
 
-void Bitmap_Clear(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int colour)
-{
+void Bitmap_Clear(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int colour) {
     DEBUG_ASSERT(bitmap);
     Bitmap_FillRect(bitmap, clip, grid, 0, 0, bitmap->x_size, bitmap->y_size, colour);
 }
 
-void Bitmap_FillRect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                     int x, int y, int x_size, int y_size, int colour)
-{
+void Bitmap_FillRect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int x_size, int y_size,
+                     int colour) {
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(x_size > 0);
     DEBUG_ASSERT(y_size > 0);
     Span span{x, y, x_size, y_size, 0, 0};
-    if (!clip_span(bitmap, clip, span, false))
-        return;
-    Blit_Fill(pixel(bitmap, span.x, span.y), bitmap->x_size - span.width, span.width,
-              span.height, colour);
+    if (!clip_span(bitmap, clip, span, false)) return;
+    Blit_Fill(pixel(bitmap, span.x, span.y), bitmap->x_size - span.width, span.width, span.height, colour);
     mark(grid, span);
 }
 
-void Bitmap_Copy(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                 const BITMAP* source, int src_x, int src_y, int x_size, int y_size)
-{
+void Bitmap_Copy(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source, int src_x,
+                 int src_y, int x_size, int y_size) {
     DEBUG_ASSERT(x_size >= 0);
     const bool mirrored = y_size < 0;
-    if (mirrored)
-        y_size = -y_size;
+    if (mirrored) y_size = -y_size;
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(source);
     DEBUG_ASSERT(source->data);
     assert_source_rectangle(source, src_x, src_y, x_size, y_size);
-    copy_clipped(bitmap, clip, grid, x, y, source, src_x, src_y, x_size, y_size, mirrored,
-                 CopyKind::Opaque);
+    copy_clipped(bitmap, clip, grid, x, y, source, src_x, src_y, x_size, y_size, mirrored, CopyKind::Opaque);
 }
 
-void Bitmap_CopyTransparent(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                            const BITMAP* source, int src_x, int src_y, int x_size, int y_size)
-{
+void Bitmap_CopyTransparent(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source,
+                            int src_x, int src_y, int x_size, int y_size) {
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(source);
@@ -231,14 +193,11 @@ void Bitmap_CopyTransparent(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, 
     DEBUG_ASSERT(y_size > 0);
     DEBUG_ASSERT(x_size >= 0);
     assert_source_rectangle(source, src_x, src_y, x_size, y_size);
-    copy_clipped(bitmap, clip, grid, x, y, source, src_x, src_y, x_size, y_size, false,
-                 CopyKind::Transparent);
+    copy_clipped(bitmap, clip, grid, x, y, source, src_x, src_y, x_size, y_size, false, CopyKind::Transparent);
 }
 
-void Bitmap_CopyRemap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                      const BITMAP* source, int src_x, int src_y, int x_size, int y_size,
-                      const unsigned char* remap)
-{
+void Bitmap_CopyRemap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source, int src_x,
+                      int src_y, int x_size, int y_size, const unsigned char* remap) {
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(source);
@@ -252,18 +211,14 @@ void Bitmap_CopyRemap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x,
     DEBUG_ASSERT(y_size > 0);
     assert_source_rectangle(source, src_x, src_y, x_size, y_size);
     Span span{x, y, x_size, y_size, src_x, src_y};
-    if (!clip_span(bitmap, clip, span, false))
-        return;
-    Blit_CopyRemap(pixel(bitmap, span.x, span.y), pixel(source, span.src_x, span.src_y),
-                   span.width, span.height, bitmap->x_size - span.width,
-                   source->x_size - span.width, remap);
+    if (!clip_span(bitmap, clip, span, false)) return;
+    Blit_CopyRemap(pixel(bitmap, span.x, span.y), pixel(source, span.src_x, span.src_y), span.width, span.height,
+                   bitmap->x_size - span.width, source->x_size - span.width, remap);
     mark(grid, span);
 }
 
-void Bitmap_CopyScaled(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                       int dest_x, int dest_y, int dest_x_size, int dest_y_size,
-                       const BITMAP* source, int src_x, int src_y, int src_x_size, int src_y_size)
-{
+void Bitmap_CopyScaled(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int dest_x, int dest_y, int dest_x_size,
+                       int dest_y_size, const BITMAP* source, int src_x, int src_y, int src_x_size, int src_y_size) {
     (void)grid;  // a scaled copy marks nothing
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
@@ -291,19 +246,15 @@ void Bitmap_CopyScaled(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
         unsigned char* dest = pixel(bitmap, dest_x, dest_y + row);
         const unsigned char* src = pixel(source, src_x, src_y + static_cast<int>(y_position >> 16));
         uint64_t x_position = 0;
-        for (int column = 0; column < dest_x_size; ++column, x_position += x_step)
-            dest[column] = src[x_position >> 16];
+        for (int column = 0; column < dest_x_size; ++column, x_position += x_step) dest[column] = src[x_position >> 16];
     }
 }
 
-void Bitmap_Paste(BITMAP* bitmap, int x, int y,
-                  const BITMAP* source, int src_x, int src_y, int x_size, int y_size)
-{
+void Bitmap_Paste(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int src_y, int x_size, int y_size) {
     paste(bitmap, x, y, source, src_x, src_y, x_size, y_size, CopyKind::Opaque);
 }
 
-void Bitmap_PasteTransparent(BITMAP* bitmap, int x, int y,
-                             const BITMAP* source, int src_x, int src_y, int x_size, int y_size)
-{
+void Bitmap_PasteTransparent(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int src_y, int x_size,
+                             int y_size) {
     paste(bitmap, x, y, source, src_x, src_y, x_size, y_size, CopyKind::Transparent);
 }

@@ -37,8 +37,7 @@ struct Square {
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
-Square visible_part(int x, int y)
-{
+Square visible_part(int x, int y) {
     const int left = std::max(x, 0);
     const int top = std::max(y, 0);
     const int right = std::min(x + kSize, SCREEN_WIDTH);
@@ -46,24 +45,20 @@ Square visible_part(int x, int y)
     return {left, top, left - x, top - y, right - left, bottom - top};
 }
 
-bool has_cursor_image()
-{
+bool has_cursor_image() {
     const BITMAP* cursor = cursor_bitmap;
     return cursor && cursor->data;
 }
 
 // The background under the visible part, then the cursor over it (colour 0
 // transparent), into target.
-void compose(BITMAP* target, const BITMAP* background, const Square& part)
-{
-    Bitmap_Copy(target, nullptr, nullptr, part.x, part.y, background, part.x, part.y, part.width,
-                part.height);
+void compose(BITMAP* target, const BITMAP* background, const Square& part) {
+    Bitmap_Copy(target, nullptr, nullptr, part.x, part.y, background, part.x, part.y, part.width, part.height);
     Bitmap_CopyTransparent(target, nullptr, nullptr, 0, 0, cursor_bitmap, 0, 0, kSize, kSize);
 }
 
 // Puts back the bank selection of the code the cursor interrupted.
-void restore_banks(int write_bank, int read_bank)
-{
+void restore_banks(int write_bank, int read_bank) {
     if (write_bank != -1)
         Vesa_SetBank(write_bank);
     else if (read_bank != -1)
@@ -72,14 +67,12 @@ void restore_banks(int write_bank, int read_bank)
 
 }  // namespace
 
-void graph_clear_save_unders()
-{
+void graph_clear_save_unders() {
     Bitmap_Clear(save_under_a, nullptr, nullptr, 0);
     Bitmap_Clear(save_under_b, nullptr, nullptr, 0);
 }
 
-void Graph_CursorInit(void)
-{
+void Graph_CursorInit(void) {
     save_under_a = &save_a;
     save_under_b = &save_b;
     cursor_bitmap = nullptr;
@@ -91,62 +84,39 @@ void Graph_CursorInit(void)
     shown = 0;
 }
 
-void Graph_CursorOff(void)
-{
+void Graph_CursorOff(void) {
     drawing = 0;
     shown = 0;
 }
 
-void Graph_SetCursorPos(int x, int y)
-{
+void Graph_SetCursorPos(int x, int y) {
     current_x = x;
     current_y = y;
 }
 
-void Graph_HideCursor(void)
-{
-    shown = 0;
-}
+void Graph_HideCursor(void) { shown = 0; }
 
-void Graph_ShowCursor(void)
-{
-    shown = 1;
-}
+void Graph_ShowCursor(void) { shown = 1; }
 
-int Graph_IsCursorShown(void)
-{
-    return shown;
-}
+int Graph_IsCursorShown(void) { return shown; }
 
-void Graph_SetMouseCursor(const BITMAP* mouse_cursor)
-{
+void Graph_SetMouseCursor(const BITMAP* mouse_cursor) {
     DEBUG_ASSERT(mouse_cursor->x_size == 32);
     DEBUG_ASSERT(mouse_cursor->y_size == 32);
     cursor_bitmap = mouse_cursor;
 }
 
-void Graph_SetCursorSource(void (*get_position)(int* x, int* y))
-{
-    cursor_source = get_position;
-}
+void Graph_SetCursorSource(void (*get_position)(int* x, int* y)) { cursor_source = get_position; }
 
-void Graph_SetCursorDrawing(int flag)
-{
-    drawing = flag;
-}
+void Graph_SetCursorDrawing(int flag) { drawing = flag; }
 
-int Graph_IsCursorDrawing(void)
-{
-    return drawing;
-}
+int Graph_IsCursorDrawing(void) { return drawing; }
 
-int Graph_Flip(void)
-{
+int Graph_Flip(void) {
     drawing = 0;
     int x = current_x;
     int y = current_y;
-    if (auto source = cursor_source)
-        source(&x, &y);
+    if (auto source = cursor_source) source(&x, &y);
     previous_x = x;
     previous_y = y;
     current_x = x;
@@ -154,12 +124,12 @@ int Graph_Flip(void)
 
     const Square part = visible_part(x, y);
     if (!part.empty()) {
-        Bitmap_FromScreen(save_under_a, nullptr, nullptr, part.x, part.y, part.screen_x,
-                          part.screen_y, part.width, part.height);
+        Bitmap_FromScreen(save_under_a, nullptr, nullptr, part.x, part.y, part.screen_x, part.screen_y, part.width,
+                          part.height);
         if (shown && has_cursor_image()) {
             compose(&composite, save_under_a, part);
-            Bitmap_ToScreen(&composite, nullptr, nullptr, part.x, part.y, part.screen_x,
-                            part.screen_y, part.width, part.height);
+            Bitmap_ToScreen(&composite, nullptr, nullptr, part.x, part.y, part.screen_x, part.screen_y, part.width,
+                            part.height);
         }
     }
 
@@ -170,10 +140,8 @@ int Graph_Flip(void)
     return result;
 }
 
-void Graph_MoveCursor(int x, int y)
-{
-    if (graph_screen.vesa_busy || !drawing || !shown || !has_cursor_image())
-        return;
+void Graph_MoveCursor(int x, int y) {
+    if (graph_screen.vesa_busy || !drawing || !shown || !has_cursor_image()) return;
     current_x = x;
     current_y = y;
     const int write_bank = graph_screen.write_bank;
@@ -181,15 +149,13 @@ void Graph_MoveCursor(int x, int y)
 
     const Square old_part = visible_part(previous_x, previous_y);
     if (!old_part.empty())
-        Bitmap_ToVisible(save_under_a, old_part.x, old_part.y, old_part.screen_x,
-                         old_part.screen_y, old_part.width, old_part.height);
+        Bitmap_ToVisible(save_under_a, old_part.x, old_part.y, old_part.screen_x, old_part.screen_y, old_part.width,
+                         old_part.height);
     const Square part = visible_part(x, y);
     if (!part.empty()) {
-        Bitmap_FromVisible(save_under_b, part.x, part.y, part.screen_x, part.screen_y,
-                           part.width, part.height);
+        Bitmap_FromVisible(save_under_b, part.x, part.y, part.screen_x, part.screen_y, part.width, part.height);
         compose(&scratch, save_under_b, part);
-        Bitmap_ToVisible(&scratch, part.x, part.y, part.screen_x, part.screen_y, part.width,
-                         part.height);
+        Bitmap_ToVisible(&scratch, part.x, part.y, part.screen_x, part.screen_y, part.width, part.height);
     }
 
     restore_banks(write_bank, read_bank);

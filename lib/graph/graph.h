@@ -40,9 +40,9 @@ constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
 constexpr int GRAPH_DIRTY_GRID_X_CELL_SIZE = 16;
 constexpr int GRAPH_DIRTY_GRID_Y_CELL_SIZE = 16;
-constexpr int GRAPH_DIRTY = 2;          // the only value the library writes into cells
-constexpr int GRAPH_CURSOR_SIZE = 32;   // the software cursor is 32 x 32
-constexpr int GRAPH_PALETTE_SIZE = 768; // 256 entries of R, G, B (6-bit DAC values)
+constexpr int GRAPH_DIRTY = 2;           // the only value the library writes into cells
+constexpr int GRAPH_CURSOR_SIZE = 32;    // the software cursor is 32 x 32
+constexpr int GRAPH_PALETTE_SIZE = 768;  // 256 entries of R, G, B (6-bit DAC values)
 
 // ---------------------------------------------------------------------------
 // Bitmaps (bitmap.cpp)
@@ -54,34 +54,30 @@ int Bitmap_Init(BITMAP* bitmap, int x_size, int y_size, unsigned char* data);
 void Bitmap_Done(BITMAP* bitmap);
 // Fills the whole bitmap (through the clip) with colour's low byte.
 void Bitmap_Clear(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int colour);
-void Bitmap_FillRect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                     int x, int y, int x_size, int y_size, int colour);
+void Bitmap_FillRect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int x_size, int y_size,
+                     int colour);
 // Opaque copy of source (src_x, src_y, x_size, |y_size|) to (x, y); a negative
 // y_size copies the rows bottom-up (vertical mirror).
-void Bitmap_Copy(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                 const BITMAP* source, int src_x, int src_y, int x_size, int y_size);
+void Bitmap_Copy(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source, int src_x,
+                 int src_y, int x_size, int y_size);
 // As Bitmap_Copy, but source pixels of value 0 are skipped; sizes must be positive.
-void Bitmap_CopyTransparent(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                            const BITMAP* source, int src_x, int src_y, int x_size, int y_size);
+void Bitmap_CopyTransparent(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source,
+                            int src_x, int src_y, int x_size, int y_size);
 // Source pixel 0 skipped, any other p writes remap[p]; remap is 256-byte aligned.
-void Bitmap_CopyRemap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                      const BITMAP* source, int src_x, int src_y, int x_size, int y_size,
-                      const unsigned char* remap);
+void Bitmap_CopyRemap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const BITMAP* source, int src_x,
+                      int src_y, int x_size, int y_size, const unsigned char* remap);
 // Nearest-pixel scaling of the source rectangle onto the destination rectangle.
 // clip must be null; the grid is not marked.
-void Bitmap_CopyScaled(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                       int dest_x, int dest_y, int dest_x_size, int dest_y_size,
-                       const BITMAP* source, int src_x, int src_y, int src_x_size, int src_y_size);
+void Bitmap_CopyScaled(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int dest_x, int dest_y, int dest_x_size,
+                       int dest_y_size, const BITMAP* source, int src_x, int src_y, int src_x_size, int src_y_size);
 // Copies clipped only to the destination's bounds; no assertions.
-void Bitmap_Paste(BITMAP* bitmap, int x, int y,
-                  const BITMAP* source, int src_x, int src_y, int x_size, int y_size);
-void Bitmap_PasteTransparent(BITMAP* bitmap, int x, int y,
-                             const BITMAP* source, int src_x, int src_y, int x_size, int y_size);
+void Bitmap_Paste(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int src_y, int x_size, int y_size);
+void Bitmap_PasteTransparent(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int src_y, int x_size,
+                             int y_size);
 
 // The clip window shared by every clipped drawing routine: columns left .. right - 1,
 // rows top .. bottom - 1; the clip rectangle (when given) cut to the bitmap.
-void Graph_ClipWindow(const BITMAP* bitmap, const RECT* clip,
-                      int* left, int* top, int* right, int* bottom);
+void Graph_ClipWindow(const BITMAP* bitmap, const RECT* clip, int* left, int* top, int* right, int* bottom);
 
 // ---------------------------------------------------------------------------
 // Dirty grid (dirtygrid.cpp)
@@ -105,23 +101,21 @@ void Graph_InitPages(void);    // work page 0, visible page 1
 void Graph_SetWorkPage(int page);
 int Graph_GetWorkPage(void);
 int Graph_GetVisiblePage(void);
-int Graph_SetVisiblePage(int page);      // moves the display start; 1 when the BIOS agreed
+int Graph_SetVisiblePage(int page);           // moves the display start; 1 when the BIOS agreed
 void Graph_ShowBitmap(const BITMAP* bitmap);  // 640 x 480 bitmap to the work page, then flip
-int Graph_Flip(void);          // draws the cursor on the work page, swaps pages; result of the page set
+int Graph_Flip(void);                         // draws the cursor on the work page, swaps pages; result of the page set
 
 // Banked transfers between bitmaps and video memory (transfer.cpp).
 // ToScreen/FromScreen use the work page, ToVisible/FromVisible the visible page.
 // The clip rectangle (cut to the screen for transfers to it, to the bitmap for
 // transfers from it) applies to the bitmap-side position (x, y), and the screen
 // position moves with every cut; nothing is ever written outside the page.
-void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                     int x, int y, int screen_x, int screen_y, int x_size, int y_size);
-void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                       int x, int y, int screen_x, int screen_y, int x_size, int y_size);
-void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y,
-                      int screen_x, int screen_y, int x_size, int y_size);
-void Bitmap_FromVisible(BITMAP* bitmap, int x, int y,
-                        int screen_x, int screen_y, int x_size, int y_size);
+void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int screen_x, int screen_y,
+                     int x_size, int y_size);
+void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int screen_x, int screen_y,
+                       int x_size, int y_size);
+void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size);
+void Bitmap_FromVisible(BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size);
 
 // ---------------------------------------------------------------------------
 // Software mouse cursor (cursor.cpp)
@@ -129,8 +123,8 @@ void Bitmap_FromVisible(BITMAP* bitmap, int x, int y,
 // The position passed around is the top-left of the 32 x 32 square (pointer
 // position less hot spot); it may be negative.
 
-void Graph_CursorInit(void);   // forget cursor bitmap and positions; not drawing, not shown
-void Graph_CursorOff(void);    // stop drawing and hide
+void Graph_CursorInit(void);            // forget cursor bitmap and positions; not drawing, not shown
+void Graph_CursorOff(void);             // stop drawing and hide
 void Graph_SetCursorPos(int x, int y);  // record the position; nothing drawn
 void Graph_MoveCursor(int x, int y);    // interrupt time: redraw on the visible page
 void Graph_HideCursor(void);
@@ -157,14 +151,12 @@ int Graph_SetPalette(const unsigned char* palette, int first, int count);
 // Copies shadow entries first .. first + count - 1 to buffer, packed from its start.
 int Graph_GetPalette(unsigned char* buffer, int first, int count);
 // dest channel = (scale * src channel) >> 8 for entries first .. first + count - 1.
-int Graph_ScalePalette(unsigned char* dest, const unsigned char* src, int first, int count,
-                       int red_scale, int green_scale, int blue_scale);
+int Graph_ScalePalette(unsigned char* dest, const unsigned char* src, int first, int count, int red_scale,
+                       int green_scale, int blue_scale);
 // Each channel of entries first .. first + count - 1 becomes min(channel, max).
-int Graph_ClampPalette(unsigned char* palette, int first, int count,
-                       int red_max, int green_max, int blue_max);
+int Graph_ClampPalette(unsigned char* palette, int first, int count, int red_max, int green_max, int blue_max);
 // Copies count entries from src entry src_first to dest entry dest_first.
-int Graph_CopyPalette(unsigned char* dest, const unsigned char* src,
-                      int dest_first, int src_first, int count);
+int Graph_CopyPalette(unsigned char* dest, const unsigned char* src, int dest_first, int src_first, int count);
 
 // ---------------------------------------------------------------------------
 // VESA BIOS Extension and DOS memory (vesa.cpp). Every VBE call holds the
@@ -174,10 +166,9 @@ int Graph_CopyPalette(unsigned char* dest, const unsigned char* src,
 // out-arguments. Returns its linear address (segment * 16), 0 on failure.
 uint32_t Dos_Alloc(unsigned bytes, uint16_t* segment, uint16_t* selector);
 void Dos_Free(const uint16_t* selector);  // null does nothing
-int Vesa_Init(void);           // buffers and VBE function 00h; 1 when ready
+int Vesa_Init(void);                      // buffers and VBE function 00h; 1 when ready
 // Version, OEM string's linear address and total memory in KB; 0 and zeros on failure.
-int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string,
-                 uint32_t* total_memory_kb);
+int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string, uint32_t* total_memory_kb);
 void Vesa_FreeBuffers(void);
 int Vesa_GetModeInfo(int mode);  // into the mode information buffer; 1 on success
 int Vesa_SetMode(int x_resolution, int y_resolution, int bits_per_pixel);
@@ -185,7 +176,7 @@ int Vesa_SetScanLineLength(int length);
 int Vesa_SetDisplayStart(int first_pixel, int first_line);
 void Vesa_SetWriteBank(int bank);
 void Vesa_SetReadBank(int bank);
-void Vesa_SetBank(int bank);   // both windows
+void Vesa_SetBank(int bank);  // both windows
 void Vesa_TextMode(void);
 
 // ---------------------------------------------------------------------------
@@ -208,12 +199,11 @@ constexpr int FOG_BLACK = 2;       // count pixels to 0
 constexpr int FOG_END_OF_ROW = 3;  // ends the row
 
 // Draws the pixmap with its top-left at (x, y), clipped; remap is 256-byte aligned.
-void Bitmap_DrawRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                          const void* rlepixmap, int x_size, int y_size, const unsigned char* remap);
+void Bitmap_DrawRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const void* rlepixmap,
+                          int x_size, int y_size, const unsigned char* remap);
 // Darkens the pixels under the pixmap's runs: d becomes shades[d].
-void Bitmap_ShadeRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                           const void* rlepixmap, int x_size, int y_size,
-                           const unsigned char* shades);
+void Bitmap_ShadeRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const void* rlepixmap,
+                           int x_size, int y_size, const unsigned char* shades);
 // Applies a fog buffer at (x, y); clip must be null. With an even pitch and
 // pixel memory at an even address, the dithered pixels of area row k are
 // those with x + parity + k even. Marks the whole bitmap.
@@ -222,9 +212,8 @@ void Bitmap_DrawFog(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, i
 // One 16-bit entry per pixel of the area, rows seeing_pitch bytes apart:
 // bit 15 clear blackens, bit 15 with a zero low part shades, else unchanged.
 // clip must be null.
-void Bitmap_DrawSeeing(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y,
-                       int x_size, int y_size, const void* seeing, int seeing_pitch,
-                       const unsigned char* shades);
+void Bitmap_DrawSeeing(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int x_size, int y_size,
+                       const void* seeing, int seeing_pitch, const unsigned char* shades);
 
 // ---------------------------------------------------------------------------
 // PCX files (pcx.cpp): 8 bits, one plane, run-coded, with a 256-colour
@@ -257,21 +246,16 @@ int PCX_WritePalette(const unsigned char* palette);
 // One pixel, when inside the clip rectangle (if given) and the bitmap.
 void Bitmap_PutPixel(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int colour);
 // Line including both end points, clipped.
-void Bitmap_Line(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                 int x1, int y1, int x2, int y2, int colour);
+void Bitmap_Line(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x1, int y1, int x2, int y2, int colour);
 // Outline of the rectangle, as four clipped lines.
-void Bitmap_Rect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                 int x, int y, int x_size, int y_size, int colour);
+void Bitmap_Rect(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int x_size, int y_size, int colour);
 // 64-sided outline around (x, y).
-void Bitmap_Circle(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                   int x, int y, int radius, int colour);
+void Bitmap_Circle(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int radius, int colour);
 // Unclipped workers of Bitmap_Line; clip and grid are not used.
 void Bitmap_HLine(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x1, int x2, int y, int colour);
 void Bitmap_VLine(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y1, int y2, int colour);
-void Bitmap_LineXMajor(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                       int x1, int y1, int x2, int y2, int colour);
-void Bitmap_LineYMajor(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                       int x1, int y1, int x2, int y2, int colour);
+void Bitmap_LineXMajor(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x1, int y1, int x2, int y2, int colour);
+void Bitmap_LineYMajor(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x1, int y1, int x2, int y2, int colour);
 // -1 left of (above) the window, 1 at or past right (bottom), else 0.
 void Graph_OutCode(int left, int top, int right, int bottom, int px, int py, int* out_x, int* out_y);
 // Moves the end points onto the window; 0 when nothing is to be drawn.

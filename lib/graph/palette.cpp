@@ -21,16 +21,14 @@ struct EntryRange {
     int first, end;
 };
 
-EntryRange existing_entries(int first, int count)
-{
+EntryRange existing_entries(int first, int count) {
     const long long end = static_cast<long long>(first) + std::max(count, 0);
     return {std::clamp(first, 0, kEntries), static_cast<int>(std::clamp<long long>(end, 0, kEntries))};
 }
 
 }  // namespace
 
-int Graph_SetPalette(const unsigned char* palette, int first, int count)
-{
+int Graph_SetPalette(const unsigned char* palette, int first, int count) {
     pc_outp(kDacPixelMask, 0xFF);
     const EntryRange range = existing_entries(first, count);
     for (int i = range.first; i < range.end; ++i) {
@@ -44,8 +42,7 @@ int Graph_SetPalette(const unsigned char* palette, int first, int count)
     return first + count;
 }
 
-int Graph_GetPalette(unsigned char* buffer, int first, int count)
-{
+int Graph_GetPalette(unsigned char* buffer, int first, int count) {
     const EntryRange range = existing_entries(first, count);
     if (range.end > range.first)
         std::memcpy(buffer + 3 * (range.first - first), shadow_palette.data() + 3 * range.first,
@@ -53,32 +50,25 @@ int Graph_GetPalette(unsigned char* buffer, int first, int count)
     return first + count;
 }
 
-int Graph_ScalePalette(unsigned char* dest, const unsigned char* src, int first, int count,
-                       int red_scale, int green_scale, int blue_scale)
-{
+int Graph_ScalePalette(unsigned char* dest, const unsigned char* src, int first, int count, int red_scale,
+                       int green_scale, int blue_scale) {
     const int scales[3] = {red_scale, green_scale, blue_scale};
     for (int i = first; i < first + count; ++i)
         for (int channel = 0; channel < 3; ++channel)
-            dest[3 * i + channel] =
-                static_cast<unsigned char>((scales[channel] * src[3 * i + channel]) >> 8);
+            dest[3 * i + channel] = static_cast<unsigned char>((scales[channel] * src[3 * i + channel]) >> 8);
     return count;
 }
 
-int Graph_ClampPalette(unsigned char* palette, int first, int count,
-                       int red_max, int green_max, int blue_max)
-{
+int Graph_ClampPalette(unsigned char* palette, int first, int count, int red_max, int green_max, int blue_max) {
     const int maxima[3] = {red_max, green_max, blue_max};
     for (int i = first; i < first + count; ++i)
         for (int channel = 0; channel < 3; ++channel)
-            palette[3 * i + channel] = static_cast<unsigned char>(
-                std::min<int>(palette[3 * i + channel], maxima[channel]));
+            palette[3 * i + channel] =
+                static_cast<unsigned char>(std::min<int>(palette[3 * i + channel], maxima[channel]));
     return count;
 }
 
-int Graph_CopyPalette(unsigned char* dest, const unsigned char* src,
-                      int dest_first, int src_first, int count)
-{
-    if (count > 0)
-        std::memmove(dest + 3 * dest_first, src + 3 * src_first, static_cast<size_t>(3 * count));
+int Graph_CopyPalette(unsigned char* dest, const unsigned char* src, int dest_first, int src_first, int count) {
+    if (count > 0) std::memmove(dest + 3 * dest_first, src + 3 * src_first, static_cast<size_t>(3 * count));
     return count;
 }

@@ -23,7 +23,7 @@ namespace {
 constexpr int kHeaderSize = 128;
 constexpr int kPaletteMarker = 12;
 constexpr int kPaletteBytes = GRAPH_PALETTE_SIZE;
-constexpr int kRunFlag = 192;   // count bytes are 192 + count
+constexpr int kRunFlag = 192;      // count bytes are 192 + count
 constexpr int kMaxIndex = 0xFFFF;  // the header's 16-bit fields
 
 // The header fields the module writes and reads.
@@ -44,34 +44,26 @@ struct PCX_HEADER {
 PCX_HEADER pcx_header;
 FILE* pcx_file = nullptr;
 
-uint16_t get16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-void put16(unsigned char* p, unsigned value)
-{
+void put16(unsigned char* p, unsigned value) {
     p[0] = static_cast<unsigned char>(value);
     p[1] = static_cast<unsigned char>(value >> 8);
 }
 
-void parse_header(const unsigned char* raw)
-{
-    pcx_header = PCX_HEADER{raw[0], raw[1], raw[2], raw[3], get16(raw + 4), get16(raw + 6),
-                            get16(raw + 8), get16(raw + 10), get16(raw + 12), get16(raw + 14),
-                            raw[65], get16(raw + 66), get16(raw + 68)};
+void parse_header(const unsigned char* raw) {
+    pcx_header = PCX_HEADER{raw[0],         raw[1],          raw[2],          raw[3],          get16(raw + 4),
+                            get16(raw + 6), get16(raw + 8),  get16(raw + 10), get16(raw + 12), get16(raw + 14),
+                            raw[65],        get16(raw + 66), get16(raw + 68)};
 }
 
-void close_file()
-{
-    if (pcx_file)
-        std::fclose(pcx_file);
+void close_file() {
+    if (pcx_file) std::fclose(pcx_file);
     pcx_file = nullptr;
 }
 
 // A failed write: the file is closed where it stands and the save fails.
-int abandon_written_file()
-{
+int abandon_written_file() {
     close_file();
     return 0;
 }
@@ -83,13 +75,11 @@ long long image_height() { return static_cast<long long>(pcx_header.height) + 1;
 class ByteReader {
 public:
     // Next byte, or -1 at the end of the file.
-    int next()
-    {
+    int next() {
         if (position_ == filled_) {
             filled_ = std::fread(buffer_.data(), 1, buffer_.size(), pcx_file);
             position_ = 0;
-            if (filled_ == 0)
-                return -1;
+            if (filled_ == 0) return -1;
         }
         return buffer_[position_++];
     }
@@ -101,56 +91,43 @@ private:
 
 // Bytes of each coded line: the header's bytes per line where it covers the
 // width (other writers pad lines to an even length), else the width itself.
-long long line_bytes()
-{
-    return std::max<long long>(pcx_header.bytes_per_line, image_width());
-}
+long long line_bytes() { return std::max<long long>(pcx_header.bytes_per_line, image_width()); }
 
 // Decodes lines of line_bytes() bytes into rows of width pixels at dest,
 // dropping each line's padding. Runs may cross line ends; a run reaching past
 // the image stops at its end. Returns false when the file ends first.
-bool decode_pixels(unsigned char* dest, long long width, long long height)
-{
+bool decode_pixels(unsigned char* dest, long long width, long long height) {
     ByteReader reader;
     const long long line = line_bytes(), count = line * height;
     long long column = 0;
     const auto put = [&](unsigned char pixel) {
-        if (column < width)
-            *dest++ = pixel;
-        if (++column == line)
-            column = 0;
+        if (column < width) *dest++ = pixel;
+        if (++column == line) column = 0;
     };
     for (long long done = 0; done < count;) {
         const int code = reader.next();
-        if (code < 0)
-            return false;
+        if (code < 0) return false;
         if (code < kRunFlag) {
             put(static_cast<unsigned char>(code));
             ++done;
             continue;
         }
         const int value = reader.next();
-        if (value < 0)
-            return false;
+        if (value < 0) return false;
         for (long long run = std::min<long long>(code - kRunFlag, count - done); run > 0; --run, ++done)
             put(static_cast<unsigned char>(value));
     }
     return true;
 }
 
-bool write_all(const void* data, size_t bytes)
-{
-    return std::fwrite(data, 1, bytes, pcx_file) == bytes;
-}
+bool write_all(const void* data, size_t bytes) { return std::fwrite(data, 1, bytes, pcx_file) == bytes; }
 
 }  // namespace
 
-int PCX_ReadHeader(const char* filename)
-{
+int PCX_ReadHeader(const char* filename) {
     close_file();  // a header read earlier and never used
     pcx_file = pc_dos_fopen(filename, "rb");
-    if (!pcx_file)
-        return 0;
+    if (!pcx_file) return 0;
     unsigned char raw[kHeaderSize];
     if (std::fseek(pcx_file, 0, SEEK_SET) != 0 || std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
         close_file();
@@ -164,40 +141,32 @@ int PCX_ReadHeader(const char* filename)
     return 1;
 }
 
-int PCX_GetSize(const char* filename, int* width, int* height)
-{
+int PCX_GetSize(const char* filename, int* width, int* height) {
     *width = 0;
     *height = 0;
-    if (!PCX_ReadHeader(filename))
-        return 0;
+    if (!PCX_ReadHeader(filename)) return 0;
     *width = static_cast<int>(image_width());
     *height = static_cast<int>(image_height());
     close_file();
     return 1;
 }
 
-int PCX_LoadPalette(const char* filename, unsigned char* palette)
-{
-    if (!PCX_ReadHeader(filename))
-        return 0;
+int PCX_LoadPalette(const char* filename, unsigned char* palette) {
+    if (!PCX_ReadHeader(filename)) return 0;
     unsigned char raw[kPaletteBytes];
-    if (std::fseek(pcx_file, -kPaletteBytes, SEEK_END) != 0 ||
-        std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
+    if (std::fseek(pcx_file, -kPaletteBytes, SEEK_END) != 0 || std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
         close_file();
         return 0;
     }
-    for (int i = 0; i < kPaletteBytes; ++i)
-        palette[i] = static_cast<unsigned char>(raw[i] >> 2);
+    for (int i = 0; i < kPaletteBytes; ++i) palette[i] = static_cast<unsigned char>(raw[i] >> 2);
     close_file();
     return 1;
 }
 
-int PCX_LoadBitmap(const char* filename, BITMAP* bitmap)
-{
+int PCX_LoadBitmap(const char* filename, BITMAP* bitmap) {
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
-    if (!PCX_ReadHeader(filename))
-        return 0;
+    if (!PCX_ReadHeader(filename)) return 0;
     DEBUG_ASSERT(bitmap->x_size >= pcx_header.width);
     DEBUG_ASSERT(bitmap->y_size >= pcx_header.height);
     // The rows go in one after another: the bitmap must hold all of them.
@@ -209,16 +178,12 @@ int PCX_LoadBitmap(const char* filename, BITMAP* bitmap)
     return decoded ? 1 : 0;
 }
 
-int PCX_WriteHeader(const char* filename, const BITMAP* bitmap)
-{
+int PCX_WriteHeader(const char* filename, const BITMAP* bitmap) {
     // The header holds the last indexes and the bytes per line in 16 bits.
-    if (bitmap->x_size < 1 || bitmap->x_size > kMaxIndex || bitmap->y_size < 1 ||
-        bitmap->y_size > kMaxIndex)
-        return 0;
+    if (bitmap->x_size < 1 || bitmap->x_size > kMaxIndex || bitmap->y_size < 1 || bitmap->y_size > kMaxIndex) return 0;
     close_file();
     pcx_file = pc_dos_fopen(filename, "wb");
-    if (!pcx_file)
-        return 0;
+    if (!pcx_file) return 0;
     unsigned char raw[kHeaderSize] = {};
     raw[0] = 10;  // manufacturer
     raw[1] = 5;   // version
@@ -230,44 +195,36 @@ int PCX_WriteHeader(const char* filename, const BITMAP* bitmap)
     put16(raw + 66, static_cast<unsigned>(bitmap->x_size));
     put16(raw + 68, 1);  // palette type
     parse_header(raw);
-    if (!write_all(raw, sizeof raw))
-        return abandon_written_file();
+    if (!write_all(raw, sizeof raw)) return abandon_written_file();
     return 1;
 }
 
-int PCX_WritePixels(const BITMAP* bitmap)
-{
+int PCX_WritePixels(const BITMAP* bitmap) {
     const auto width = static_cast<size_t>(bitmap->x_size);
     std::vector<unsigned char> coded(2 * width);
     for (int y = 0; y < bitmap->y_size; ++y) {
         const unsigned char* row = bitmap->data + width * static_cast<size_t>(y);
         size_t length = 0;
         for (size_t x = 0; x < width; ++x) {
-            if (row[x] >= kRunFlag)
-                coded[length++] = kRunFlag + 1;  // a run of one
+            if (row[x] >= kRunFlag) coded[length++] = kRunFlag + 1;  // a run of one
             coded[length++] = row[x];
         }
-        if (!write_all(coded.data(), length))
-            return abandon_written_file();
+        if (!write_all(coded.data(), length)) return abandon_written_file();
     }
     return 1;
 }
 
-int PCX_WritePalette(const unsigned char* palette)
-{
+int PCX_WritePalette(const unsigned char* palette) {
     unsigned char trailer[1 + kPaletteBytes];
     trailer[0] = kPaletteMarker;
-    for (int i = 0; i < kPaletteBytes; ++i)
-        trailer[1 + i] = static_cast<unsigned char>(palette[i] << 2);
-    if (!write_all(trailer, sizeof trailer))
-        return abandon_written_file();
+    for (int i = 0; i < kPaletteBytes; ++i) trailer[1 + i] = static_cast<unsigned char>(palette[i] << 2);
+    if (!write_all(trailer, sizeof trailer)) return abandon_written_file();
     const bool closed = std::fclose(pcx_file) == 0;  // the buffered rest is written here
     pcx_file = nullptr;
     return closed ? 1 : 0;
 }
 
-int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette)
-{
+int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette) {
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(palette);
@@ -276,11 +233,9 @@ int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned ch
     return PCX_WriteHeader(filename, bitmap) && PCX_WritePixels(bitmap) && PCX_WritePalette(palette) ? 1 : 0;
 }
 
-int PCX_SaveScreen(const char* filename)
-{
+int PCX_SaveScreen(const char* filename) {
     BITMAP screen;
-    if (!Bitmap_Init(&screen, SCREEN_WIDTH, SCREEN_HEIGHT, nullptr))
-        return 0;
+    if (!Bitmap_Init(&screen, SCREEN_WIDTH, SCREEN_HEIGHT, nullptr)) return 0;
     Graph_SetCursorDrawing(0);
     const int work_page = Graph_GetWorkPage();
     Graph_SetWorkPage(Graph_GetVisiblePage());

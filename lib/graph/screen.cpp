@@ -13,22 +13,18 @@ constexpr int kClearedBytes = 0x100000;  // the video memory Graph_ClearScreen z
 
 }  // namespace
 
-int Graph_Init(void)
-{
-    if (Vesa_Init() && Vesa_SetMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8))
-        return 1;
+int Graph_Init(void) {
+    if (Vesa_Init() && Vesa_SetMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8)) return 1;
     Graph_Done();
     return 0;
 }
 
-void Graph_Done(void)
-{
+void Graph_Done(void) {
     Vesa_TextMode();
     Vesa_FreeBuffers();
 }
 
-void Graph_ClearScreen(void)
-{
+void Graph_ClearScreen(void) {
     Graph_SetCursorDrawing(0);
     graph_clear_save_unders();
     const int window_size = graph_screen.window_size;
@@ -42,37 +38,27 @@ void Graph_ClearScreen(void)
     Graph_SetCursorDrawing(1);
 }
 
-void Graph_InitPages(void)
-{
+void Graph_InitPages(void) {
     Graph_SetWorkPage(0);
     Graph_SetVisiblePage(1);
 }
 
-void Graph_SetWorkPage(int page)
-{
+void Graph_SetWorkPage(int page) {
     DEBUG_ASSERT((page == 0) || (page == 1));
     graph_screen.work_page = page;
 }
 
-int Graph_GetWorkPage(void)
-{
-    return graph_screen.work_page;
-}
+int Graph_GetWorkPage(void) { return graph_screen.work_page; }
 
-int Graph_GetVisiblePage(void)
-{
-    return graph_screen.visible_page;
-}
+int Graph_GetVisiblePage(void) { return graph_screen.visible_page; }
 
-int Graph_SetVisiblePage(int page)
-{
+int Graph_SetVisiblePage(int page) {
     DEBUG_ASSERT((page == 0) || (page == 1));
     graph_screen.visible_page = page;
     return Vesa_SetDisplayStart(0, page * graph_screen.lines_per_page);
 }
 
-void Graph_ShowBitmap(const BITMAP* bitmap)
-{
+void Graph_ShowBitmap(const BITMAP* bitmap) {
     Bitmap_ToScreen(bitmap, nullptr, nullptr, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     Graph_Flip();
 }

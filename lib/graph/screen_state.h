@@ -20,8 +20,8 @@ struct GRAPH_SCREEN {
     int visible_page = 0;
     int bytes_per_line = 0;
     int lines_per_page = 0;
-    int window_size = 0;   // bytes
-    int granularity = 0;   // KB
+    int window_size = 0;  // bytes
+    int granularity = 0;  // KB
     GRAPH_WINDOW write_window{};
     GRAPH_WINDOW read_window{};
     // Bank last selected on each window; -1 = unknown. Read and written by

@@ -23,26 +23,16 @@ struct Window {
     int left, top, right, bottom;
 };
 
-Window screen_window()
-{
-    return {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+Window screen_window() { return {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
+
+Window bitmap_window(const BITMAP* bitmap) { return {0, 0, bitmap->x_size, bitmap->y_size}; }
+
+Window intersect(const Window& a, const Window& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-Window bitmap_window(const BITMAP* bitmap)
-{
-    return {0, 0, bitmap->x_size, bitmap->y_size};
-}
-
-Window intersect(const Window& a, const Window& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
-Window clip_window(const Window& bounds, const RECT* clip)
-{
-    if (!clip)
-        return bounds;
+Window clip_window(const Window& bounds, const RECT* clip) {
+    if (!clip) return bounds;
     const long long right = static_cast<long long>(clip->x) + clip->x_size;
     const long long bottom = static_cast<long long>(clip->y) + clip->y_size;
     return {std::max(clip->x, bounds.left), std::max(clip->y, bounds.top),
@@ -54,8 +44,7 @@ Window clip_window(const Window& bounds, const RECT* clip)
 // with it: the bitmap side is cut to bitmap_side (the clip window), and, so
 // that no transfer leaves the page, the screen side to screen_side. Each cut
 // moves both positions. Returns false when nothing remains.
-bool cut(Transfer& t, const Window& bitmap_side, const Window& screen_side)
-{
+bool cut(Transfer& t, const Window& bitmap_side, const Window& screen_side) {
     using Wide = long long;  // positions far off the page must not overflow
     const Wide left = std::max({Wide{0}, Wide{bitmap_side.left} - t.x, Wide{screen_side.left} - t.screen_x});
     const Wide top = std::max({Wide{0}, Wide{bitmap_side.top} - t.y, Wide{screen_side.top} - t.screen_y});
@@ -63,28 +52,31 @@ bool cut(Transfer& t, const Window& bitmap_side, const Window& screen_side)
     const Wide y = t.y + top, screen_y = t.screen_y + top;
     const Wide width = std::min({t.width - left, bitmap_side.right - x, screen_side.right - screen_x});
     const Wide height = std::min({t.height - top, bitmap_side.bottom - y, screen_side.bottom - screen_y});
-    if (width <= 0 || height <= 0)
-        return false;
+    if (width <= 0 || height <= 0) return false;
     // Whatever remains lies inside both windows, so it fits in int again.
-    t = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(screen_x),
+    t = {static_cast<int>(x),        static_cast<int>(y),     static_cast<int>(screen_x),
          static_cast<int>(screen_y), static_cast<int>(width), static_cast<int>(height)};
     return true;
 }
 
-void select_bank(Banks banks, int bank)
-{
+void select_bank(Banks banks, int bank) {
     switch (banks) {
-    case Banks::Write: Vesa_SetWriteBank(bank); break;
-    case Banks::Read: Vesa_SetReadBank(bank); break;
-    case Banks::Both: Vesa_SetBank(bank); break;
+        case Banks::Write:
+            Vesa_SetWriteBank(bank);
+            break;
+        case Banks::Read:
+            Vesa_SetReadBank(bank);
+            break;
+        case Banks::Both:
+            Vesa_SetBank(bank);
+            break;
     }
 }
 
 // Copies rows between the bitmap and the window; the screen side steps by a
 // scan line.
-void copy_rows(Direction direction, unsigned char* bitmap_row, int bitmap_pitch,
-               unsigned char* screen, int width, int rows)
-{
+void copy_rows(Direction direction, unsigned char* bitmap_row, int bitmap_pitch, unsigned char* screen, int width,
+               int rows) {
     const int bitmap_skip = bitmap_pitch - width;
     const int screen_skip = graph_screen.bytes_per_line - width;
     if (direction == Direction::ToScreen)
@@ -93,18 +85,17 @@ void copy_rows(Direction direction, unsigned char* bitmap_row, int bitmap_pitch,
         Blit_Copy(screen, bitmap_row, screen_skip, bitmap_skip, width, rows);
 }
 
-void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, Banks banks)
-{
+void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, Banks banks) {
     const int line = graph_screen.bytes_per_line;
     const int window_size = graph_screen.window_size;
     if (line <= 0 || window_size <= 0)  // no graphics mode set: no video memory layout
         return;
-    const uint32_t window_address = direction == Direction::ToScreen
-                                        ? graph_screen.write_window.address
-                                        : graph_screen.read_window.address;
+    const uint32_t window_address =
+        direction == Direction::ToScreen ? graph_screen.write_window.address : graph_screen.read_window.address;
     unsigned char* window = pc_linear(window_address);
-    const long long offset = t.screen_x + (static_cast<long long>(t.screen_y) +
-                                           static_cast<long long>(page) * graph_screen.lines_per_page) * line;
+    const long long offset =
+        t.screen_x +
+        (static_cast<long long>(t.screen_y) + static_cast<long long>(page) * graph_screen.lines_per_page) * line;
     int bank = static_cast<int>(offset / window_size);
     int position = static_cast<int>(offset % window_size);
     int room = window_size - position;
@@ -118,28 +109,24 @@ void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, B
             position += rows * line;
             room -= rows * line;
             rows_left -= rows;
-            if (rows_left > 0)
-                bitmap_row += static_cast<std::ptrdiff_t>(rows) * bitmap->x_size;
+            if (rows_left > 0) bitmap_row += static_cast<std::ptrdiff_t>(rows) * bitmap->x_size;
             continue;
         }
         // The next row reaches the end of the bank: split it around the switch.
         const int first = std::min(room, t.width);
         copy_rows(direction, bitmap_row, bitmap->x_size, window + position, first, 1);
         select_bank(banks, ++bank);
-        if (first < t.width)
-            copy_rows(direction, bitmap_row + first, bitmap->x_size, window, t.width - first, 1);
+        if (first < t.width) copy_rows(direction, bitmap_row + first, bitmap->x_size, window, t.width - first, 1);
         position = line - room;
         room = window_size - position;
-        if (--rows_left > 0)
-            bitmap_row += bitmap->x_size;
+        if (--rows_left > 0) bitmap_row += bitmap->x_size;
     }
 }
 
 }  // namespace
 
-void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                     int x, int y, int screen_x, int screen_y, int x_size, int y_size)
-{
+void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int screen_x, int screen_y,
+                     int x_size, int y_size) {
     (void)grid;  // video memory has no dirty grid
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
@@ -155,9 +142,8 @@ void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
         transfer(bitmap, t, graph_screen.work_page, Direction::ToScreen, Banks::Write);
 }
 
-void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
-                       int x, int y, int screen_x, int screen_y, int x_size, int y_size)
-{
+void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int screen_x, int screen_y,
+                       int x_size, int y_size) {
     DEBUG_ASSERT(bitmap);
     DEBUG_ASSERT(bitmap->data);
     DEBUG_ASSERT(x_size > 0);
@@ -167,24 +153,18 @@ void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid,
     DEBUG_ASSERT(screen_x + x_size <= SCREEN_WIDTH);
     DEBUG_ASSERT(screen_y + y_size <= SCREEN_HEIGHT);
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
-    if (!cut(t, clip_window(bitmap_window(bitmap), clip), screen_window()))
-        return;
-    if (grid)
-        DirtyGrid_Mark(grid, t.x, t.y, t.width, t.height, GRAPH_DIRTY);
+    if (!cut(t, clip_window(bitmap_window(bitmap), clip), screen_window())) return;
+    if (grid) DirtyGrid_Mark(grid, t.x, t.y, t.width, t.height, GRAPH_DIRTY);
     transfer(bitmap, t, graph_screen.work_page, Direction::FromScreen, Banks::Read);
 }
 
-void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y,
-                      int screen_x, int screen_y, int x_size, int y_size)
-{
+void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, intersect(screen_window(), bitmap_window(bitmap)), screen_window()))
         transfer(bitmap, t, graph_screen.visible_page, Direction::ToScreen, Banks::Both);
 }
 
-void Bitmap_FromVisible(BITMAP* bitmap, int x, int y,
-                        int screen_x, int screen_y, int x_size, int y_size)
-{
+void Bitmap_FromVisible(BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, bitmap_window(bitmap), screen_window()))
         transfer(bitmap, t, graph_screen.visible_page, Direction::FromScreen, Banks::Both);

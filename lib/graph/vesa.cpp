@@ -49,31 +49,22 @@ private:
     int previous_;
 };
 
-uint16_t read16(uint32_t address)
-{
+uint16_t read16(uint32_t address) {
     const uint8_t* p = pc_linear(address);
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 // A real-mode far pointer (offset, then segment) as a linear address.
-uint32_t read_far_pointer(uint32_t address)
-{
+uint32_t read_far_pointer(uint32_t address) {
     return static_cast<uint32_t>(read16(address + 2)) * 16 + read16(address);
 }
 
-uint16_t mode_info16(unsigned offset)
-{
-    return read16(graph_screen.mode_info.address + offset);
-}
+uint16_t mode_info16(unsigned offset) { return read16(graph_screen.mode_info.address + offset); }
 
-uint8_t mode_info8(unsigned offset)
-{
-    return *pc_linear(graph_screen.mode_info.address + offset);
-}
+uint8_t mode_info8(unsigned offset) { return *pc_linear(graph_screen.mode_info.address + offset); }
 
 // Real-mode interrupt 0x10 through DPMI 0300h with ES:DI = buffer. Returns AX.
-uint16_t real_mode_video_call(uint16_t ax, uint16_t cx, uint16_t es)
-{
+uint16_t real_mode_video_call(uint16_t ax, uint16_t cx, uint16_t es) {
     PC_RMREGS rm;
     std::memset(&rm, 0, sizeof rm);
     rm.eax = ax;
@@ -87,29 +78,25 @@ uint16_t real_mode_video_call(uint16_t ax, uint16_t cx, uint16_t es)
 }
 
 // Interrupt 0x10 from protected mode. Returns AX.
-uint16_t video_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
-{
+uint16_t video_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     VesaBusy busy;
     return pc_call(0x10, ax, bx, cx, dx).w.ax;
 }
 
 // VBE function 05h: position a window at a bank.
-void position_window(int window, int bank)
-{
+void position_window(int window, int bank) {
     video_call(0x4F05, static_cast<uint16_t>(window & 0xFF),  // BH = 0: set
                0, static_cast<uint16_t>((64 / graph_screen.granularity) * bank));
 }
 
-GRAPH_WINDOW window_from_mode_info(int attribute_bits)
-{
+GRAPH_WINDOW window_from_mode_info(int attribute_bits) {
     if ((mode_info8(kWinBAttributes) & 7) == attribute_bits)
         return {1, static_cast<uint32_t>(mode_info16(kWinBSegment)) * 16};
     return {0, static_cast<uint32_t>(mode_info16(kWinASegment)) * 16};
 }
 
 // Window layout and bank caches of the mode just found.
-void take_mode_layout(int y_resolution)
-{
+void take_mode_layout(int y_resolution) {
     graph_screen.lines_per_page = y_resolution;
     graph_screen.window_size = mode_info16(kWinSize) * 1024;
     graph_screen.granularity = mode_info16(kWinGranularity);
@@ -119,22 +106,18 @@ void take_mode_layout(int y_resolution)
     graph_screen.read_window = window_from_mode_info(kWindowReadOnly);
 }
 
-bool allocate_buffer(GRAPH_REAL_MODE_BUFFER& buffer, unsigned bytes)
-{
+bool allocate_buffer(GRAPH_REAL_MODE_BUFFER& buffer, unsigned bytes) {
     buffer.address = Dos_Alloc(bytes, &buffer.segment, &buffer.selector);
     return buffer.address != 0;
 }
 
-void free_buffer(GRAPH_REAL_MODE_BUFFER& buffer)
-{
-    if (buffer.address == 0)
-        return;
+void free_buffer(GRAPH_REAL_MODE_BUFFER& buffer) {
+    if (buffer.address == 0) return;
     Dos_Free(&buffer.selector);
     buffer = GRAPH_REAL_MODE_BUFFER{};
 }
 
-void free_buffers()
-{
+void free_buffers() {
     free_buffer(graph_screen.controller_info);
     free_buffer(graph_screen.mode_info);
 }
@@ -148,28 +131,23 @@ struct AssertHook {
 
 }  // namespace
 
-uint32_t Dos_Alloc(unsigned bytes, uint16_t* segment, uint16_t* selector)
-{
+uint32_t Dos_Alloc(unsigned bytes, uint16_t* segment, uint16_t* selector) {
     const unsigned long long paragraphs = (static_cast<unsigned long long>(bytes) + 15) / 16;
     if (paragraphs > 0xFFFF)  // BX cannot ask for it: a cut request would be too small
         return 0;
     const PC_REGS regs = pc_call(0x31, 0x0100, static_cast<uint32_t>(paragraphs));
-    if (regs.x.cflag)
-        return 0;
+    if (regs.x.cflag) return 0;
     *segment = regs.w.ax;
     *selector = regs.w.dx;
     return static_cast<uint32_t>(regs.w.ax) * 16;
 }
 
-void Dos_Free(const uint16_t* selector)
-{
-    if (!selector)
-        return;
+void Dos_Free(const uint16_t* selector) {
+    if (!selector) return;
     pc_call(0x31, 0x0101, 0, 0, *selector);
 }
 
-int Vesa_Init(void)
-{
+int Vesa_Init(void) {
     if (graph_screen.vbe_ready)  // buffers already there: keep them
         return 1;
     if (!allocate_buffer(graph_screen.controller_info, GRAPH_CONTROLLER_INFO_SIZE) ||
@@ -191,16 +169,13 @@ int Vesa_Init(void)
     return 1;
 }
 
-int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string,
-                 uint32_t* total_memory_kb)
-{
+int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string, uint32_t* total_memory_kb) {
     *version_major = 0;
     *version_minor = 0;
     *oem_string = 0;
     *total_memory_kb = 0;
     const bool was_ready = graph_screen.vbe_ready;
-    if (!Vesa_Init())
-        return 0;
+    if (!Vesa_Init()) return 0;
     const uint32_t info = graph_screen.controller_info.address;
     const uint16_t version = read16(info + kVersion);
     *version_major = version >> 8;
@@ -212,77 +187,60 @@ int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string,
     return 1;
 }
 
-void Vesa_FreeBuffers(void)
-{
-    if (!graph_screen.vbe_ready)
-        return;
+void Vesa_FreeBuffers(void) {
+    if (!graph_screen.vbe_ready) return;
     free_buffers();
     graph_screen.vbe_ready = 0;
 }
 
-int Vesa_GetModeInfo(int mode)
-{
+int Vesa_GetModeInfo(int mode) {
     VesaBusy busy;
-    return real_mode_video_call(0x4F01, static_cast<uint16_t>(mode), graph_screen.mode_info.segment) ==
-           kVbeSuccess;
+    return real_mode_video_call(0x4F01, static_cast<uint16_t>(mode), graph_screen.mode_info.segment) == kVbeSuccess;
 }
 
-int Vesa_SetMode(int x_resolution, int y_resolution, int bits_per_pixel)
-{
-    if (!graph_screen.vbe_ready)
-        return 1;
+int Vesa_SetMode(int x_resolution, int y_resolution, int bits_per_pixel) {
+    if (!graph_screen.vbe_ready) return 1;
     VesaBusy busy;
     for (uint32_t entry = graph_screen.mode_list;; entry += 2) {
         const uint16_t mode = read16(entry);
-        if (mode == kModeListEnd)
-            return 0;
+        if (mode == kModeListEnd) return 0;
         if (!Vesa_GetModeInfo(mode))  // no fresh information: never match stale data
             continue;
         if (mode_info16(kXResolution) != x_resolution || mode_info16(kYResolution) != y_resolution ||
             mode_info8(kBitsPerPixel) != bits_per_pixel)
             continue;
-        if (video_call(0x4F02, mode, 0, 0) == kVbeSuccess)
-            graph_screen.bytes_per_line = mode_info16(kBytesPerScanLine);
+        if (video_call(0x4F02, mode, 0, 0) == kVbeSuccess) graph_screen.bytes_per_line = mode_info16(kBytesPerScanLine);
         take_mode_layout(y_resolution);
         return 1;
     }
 }
 
-int Vesa_SetScanLineLength(int length)
-{
+int Vesa_SetScanLineLength(int length) {
     return video_call(0x4F06, 0, static_cast<uint16_t>(length), 0) == kVbeSuccess;  // BL = 0: set
 }
 
-int Vesa_SetDisplayStart(int first_pixel, int first_line)
-{
-    return video_call(0x4F07, 0, static_cast<uint16_t>(first_pixel),
-                      static_cast<uint16_t>(first_line)) == kVbeSuccess;
+int Vesa_SetDisplayStart(int first_pixel, int first_line) {
+    return video_call(0x4F07, 0, static_cast<uint16_t>(first_pixel), static_cast<uint16_t>(first_line)) == kVbeSuccess;
 }
 
-void Vesa_SetWriteBank(int bank)
-{
-    if (bank == graph_screen.write_bank)
-        return;
+void Vesa_SetWriteBank(int bank) {
+    if (bank == graph_screen.write_bank) return;
     VesaBusy busy;
     graph_screen.write_bank = bank;
     graph_screen.read_bank = -1;
     position_window(graph_screen.write_window.number, bank);
 }
 
-void Vesa_SetReadBank(int bank)
-{
-    if (bank == graph_screen.read_bank)
-        return;
+void Vesa_SetReadBank(int bank) {
+    if (bank == graph_screen.read_bank) return;
     VesaBusy busy;
     graph_screen.read_bank = bank;
     graph_screen.write_bank = -1;
     position_window(graph_screen.read_window.number, bank);
 }
 
-void Vesa_SetBank(int bank)
-{
-    if (bank == graph_screen.write_bank && bank == graph_screen.read_bank)
-        return;
+void Vesa_SetBank(int bank) {
+    if (bank == graph_screen.write_bank && bank == graph_screen.read_bank) return;
     VesaBusy busy;
     graph_screen.write_bank = bank;
     graph_screen.read_bank = bank;
@@ -291,7 +249,4 @@ void Vesa_SetBank(int bank)
         position_window(graph_screen.read_window.number, bank);
 }
 
-void Vesa_TextMode(void)
-{
-    video_call(0x0003, 0, 0, 0);
-}
+void Vesa_TextMode(void) { video_call(0x0003, 0, 0, 0); }

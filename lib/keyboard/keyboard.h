@@ -11,9 +11,9 @@
 
 #pragma pack(push, 1)
 struct KEYEVENT {
-    uint32_t code;   // key code; 0: the record holds no event
-    uint8_t ascii;   // character from the translation tables, 0 where none
-    uint8_t shift;   // Key_ShiftFlags at the moment of the press
+    uint32_t code;  // key code; 0: the record holds no event
+    uint8_t ascii;  // character from the translation tables, 0 where none
+    uint8_t shift;  // Key_ShiftFlags at the moment of the press
 };
 #pragma pack(pop)
 static_assert(sizeof(KEYEVENT) == 6, "KEYEVENT is 6 packed bytes");
@@ -93,8 +93,8 @@ int Key_PeekEvent(KEYEVENT* ev);
 void Key_GetEvent(KEYEVENT* ev);
 // Appends a copy of *ev; dropped when the queue is full.
 void Key_PutEvent(const KEYEVENT* ev);
-void Key_Flush(void);        // empties the queue
-int Key_QueueCount(void);    // events waiting
+void Key_Flush(void);      // empties the queue
+int Key_QueueCount(void);  // events waiting
 uint8_t Key_ShiftFlags(void);
 // Every key held down: KEY_NEW cleared, KEY_SEEN set.
 void Key_AckHeld(void);
@@ -109,10 +109,10 @@ void Key_SetPaused(int flag);
 // BIOS keyboard services (INT 16h). Read and ready results: BIOS scan code in
 // the high byte, character in the low byte; the "ready" calls return 0 when no
 // key waits.
-int Key_BiosRead(void);        // AH=00h: wait for and read a key
-int Key_BiosReadExt(void);     // AH=10h: the same, enhanced keyboard
-int Key_BiosReady(void);       // AH=01h: key waiting? (not removed)
-int Key_BiosReadyExt(void);    // AH=11h
-int Key_BiosShift(void);       // AH=02h: BIOS shift status byte (AL)
-int Key_BiosShiftExt(void);    // AH=12h: AL the same, AH the enhanced flags
-void Key_FlushBios(void);      // empties the BIOS type-ahead buffer
+int Key_BiosRead(void);      // AH=00h: wait for and read a key
+int Key_BiosReadExt(void);   // AH=10h: the same, enhanced keyboard
+int Key_BiosReady(void);     // AH=01h: key waiting? (not removed)
+int Key_BiosReadyExt(void);  // AH=11h
+int Key_BiosShift(void);     // AH=02h: BIOS shift status byte (AL)
+int Key_BiosShiftExt(void);  // AH=12h: AL the same, AH the enhanced flags
+void Key_FlushBios(void);    // empties the BIOS type-ahead buffer

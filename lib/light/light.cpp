@@ -10,9 +10,7 @@ namespace {
 
 // Blue sits in bits 0..9 of a packed sum, red in 10..19, green in 22..31,
 // each with 5 fraction bits: the integer parts form the 15-bit colour.
-inline uint8_t index_of_sum(uint32_t sum) {
-    return rgb_to_index[((sum >> 5) & 0x7C1F) | ((sum >> 22) & 0x3E0)];
-}
+inline uint8_t index_of_sum(uint32_t sum) { return rgb_to_index[((sum >> 5) & 0x7C1F) | ((sum >> 22) & 0x3E0)]; }
 
 inline uint32_t light_of(unsigned level, unsigned colour) { return light_rgb[level * 256 + colour]; }
 
@@ -55,8 +53,9 @@ void Tile_Blend4(unsigned char* out, int /*width*/, const unsigned char* weights
 }
 
 int Tile_BlendColour4(const unsigned char* w, int c0, int c1, int c2, int c3) {
-    const uint32_t sum = light_of(w[0], static_cast<unsigned>(c0) & 255) + light_of(w[1], static_cast<unsigned>(c1) & 255) +
-                         light_of(w[2], static_cast<unsigned>(c2) & 255) + light_of(w[3], static_cast<unsigned>(c3) & 255);
+    const uint32_t sum =
+        light_of(w[0], static_cast<unsigned>(c0) & 255) + light_of(w[1], static_cast<unsigned>(c1) & 255) +
+        light_of(w[2], static_cast<unsigned>(c2) & 255) + light_of(w[3], static_cast<unsigned>(c3) & 255);
     return index_of_sum(sum);
 }
 

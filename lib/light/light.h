@@ -11,9 +11,9 @@
 // bytes, four planes of 576 light levels (0..63), plane k for texture k.
 #pragma once
 
-inline constexpr int TILE_SIZE = 24;                         // pixels per tile side
-inline constexpr int TILE_PIXELS = TILE_SIZE * TILE_SIZE;    // 576
-inline constexpr int LIGHT_BLOCK_SIZE = 32;                  // side of a gradient block
+inline constexpr int TILE_SIZE = 24;                       // pixels per tile side
+inline constexpr int TILE_PIXELS = TILE_SIZE * TILE_SIZE;  // 576
+inline constexpr int LIGHT_BLOCK_SIZE = 32;                // side of a gradient block
 
 // out[i] = blend of t0[i]..t3[i] with weights[k * 576 + i], for all 576 pixels.
 // width is the caller's tile width (24); the routine always writes 576 pixels.

@@ -35,23 +35,35 @@ char shortcut_buffer[LOG_BUFFER_SIZE];
 // The tag by exact channel value; developer tags only when show_user is on.
 const char* tag_for(unsigned channel) {
     switch (channel) {
-        case LOG_ERROR: return "ERROR ";
-        case LOG_WARN: return "WARN  ";
-        case LOG_DIAG: return "DIAG  ";
-        case LOG_MEM: return "MEM   ";
-        case LOG_FOPEN: return "FOPEN ";
-        default: break;
+        case LOG_ERROR:
+            return "ERROR ";
+        case LOG_WARN:
+            return "WARN  ";
+        case LOG_DIAG:
+            return "DIAG  ";
+        case LOG_MEM:
+            return "MEM   ";
+        case LOG_FOPEN:
+            return "FOPEN ";
+        default:
+            break;
     }
     if (settings.show_user == 0) {
         return nullptr;
     }
     switch (channel) {
-        case LOG_KAZ: return "KAZ   ";
-        case LOG_QUO: return "QUO   ";
-        case LOG_VEX: return "VEX   ";
-        case LOG_WIB: return "WIB   ";
-        case LOG_ZUN: return "ZUN   ";
-        default: return nullptr;
+        case LOG_KAZ:
+            return "KAZ   ";
+        case LOG_QUO:
+            return "QUO   ";
+        case LOG_VEX:
+            return "VEX   ";
+        case LOG_WIB:
+            return "WIB   ";
+        case LOG_ZUN:
+            return "ZUN   ";
+        default:
+            return nullptr;
     }
 }
 

@@ -61,7 +61,9 @@ MouseState ms;
 std::atomic<bool> cursor_busy{false};
 std::atomic<bool> callback_busy{false};
 
-PC_REGS driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) { return pc_call(MOUSE_INT, function, 0, cx, dx); }
+PC_REGS driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
+    return pc_call(MOUSE_INT, function, 0, cx, dx);
+}
 
 void install_callback() {
     PC_REGS in = pc_regs(DRIVER_SET_HANDLER, 0, HANDLER_EVENTS);
@@ -97,8 +99,7 @@ void poll_button(PolledButton& button, int now) {
 // A press completes a double click when the previous press of this button
 // was single, came less than the interval before, and no movement came since.
 bool press_is_double(ClickState& click, uint32_t time) {
-    const bool doubled = !click.doubled && click.pressed_before &&
-                         time - click.last_press < ms.interval && !ms.moved;
+    const bool doubled = !click.doubled && click.pressed_before && time - click.last_press < ms.interval && !ms.moved;
     click.doubled = doubled;
     click.last_press = time;
     click.pressed_before = true;
@@ -262,8 +263,7 @@ void Mouse_Handler(uint32_t mask, int buttons, int x, int y) {
         mask = replace_bit(mask, MOUSE_LEFT_DOWN, MOUSE_LEFT_DOUBLE);
     if ((mask & MOUSE_RIGHT_DOWN) && press_is_double(ms.right_click, time))
         mask = replace_bit(mask, MOUSE_RIGHT_DOWN, MOUSE_RIGHT_DOUBLE);
-    if ((mask & MOUSE_LEFT_UP) && ms.left_click.doubled)
-        mask = replace_bit(mask, MOUSE_LEFT_UP, MOUSE_LEFT_DOUBLE_UP);
+    if ((mask & MOUSE_LEFT_UP) && ms.left_click.doubled) mask = replace_bit(mask, MOUSE_LEFT_UP, MOUSE_LEFT_DOUBLE_UP);
     if ((mask & MOUSE_RIGHT_UP) && ms.right_click.doubled)
         mask = replace_bit(mask, MOUSE_RIGHT_UP, MOUSE_RIGHT_DOUBLE_UP);
     ms.scratch.mask = mask;

@@ -10,8 +10,8 @@
 
 #pragma pack(push, 1)
 struct MOUSEEVENT {
-    uint32_t mask;    // MOUSE_* event bits; 0: the record holds no event
-    int32_t x;        // pointer position from the driver at the event
+    uint32_t mask;  // MOUSE_* event bits; 0: the record holds no event
+    int32_t x;      // pointer position from the driver at the event
     int32_t y;
     int32_t buttons;  // driver button state: bit 0 left, bit 1 right, bit 2 middle
     uint8_t shift;    // Key_ShiftFlags at the event
@@ -39,7 +39,7 @@ constexpr uint32_t MOUSE_RIGHT_DOUBLE_UP = 0x100;
 // Cursor reset, state zeroed, driver reset; with a driver: polls once and
 // installs Mouse_DriverCallback for movement and left/right press/release.
 void Mouse_Init(void);
-void Mouse_Done(void);        // driver reset (removes the callback) when present
+void Mouse_Done(void);  // driver reset (removes the callback) when present
 int Mouse_IsPresent(void);
 // Range from the smaller to the larger coordinate of each pair (functions 7, 8).
 void Mouse_SetLimits(int x1, int y1, int x2, int y2);
@@ -56,16 +56,16 @@ void Mouse_SetY(int y);
 void Mouse_Poll(void);
 int Mouse_GetX(void);
 int Mouse_GetY(void);
-int Mouse_GetPrevX(void);     // position before the last Mouse_SetPosition
+int Mouse_GetPrevX(void);  // position before the last Mouse_SetPosition
 int Mouse_GetPrevY(void);
-int Mouse_DeltaX(void);       // current minus previous
+int Mouse_DeltaX(void);  // current minus previous
 int Mouse_DeltaY(void);
 int Mouse_HasMoved(void);
 int Mouse_LeftPressed(void);  // 1 on the first poll that saw the button down
 int Mouse_LeftDown(void);     // 0 or 1
 int Mouse_LeftReleased(void);
 int Mouse_RightPressed(void);
-int Mouse_RightDown(void);    // 0 or 2
+int Mouse_RightDown(void);  // 0 or 2
 int Mouse_RightReleased(void);
 // Polls, then x, y and left down + right down (0..3).
 void Mouse_GetState(int* x, int* y, int* buttons);

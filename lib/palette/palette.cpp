@@ -38,9 +38,9 @@ struct Table {
     size_t size;
 };
 constexpr Table kTables[] = {
-    {pal_red, sizeof pal_red},           {pal_green, sizeof pal_green},       {pal_blue, sizeof pal_blue},
-    {alt_red, sizeof alt_red},           {alt_green, sizeof alt_green},       {alt_blue, sizeof alt_blue},
-    {rgb_to_index, sizeof rgb_to_index}, {light_rgb, sizeof light_rgb},       {shade_table, sizeof shade_table},
+    {pal_red, sizeof pal_red},           {pal_green, sizeof pal_green}, {pal_blue, sizeof pal_blue},
+    {alt_red, sizeof alt_red},           {alt_green, sizeof alt_green}, {alt_blue, sizeof alt_blue},
+    {rgb_to_index, sizeof rgb_to_index}, {light_rgb, sizeof light_rgb}, {shade_table, sizeof shade_table},
 };
 
 // light_rgb is stored little-endian in the file.

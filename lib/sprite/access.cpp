@@ -40,8 +40,11 @@ int Sprite_Hotspots(SPRITE* sprite) {
 
 unsigned char* Sprite_FrameData(SPRITE* sprite, int f, int r) {
     SPRITE_ASSERT(sprite);
+    // The expressions are printed as written.
+    // clang-format off
     SPRITE_ASSERT(f>=0 && f < ((SPRITE*)sprite)->fsize);
     SPRITE_ASSERT(r>=0 && r < ((SPRITE*)sprite)->rsize);
+    // clang-format on
     return sprite->frames[f][r];
 }
 
@@ -52,8 +55,11 @@ int Sprite_Hotspot(SPRITE* sprite, int h, int f, int r, int* x, int* y) {
         *y = sprite->ysize / 2;
         return 1;
     }
+    // The expressions are printed as written.
+    // clang-format off
     SPRITE_ASSERT(f>=0 && f < ((SPRITE*)sprite)->fsize);
     SPRITE_ASSERT(r>=0 && r < ((SPRITE*)sprite)->rsize);
+    // clang-format on
     const long index = ((static_cast<long>(h) * sprite->fsize + f) * sprite->rsize + r) * 3;
     const unsigned char* entry = sprite->hotspots + index;
     *x = entry[0];

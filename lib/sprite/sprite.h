@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-inline constexpr int SPRITE_NAME_SIZE = 144;   // name buffer, terminator included
+inline constexpr int SPRITE_NAME_SIZE = 144;  // name buffer, terminator included
 inline constexpr int32_t SPRITE_VERSION = 0x100;
 
 struct SPRITE {
@@ -47,11 +47,11 @@ void Sprite_Done();
 SPRITE* Sprite_ListHead();
 
 // Read access; each checks its handle (and frame and rotation) by assertion.
-int Sprite_Frames(SPRITE* s);     // fsize
-int Sprite_Rotations(SPRITE* s);  // rsize
-int Sprite_Width(SPRITE* s);      // xsize
-int Sprite_Height(SPRITE* s);     // ysize
-int Sprite_Hotspots(SPRITE* s);   // hsize
+int Sprite_Frames(SPRITE* s);                              // fsize
+int Sprite_Rotations(SPRITE* s);                           // rsize
+int Sprite_Width(SPRITE* s);                               // xsize
+int Sprite_Height(SPRITE* s);                              // ysize
+int Sprite_Hotspots(SPRITE* s);                            // hsize
 unsigned char* Sprite_FrameData(SPRITE* s, int f, int r);  // image data block
 // infront flag of hot spot h in frame f, rotation r, position through x and y
 // (relative to the image's top-left pixel). A hot spot outside 0..hsize-1

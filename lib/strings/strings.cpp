@@ -10,21 +10,13 @@ namespace {
 // Lists longer than this are probably missing their terminating null.
 constexpr int LIST_WARN_COUNT = 100;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-char ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-unsigned length(const char* text) {
-    return static_cast<unsigned>(std::strlen(text));
-}
+unsigned length(const char* text) { return static_cast<unsigned>(std::strlen(text)); }
 
 // Appends the va_list strings to dst within size - 1 characters.
 void append_list(int size, char* dst, va_list strings) {
@@ -226,9 +218,7 @@ unsigned Str_PrevWordStart(const char* text, unsigned pos) {
     return i;
 }
 
-int Str_IsAlnum(char c) {
-    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ? 1 : 0;
-}
+int Str_IsAlnum(char c) { return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ? 1 : 0; }
 
 int Str_IsBlank(const char* text) {
     for (; *text != '\0'; ++text) {
@@ -348,6 +338,4 @@ void Str_Squeeze(char* out, const char* in) {
     *out = '\0';
 }
 
-void Str_AppendBounded(char* dst, unsigned size, unsigned /*pos*/, const char* text) {
-    Str_Cat(dst, text, size);
-}
+void Str_AppendBounded(char* dst, unsigned size, unsigned /*pos*/, const char* text) { Str_Cat(dst, text, size); }

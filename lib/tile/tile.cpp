@@ -75,8 +75,8 @@ bool read_tables(int handle) {
     for (int value = 0; value < TILE_VALUES; ++value) {
         for (int set = 0; set < TILE_SETS; ++set) {
             const int index = set * TILE_VALUES + value;
-            read_image_record(handle, &tile_rgbntexture_colour[index], &tile_rgbntexture[index],
-                              kTextureAllocLine, "Error allocing rgbntexture in Tile_Init\n");
+            read_image_record(handle, &tile_rgbntexture_colour[index], &tile_rgbntexture[index], kTextureAllocLine,
+                              "Error allocing rgbntexture in Tile_Init\n");
         }
     }
     for (int index = 0; index < TILE_GROUPS * TILE_PATTERNS; ++index)
@@ -193,14 +193,17 @@ int Tile_ComposeColour(int code) {
     int colours[4];
     for (int k = 0; k < 4; ++k) {
         const bool replaced = t.replaces() && t.value[k] == 0;
-        colours[k] = replaced ? tile_ns_rgbntexture_colour[t.replacement_index()]
-                              : tile_rgbntexture_colour[t.texture_index(k)];
+        colours[k] =
+            replaced ? tile_ns_rgbntexture_colour[t.replacement_index()] : tile_rgbntexture_colour[t.texture_index(k)];
     }
     return Tile_BlendColour4(tile_mask_weights[t.mask_index()], colours[0], colours[1], colours[2], colours[3]);
 }
 
 unsigned char* Tile_GetMaskPixmap(int masknr) {
+    // The expressions are printed as written.
+    // clang-format off
     SPRITE_ASSERT(masknr>=0 && masknr<TILEMAXMASKVARIATIONS);
+    // clang-format on
     return tile_mask_pixmap[masknr];
 }
 

@@ -26,8 +26,8 @@
 inline constexpr int TILEMAXMASKVARIATIONS = 4;
 inline constexpr uint32_t TILE_VERSION = 0x220;
 inline constexpr long TILE_FILE_SIZE = 223880;
-inline constexpr int TILE_IMAGE_SIZE = 576;          // 24 x 24
-inline constexpr int TILE_MASK_SIZE = 4 * 576;       // four weight planes
+inline constexpr int TILE_IMAGE_SIZE = 576;     // 24 x 24
+inline constexpr int TILE_MASK_SIZE = 4 * 576;  // four weight planes
 inline constexpr int TILE_SETS = 8;
 inline constexpr int TILE_VALUES = 8;
 inline constexpr int TILE_GROUPS = 4;
@@ -35,12 +35,12 @@ inline constexpr int TILE_PATTERNS = 16;
 inline constexpr int TILE_MAX_WEIGHT = 63;
 
 // Module tables, filled by Tile_Init and released by Tile_Done.
-extern unsigned char* tile_rgbntexture[64];          // set * 8 + value: texture
-extern unsigned char tile_rgbntexture_colour[64];    // one colour for that texture
-extern unsigned char* tile_ns_rgbntexture[64];       // group * 16 + zero pattern: replacement texture
+extern unsigned char* tile_rgbntexture[64];        // set * 8 + value: texture
+extern unsigned char tile_rgbntexture_colour[64];  // one colour for that texture
+extern unsigned char* tile_ns_rgbntexture[64];     // group * 16 + zero pattern: replacement texture
 extern unsigned char tile_ns_rgbntexture_colour[64];
-extern unsigned char* tile_mask[64];                 // variation * 16 + zero pattern: weight block
-extern unsigned char tile_mask_weights[64][4];       // per corner, for the single-colour blend
+extern unsigned char* tile_mask[64];                            // variation * 16 + zero pattern: weight block
+extern unsigned char tile_mask_weights[64][4];                  // per corner, for the single-colour blend
 extern unsigned char* tile_mask_pixmap[TILEMAXMASKVARIATIONS];  // picture of each variation
 
 // Loads a tile set. 1 on success, or for an empty path (nothing loaded); 0

@@ -21,16 +21,15 @@ __attribute__((format(printf, 3, 4))) void format_into(char* out, size_t size, c
     va_end(arguments);
 }
 
-constexpr std::array<char[12], 12> month_names = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<char[12], 12> month_names = {"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
 constexpr std::array<char[12], 7> weekday_names = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                    "Thursday", "Friday", "Saturday"};
 constexpr std::array<const char*, 12> short_month_names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool local_time(std::time_t value, std::tm* out) {
-    return localtime_r(&value, out) != nullptr;
-}
+bool local_time(std::time_t value, std::tm* out) { return localtime_r(&value, out) != nullptr; }
 
 const char* day_suffix(int day) {
     if (day == 11 || day == 12 || day == 13) {
@@ -100,12 +99,10 @@ void Util_FormatDateTime(time_t value, char* out) {
         return;
     }
     format_into(out, UTIL_DATETIME_SIZE, "%02d.%02d.%04lld %02d:%02d:%02d", local.tm_mday, local.tm_mon + 1,
-                  local.tm_year + 1900LL, local.tm_hour, local.tm_min, local.tm_sec);
+                local.tm_year + 1900LL, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-void Util_NowDateTime(char* out) {
-    Util_FormatDateTime(std::time(nullptr), out);
-}
+void Util_NowDateTime(char* out) { Util_FormatDateTime(std::time(nullptr), out); }
 
 void Util_NowTime(char* out) {
     std::tm local{};
@@ -156,8 +153,7 @@ int Util_DateWithMonthName(char* out, const char* text) {
     if (month_number < 1 || month_number > 12) {
         return -1;
     }
-    format_into(out, UTIL_MONTH_NAME_DATE_SIZE, "%s-%s-%s%s", day, short_month_names[month_number - 1], year,
-                  rest);
+    format_into(out, UTIL_MONTH_NAME_DATE_SIZE, "%s-%s-%s%s", day, short_month_names[month_number - 1], year, rest);
     return 0;
 }
 
@@ -184,7 +180,7 @@ int Util_DateInWords(int day, int month, int year, char* out, int with_weekday) 
         return -1;
     }
     format_into(out, UTIL_DATE_WORDS_SIZE, "%s the %d%s of %s, %d", weekday_names[static_cast<size_t>(record.tm_wday)],
-                  day, suffix, month_name, year);
+                day, suffix, month_name, year);
     return 0;
 }
 

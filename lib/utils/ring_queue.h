@@ -11,10 +11,8 @@
 template <typename Event, int Size>
 class RingQueue {
 public:
-    void put(const Event& ev)
-    {
-        if (count_.load() >= Size)
-            return;
+    void put(const Event& ev) {
+        if (count_.load() >= Size) return;
         events_[write_] = ev;
         write_ = (write_ + 1) % Size;
         count_.fetch_add(1);
@@ -22,19 +20,15 @@ public:
 
     // Copies the oldest event into *ev and, when take, removes it; leaves *ev
     // alone when the ring is empty.
-    void read(Event* ev, bool take)
-    {
-        if (count_.load() == 0)
-            return;
+    void read(Event* ev, bool take) {
+        if (count_.load() == 0) return;
         *ev = events_[read_];
-        if (!take)
-            return;
+        if (!take) return;
         read_ = (read_ + 1) % Size;
         count_.fetch_sub(1);
     }
 
-    void clear()
-    {
+    void clear() {
         count_.store(0);
         read_ = write_ = 0;
     }

@@ -15,9 +15,7 @@
 
 namespace {
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // 1 if the first count characters of text equal those of prefix without
 // regard to case (a shorter text does not match).
@@ -30,9 +28,7 @@ bool starts_with_ignoring_case(const char* text, const char* prefix, size_t coun
     return true;
 }
 
-bool is_white(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // snprintf into a path buffer; false when the text did not fit, so that a
 // cut path is never taken for another file.
@@ -51,9 +47,7 @@ long last_backslash(const char* path, long low, long high) {
     return -1;
 }
 
-void release_record(PC_FIND** record, int line) {
-    Debug_FreeVariable(*record, __FILE__, line);
-}
+void release_record(PC_FIND** record, int line) { Debug_FreeVariable(*record, __FILE__, line); }
 
 }  // namespace
 
@@ -137,9 +131,7 @@ void Util_StripFileName(char* path) {
     }
 }
 
-void Util_CutAtDotOrBlank(char* text) {
-    text[std::strcspn(text, ". ")] = '\0';
-}
+void Util_CutAtDotOrBlank(char* text) { text[std::strcspn(text, ". ")] = '\0'; }
 
 int Util_HasWildcard(const char* text) {
     for (char wildcard : {'?', '*'}) {

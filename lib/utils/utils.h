@@ -11,20 +11,20 @@
 
 #include "pc/dos_files.h"
 
-inline constexpr int UTIL_PATH_SIZE = 256;         // path buffers, Util_FindFile/Util_SearchPath results, subdirectory names
-inline constexpr int UTIL_PATH144_SIZE = 144;      // out of Util_JoinPath144
-inline constexpr int UTIL_INI_LINE_SIZE = 256;     // lines of the ini reader (longer ones are read in pieces)
-inline constexpr int UTIL_INI_NUMBER_SIZE = 32;    // value text of the number readers
-inline constexpr int UTIL_ERROR_LOG_SIZE = 1024;   // message of Util_ErrorLog, terminator included
-inline constexpr int UTIL_BINARY_SIZE = 33;        // out of Util_ToBinary
+inline constexpr int UTIL_PATH_SIZE = 256;  // path buffers, Util_FindFile/Util_SearchPath results, subdirectory names
+inline constexpr int UTIL_PATH144_SIZE = 144;     // out of Util_JoinPath144
+inline constexpr int UTIL_INI_LINE_SIZE = 256;    // lines of the ini reader (longer ones are read in pieces)
+inline constexpr int UTIL_INI_NUMBER_SIZE = 32;   // value text of the number readers
+inline constexpr int UTIL_ERROR_LOG_SIZE = 1024;  // message of Util_ErrorLog, terminator included
+inline constexpr int UTIL_BINARY_SIZE = 33;       // out of Util_ToBinary
 
 // Sizes of the date and time texts' out buffers (enough for any argument).
-inline constexpr int UTIL_DATETIME_SIZE = 32;        // Util_FormatDateTime, Util_NowDateTime
-inline constexpr int UTIL_TIME_SIZE = 9;             // Util_NowTime
-inline constexpr int UTIL_STAMP_SIZE = 26;           // Util_NowStamp
-inline constexpr int UTIL_MONTH_NAME_DATE_SIZE = 80; // Util_DateWithMonthName
-inline constexpr int UTIL_DATE_WORDS_SIZE = 64;      // Util_DateInWords
-inline constexpr int UTIL_TIME_WORDS_SIZE = 64;      // Util_TimeInWords
+inline constexpr int UTIL_DATETIME_SIZE = 32;         // Util_FormatDateTime, Util_NowDateTime
+inline constexpr int UTIL_TIME_SIZE = 9;              // Util_NowTime
+inline constexpr int UTIL_STAMP_SIZE = 26;            // Util_NowStamp
+inline constexpr int UTIL_MONTH_NAME_DATE_SIZE = 80;  // Util_DateWithMonthName
+inline constexpr int UTIL_DATE_WORDS_SIZE = 64;       // Util_DateInWords
+inline constexpr int UTIL_TIME_WORDS_SIZE = 64;       // Util_TimeInWords
 
 // ---------------------------------------------------------------------------
 // Paths

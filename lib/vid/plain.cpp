@@ -29,15 +29,13 @@ void copy_unless_zero(uint8_t& d, uint8_t p) {
 }  // namespace
 
 int Vid_DrawTransparent(const unsigned char* image, int width, int height) {
-    return vid::with_current_surface(false, [&](auto& surface) {
-        return draw_plain(surface, image, width, height, width, copy_unless_zero);
-    });
+    return vid::with_current_surface(
+        false, [&](auto& surface) { return draw_plain(surface, image, width, height, width, copy_unless_zero); });
 }
 
 int Vid_DrawTransparentPart(const unsigned char* image, int width, int height, int line_length) {
-    return vid::with_current_surface(false, [&](auto& surface) {
-        return draw_plain(surface, image, width, height, line_length, copy_unless_zero);
-    });
+    return vid::with_current_surface(
+        false, [&](auto& surface) { return draw_plain(surface, image, width, height, line_length, copy_unless_zero); });
 }
 
 int Vid_ShadeUnder(const unsigned char* image, int width, int height, const unsigned char* table) {

@@ -126,7 +126,8 @@ int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const uns
                                     for (int k = 0; k < n; ++k) d[k] = remap[src[k]];
                                 });
                             } else {
-                                s.span(offset, count, [&](uint8_t* d, int first, int n) { copy_run(d, source + first, n); });
+                                s.span(offset, count,
+                                       [&](uint8_t* d, int first, int n) { copy_run(d, source + first, n); });
                             }
                         });
     });

@@ -49,8 +49,8 @@ int Vid_DrawShadowRuns(int x, int y, int parity, const uint16_t* runs, int width
 // Unclipped, top-left (x, y) of the open virtual buffer; one 16-bit mask value
 // per pixel, mask rows mask_line_bytes apart: bit 15 clear sets the pixel to 0;
 // bit 15 set and low 15 bits 0 turns d into table[d]; otherwise unchanged.
-int Vid_ApplyLightMask(int x, int y, int width, int height, const uint16_t* mask,
-                       int mask_line_bytes, const unsigned char* table);
+int Vid_ApplyLightMask(int x, int y, int width, int height, const uint16_t* mask, int mask_line_bytes,
+                       const unsigned char* table);
 
 // Opaque copy of a width x height image to page (top-left (x, y)), clipped to
 // the screen's size, not to the clip rectangle; always the screen, even while
@@ -61,8 +61,8 @@ int Vid_GetImage(int page, unsigned char* image, int x, int y, int width, int he
 // Copies two images of equal height in one pass over the rows they span: the
 // first (width first_width, rows packed) to (x1, y1), the second (same width,
 // rows second_line_length apart) to (x2, y2), clipped to the screen.
-int Vid_CopyPair(int page, const unsigned char* first, int x1, int y1, const unsigned char* second,
-                 int x2, int y2, int second_line_length, int first_width, int height);
+int Vid_CopyPair(int page, const unsigned char* first, int x1, int y1, const unsigned char* second, int x2, int y2,
+                 int second_line_length, int first_width, int height);
 
 // Static table of eleven unsigned 16-bit values 0, 1, ..., 10.
 const uint16_t* Vid_GetCountTable();

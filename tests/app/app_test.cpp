@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int W = 40, H = 30;            // the grid sprite's image size
-constexpr int X0 = (640 - W) / 2;        // its centred top-left corner
+constexpr int W = 40, H = 30;      // the grid sprite's image size
+constexpr int X0 = (640 - W) / 2;  // its centred top-left corner
 constexpr int Y0 = (480 - H) / 2;
 constexpr int BANK_ORDER[8] = {4, 1, 2, 3, 5, 6, 7, 0};
 
@@ -137,8 +137,7 @@ protected:
 
     // Runs a script of steps, each "keys / commands, then a shot", ending with
     // Escape. The script starts at the first view the loop shows: shot s0.
-    std::vector<Shot> run_steps(const std::vector<std::string>& args,
-                                const std::vector<std::string>& steps) const {
+    std::vector<Shot> run_steps(const std::vector<std::string>& args, const std::vector<std::string>& steps) const {
         std::string script = "shot s0.png\n";
         for (size_t i = 0; i < steps.size(); ++i)
             script += steps[i] + "\nframes 2\nshot s" + std::to_string(i + 1) + ".png\n";
@@ -152,8 +151,7 @@ protected:
 };
 
 // The three status lines as the kit draws them, rows 0..47 of the screen.
-std::vector<uint8_t> status_reference(const std::string& line1, const std::string& line2,
-                                      const std::string& line3) {
+std::vector<uint8_t> status_reference(const std::string& line1, const std::string& line2, const std::string& line3) {
     pc_reset();
     kit_init_protected_mode();
     kit_init_svga(0);
@@ -225,11 +223,11 @@ TEST_F(Viewer, KeyTableStepsFramesAndRotations) {
         State want;
     };
     const Step steps[] = {
-        {"up", {2, 0, 0}},       {"kp-up", {1, 0, 0}},    {"down", {2, 0, 0}},    {"kp-down", {0, 0, 0}},
-        {"kp-down", {1, 0, 0}},  {"left", {1, 1, 0}},     {"kp-left", {1, 0, 0}}, {"right", {1, 1, 0}},
-        {"kp-right", {1, 0, 0}}, {"right", {1, 1, 0}},    {"comma", {2, 1, 0}},   {"comma", {1, 1, 0}},
-        {"period", {2, 1, 0}},   {"period", {1, 1, 0}},   {"up", {0, 1, 0}},      {"comma", {2, 1, 0}},
-        {"up", {1, 1, 0}},       {"up", {0, 1, 0}},       {"period", {1, 1, 0}},
+        {"up", {2, 0, 0}},       {"kp-up", {1, 0, 0}},  {"down", {2, 0, 0}},    {"kp-down", {0, 0, 0}},
+        {"kp-down", {1, 0, 0}},  {"left", {1, 1, 0}},   {"kp-left", {1, 0, 0}}, {"right", {1, 1, 0}},
+        {"kp-right", {1, 0, 0}}, {"right", {1, 1, 0}},  {"comma", {2, 1, 0}},   {"comma", {1, 1, 0}},
+        {"period", {2, 1, 0}},   {"period", {1, 1, 0}}, {"up", {0, 1, 0}},      {"comma", {2, 1, 0}},
+        {"up", {1, 1, 0}},       {"up", {0, 1, 0}},     {"period", {1, 1, 0}},
     };
     std::vector<std::string> keys;
     for (const Step& s : steps) keys.push_back(std::string("key ") + s.key);
@@ -247,8 +245,13 @@ TEST_F(Viewer, FrameAndRotationArgumentsAreNormalised) {
         int want_frame, want_rotation;
     };
     const Case cases[] = {
-        {"-5", "7", 2, 1}, {"7", "-3", 1, 1}, {"-3", "abc", 0, 0},  {"abc", "1", 0, 1},
-        {" 2", "1x", 2, 1}, {"+1", "-0", 1, 0}, {"-2147483648", "99999999999", 2, 1},
+        {"-5", "7", 2, 1},
+        {"7", "-3", 1, 1},
+        {"-3", "abc", 0, 0},
+        {"abc", "1", 0, 1},
+        {" 2", "1x", 2, 1},
+        {"+1", "-0", 1, 0},
+        {"-2147483648", "99999999999", 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + c.rotation);
@@ -339,9 +342,8 @@ TEST_F(Viewer, ColourBanks) {
 }
 
 TEST_F(Viewer, ImageFollowsTheMouse) {
-    auto shots = run_steps({path("test.pal"), path("grid.spr")},
-                           {"mouse 400 300", "mouse 0 0", "mouse 5000 5000", "mouse 45 35", "mouse 45 15",
-                            "mouse 10 300"});
+    auto shots = run_steps({path("test.pal"), path("grid.spr")}, {"mouse 400 300", "mouse 0 0", "mouse 5000 5000",
+                                                                  "mouse 45 35", "mouse 45 15", "mouse 10 300"});
     expect_cell(shots[1], 0, 0, 400 - W, 300 - H);
     EXPECT_EQ(shots[1].at(X0 + 20, Y0 + 20), 0);
     // (0, 0) equals the position before the start-up placement: no redraw.
@@ -359,12 +361,11 @@ TEST_F(Viewer, ImageFollowsTheMouse) {
 }
 
 TEST_F(Viewer, KeysOutsideTheTableChangeNothing) {
-    const std::vector<std::string> keys = {"key a",     "key f1",   "key enter", "key space", "key kp-enter",
-                                           "key home",  "key kp-5", "key pause", "key lshift", "key tab",
-                                           "key kp-minus", "key del", "key 1"};
+    const std::vector<std::string> keys = {"key a",        "key f1",   "key enter", "key space",  "key kp-enter",
+                                           "key home",     "key kp-5", "key pause", "key lshift", "key tab",
+                                           "key kp-minus", "key del",  "key 1"};
     auto shots = run_steps({path("test.pal"), path("grid.spr")}, keys);
-    for (size_t i = 1; i < shots.size(); ++i)
-        EXPECT_TRUE(shots[i].indices == shots[0].indices) << keys[i - 1];
+    for (size_t i = 1; i < shots.size(); ++i) EXPECT_TRUE(shots[i].indices == shots[0].indices) << keys[i - 1];
 }
 
 TEST_F(Viewer, FrameLargerThanTheScreenIsClipped) {

@@ -34,8 +34,7 @@ void encode_row(const uint16_t* px, int width, std::vector<uint8_t>& out) {
         }
         const bool remapped = (px[i] & FIXTURE_REMAPPED) != 0;
         int n = 0;
-        while (i + n < width && px[i + n] != 0 && ((px[i + n] & FIXTURE_REMAPPED) != 0) == remapped && n < 127)
-            ++n;
+        while (i + n < width && px[i + n] != 0 && ((px[i + n] & FIXTURE_REMAPPED) != 0) == remapped && n < 127) ++n;
         out.push_back(static_cast<uint8_t>(remapped ? 0x80 | n : n));
         for (int k = 0; k < n; ++k) out.push_back(static_cast<uint8_t>(px[i + k]));
         i += n;
@@ -59,8 +58,8 @@ std::vector<uint8_t> fixture_encode(const FixtureImage& image) {
 }
 
 void fixture_write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void fixture_write_sprite(const std::string& path, const FixtureSprite& sprite) {

@@ -20,9 +20,9 @@ struct FixtureHotspot {
 
 struct FixtureSprite {
     int frames = 1, rotations = 1, width = 0, height = 0;
-    std::vector<FixtureImage> images;             // frame-major: all rotations of frame 0 first
-    int hotspot_count = 0;                        // written only when above 0
-    std::vector<FixtureHotspot> hotspots;         // hot-spot-major, then frame, then rotation
+    std::vector<FixtureImage> images;      // frame-major: all rotations of frame 0 first
+    int hotspot_count = 0;                 // written only when above 0
+    std::vector<FixtureHotspot> hotspots;  // hot-spot-major, then frame, then rotation
 };
 
 // The run-length data block of one image.

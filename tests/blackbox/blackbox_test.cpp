@@ -78,10 +78,10 @@ Bytes PaletteFile(int32_t version = 0x101, size_t length = 116488, const char* m
     PutI32(out, version);
     for (int channel = 0; channel < 3; ++channel)
         for (int c = 0; c < 256; ++c) out.push_back(PaletteRgb(c)[channel]);
-    for (int i = 0; i < 3 * 256; ++i) out.push_back((i * 13) & 0x3F);   // alt tables
-    for (int i = 0; i < 32768; ++i) out.push_back(i & 0xFF);            // rgb_to_index
-    for (int i = 0; i < 16384; ++i) PutI32(out, i * 3);                  // light_rgb
-    for (int i = 0; i < 65 * 256; ++i) out.push_back((i * 5) & 0xFF);   // shade_table
+    for (int i = 0; i < 3 * 256; ++i) out.push_back((i * 13) & 0x3F);  // alt tables
+    for (int i = 0; i < 32768; ++i) out.push_back(i & 0xFF);           // rgb_to_index
+    for (int i = 0; i < 16384; ++i) PutI32(out, i * 3);                // light_rgb
+    for (int i = 0; i < 65 * 256; ++i) out.push_back((i * 5) & 0xFF);  // shade_table
     EXPECT_EQ(out.size(), 116488u);
     out.resize(std::min(out.size(), length));
     return out;
@@ -147,10 +147,10 @@ struct Hotspot {
 
 struct Sprite {
     int frames = 1, rotations = 1, width = 1, height = 1;
-    std::vector<Image> images;              // frame-major: index f * rotations + r
-    bool hotspot_part = false;              // write the optional hot-spot part
-    int32_t hsize = 0;                      // the value written as hsize
-    std::vector<Hotspot> hotspots;          // index (h * frames + f) * rotations + r
+    std::vector<Image> images;      // frame-major: index f * rotations + r
+    bool hotspot_part = false;      // write the optional hot-spot part
+    int32_t hsize = 0;              // the value written as hsize
+    std::vector<Hotspot> hotspots;  // index (h * frames + f) * rotations + r
     const Image& image(int f, int r) const { return images[static_cast<size_t>(f) * rotations + r]; }
     int hotspot_count() const { return hotspot_part && hsize > 0 ? hsize : 0; }
 };
@@ -229,7 +229,7 @@ protected:
         if (HasFailure()) return;
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
-        fs::remove(dir_.parent_path(), ignored);   // only when no other case is left in it
+        fs::remove(dir_.parent_path(), ignored);  // only when no other case is left in it
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -310,7 +310,7 @@ protected:
 
 struct ViewState {
     int frame = 0, rotation = 0, bank = 0, hotspot = 0, marks = 0;
-    int x = 0, y = 0;   // frame's top-left on screen
+    int x = 0, y = 0;  // frame's top-left on screen
 };
 
 constexpr std::array<int, 8> BANK_ORDER{4, 1, 2, 3, 5, 6, 7, 0};
@@ -321,14 +321,14 @@ ViewState Centred(const Sprite& s) { return {0, 0, 0, 0, 0, (SCREEN_W - s.width)
 
 struct Expected {
     std::vector<int> pixels = std::vector<int>(SCREEN_W * SCREEN_H, 0);
-    std::vector<bool> drawn = std::vector<bool>(SCREEN_W * SCREEN_H, false);   // sprite or marks
+    std::vector<bool> drawn = std::vector<bool>(SCREEN_W * SCREEN_H, false);  // sprite or marks
     std::array<int, 3> text_length{};
     void set(int x, int y, int c) {
         if (x < 0 || y < 0 || x >= SCREEN_W || y >= SCREEN_H) return;
         pixels[y * SCREEN_W + x] = c;
         drawn[y * SCREEN_W + x] = true;
     }
-    void line(int x1, int y1, int x2, int y2, int c) {   // horizontal or vertical only
+    void line(int x1, int y1, int x2, int y2, int c) {  // horizontal or vertical only
         for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
             for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) set(x, y, c);
     }
@@ -343,7 +343,8 @@ Expected Render(const Sprite& s, const ViewState& v) {
     Expected e;
     const Hotspot hot = HotspotOf(s, v);
     char text[256];
-    e.text_length[0] = std::snprintf(text, sizeof text, "(frame,rotation)=(%d,%d), hotspot=%d", v.frame, v.rotation, v.hotspot);
+    e.text_length[0] =
+        std::snprintf(text, sizeof text, "(frame,rotation)=(%d,%d), hotspot=%d", v.frame, v.rotation, v.hotspot);
     e.text_length[1] = std::snprintf(text, sizeof text, "(xhot,yhot)=(%d,%d), infront=%d", hot.x, hot.y, hot.infront);
     e.text_length[2] = std::snprintf(text, sizeof text, "(xsize,ysize)=(%d,%d)", s.width, s.height);
     const Image& image = s.image(v.frame, v.rotation);
@@ -453,7 +454,11 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
     const std::vector<Case> cases{
         {"palette missing", pal, SpriteFile(good), false, true,
          "Error opening palettestuff file p.pal : No such file or directory\nError loading palette file p.pal\n"},
-        {"palette and sprite missing", pal, {}, false, false,
+        {"palette and sprite missing",
+         pal,
+         {},
+         false,
+         false,
          "Error opening palettestuff file p.pal : No such file or directory\nError loading palette file p.pal\n"},
         {"palette magic", PaletteFile(0x101, 116488, "PALX"), SpriteFile(good), true, true,
          "Error reading palettestuff file p.pal : not a palettestuff file\nError loading palette file p.pal\n"},
@@ -463,7 +468,11 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
          "Error reading palettestuff file p.pal : version 0100 not supported\nError loading palette file p.pal\n"},
         {"palette version 0x12345", PaletteFile(0x12345), SpriteFile(good), true, true,
          "Error reading palettestuff file p.pal : version 12345 not supported\nError loading palette file p.pal\n"},
-        {"sprite missing", pal, {}, true, false,
+        {"sprite missing",
+         pal,
+         {},
+         true,
+         false,
          "Error opening sprite file s.spr : No such file or directory\nError loading sprite file s.spr\n"},
         {"sprite magic", pal, bad_magic, true, true,
          "Error reading sprite file s.spr : not a rle sprite file\nError loading sprite file s.spr\n"},
@@ -506,7 +515,7 @@ TEST_F(Blackbox, BadScriptLineEndsWithStatus2BeforeAnythingElse) {
         {"mouse 10\n", 1, {"p.pal", "s.spr"}},
         {"press up\n", 1, {"p.pal", "s.spr"}},
         {"frames 2 # wait\nkey a\nshot\n", 3, {"p.pal", "s.spr"}},
-        {"key\n", 1, {}},   // the script is checked before the arguments
+        {"key\n", 1, {}},  // the script is checked before the arguments
     };
     for (const Case& c : cases) {
         const std::string script = c.script;
@@ -572,9 +581,9 @@ TEST_F(Blackbox, ShortPaletteFileLoadsWithWhatItHas) {
 }
 
 struct KeyCase {
-    const char* keys;           // script commands, one a line
+    const char* keys;  // script commands, one a line
     std::vector<std::string> args;
-    ViewState want;             // frame, rotation, bank, hotspot, marks
+    ViewState want;  // frame, rotation, bank, hotspot, marks
 };
 
 TEST_F(Blackbox, KeyTable) {
@@ -602,7 +611,7 @@ TEST_F(Blackbox, KeyTable) {
         {"key kp-pgdn\nkey kp-pgdn\n", {}, {0, 0, 6, 0, 0}},
         {"key pgup\nkey kp-pgdn\n", {}, {0, 0, 0, 0, 0}},
         {"key pgdn\nkey pgdn\nkey pgdn\nkey pgdn\n", {}, {0, 0, 4, 0, 0}},
-        {"key pgdn\nkey pgup\n", {}, {0, 0, 0, 0, 0}},   // 7 wraps to 0
+        {"key pgdn\nkey pgup\n", {}, {0, 0, 0, 0, 0}},  // 7 wraps to 0
         {"key pgup\nkey pgup\nkey pgup\nkey pgup\nkey pgup\n", {}, {0, 0, 5, 0, 0}},
         {"key b\n", {}, {0, 0, 0, 0, 1}},
         {"key b\nkey b\n", {}, {0, 0, 0, 0, 0}},
@@ -612,15 +621,16 @@ TEST_F(Blackbox, KeyTable) {
         {"key b\n", {"2", "1"}, {2, 1, 0, 0, 1}},
         {"down down\nrepeat down 2\nup down\n", {}, {3, 0, 0, 0, 0}},
         {"down pgup\nrepeat pgup 9\nup pgup\n", {}, {0, 0, 2, 0, 0}},
-        {"bytes 0xE0 0x48 0xE0 0xC8\n", {}, {4, 0, 0, 0, 0}},       // grey Up as raw bytes
-        {"bytes 52 180\n", {}, {1, 0, 0, 0, 0}},                    // full stop, decimal
-        {"bytes 0xE0 0x34 0xE0 0xB4\n", {}, {0, 0, 0, 0, 0}},       // code 180 is not full stop
-        {"bytes 0xE1 0x34 0x34 0x34 0x34 0x34 0x34 0xB4\n", {}, {1, 0, 0, 0, 0}},   // Pause skips five bytes
-        {"bytes 0xE0 0xE0 0x4D 0xCD\n", {}, {0, 1, 0, 0, 0}},       // a second 0xE0 is a release
+        {"bytes 0xE0 0x48 0xE0 0xC8\n", {}, {4, 0, 0, 0, 0}},                      // grey Up as raw bytes
+        {"bytes 52 180\n", {}, {1, 0, 0, 0, 0}},                                   // full stop, decimal
+        {"bytes 0xE0 0x34 0xE0 0xB4\n", {}, {0, 0, 0, 0, 0}},                      // code 180 is not full stop
+        {"bytes 0xE1 0x34 0x34 0x34 0x34 0x34 0x34 0xB4\n", {}, {1, 0, 0, 0, 0}},  // Pause skips five bytes
+        {"bytes 0xE0 0xE0 0x4D 0xCD\n", {}, {0, 1, 0, 0, 0}},                      // a second 0xE0 is a release
         {"press left\nrelease left\npress right\nrelease right\nticks 100\n", {}, {0, 0, 0, 0, 0}},
         {"key a\nkey space\nkey enter\nkey kp-enter\nkey kp-minus\nkey kp-star\nkey home\nkey kp-home\n"
          "key ins\nkey del\nkey end\nkey kp-end\nkey f1\nkey tab\nkey lshift\nkey rctrl\nkey pause\nkey 1\n",
-         {"2", "1"}, {2, 1, 0, 0, 0}},
+         {"2", "1"},
+         {2, 1, 0, 0, 0}},
     };
     const Sprite s = GridSprite(5, 3, 2);
     for (const KeyCase& c : cases) {
@@ -667,8 +677,8 @@ TEST_F(Blackbox, FrameAndRotationArgumentsAreNormalised) {
         int want_frame, want_rotation;
     };
     const std::vector<Case> cases{
-        {"-5", "0", 2, 0}, {"7", "0", 1, 0}, {"-3", "0", 0, 0}, {"abc", "xyz", 0, 0},
-        {" 2", "-4", 2, 1}, {"+1", "2junk", 1, 2}, {"3", "3", 0, 0}, {"-0", "-1", 0, 1},
+        {"-5", "0", 2, 0},  {"7", "0", 1, 0},      {"-3", "0", 0, 0}, {"abc", "xyz", 0, 0},
+        {" 2", "-4", 2, 1}, {"+1", "2junk", 1, 2}, {"3", "3", 0, 0},  {"-0", "-1", 0, 1},
     };
     const Sprite s = GridSprite(3, 3, 0);
     for (const Case& c : cases) {
@@ -711,7 +721,8 @@ TEST_F(Blackbox, HotspotsAreReadHotspotMajorAndMarkedByInfront) {
     s.hsize = 3;
     for (int h = 0; h < 3; ++h)
         for (int f = 0; f < 2; ++f)
-            for (int r = 0; r < 2; ++r) s.hotspots.push_back({1 + 7 * h + f, 2 + 5 * h + 3 * r, (h + f + r) % 3 == 0 ? 0 : (h == 2 ? 255 : 1)});
+            for (int r = 0; r < 2; ++r)
+                s.hotspots.push_back({1 + 7 * h + f, 2 + 5 * h + 3 * r, (h + f + r) % 3 == 0 ? 0 : (h == 2 ? 255 : 1)});
     struct Case {
         const char* keys;
         int frame, rotation, hotspot;
@@ -753,7 +764,7 @@ TEST_F(Blackbox, FrameFollowsTheMouse) {
         {"mouse 640 480\n", 616, 464, 0},
         {"mouse 650 490\nkey b\n", 626, 474, 1},
         {"mouse 664 496\n", 640, 480, 0},
-        {"mouse 5000 5000\n", 640, 480, 0},   // held at the driver's range
+        {"mouse 5000 5000\n", 640, 480, 0},  // held at the driver's range
         {"mouse 300 100\nframes 2\nmouse 24 16\nkey b\n", 0, 0, 1},
     };
     for (const Case& c : cases) {
@@ -768,7 +779,8 @@ TEST_F(Blackbox, PointerAtTheOriginLeavesTheFrameWhereItWas) {
     // At (0, 0) the pointer equals its position before the start-up placement,
     // so the viewer sees no movement: only the key redraws, at the old place.
     const Sprite s = GridSprite(2, 1, 0);
-    const Result run = View(s, "mouse 200 150\nframes 3\nmouse 0 0\nkey b\nframes 1\nshot shot.png\n"
+    const Result run = View(s,
+                            "mouse 200 150\nframes 3\nmouse 0 0\nkey b\nframes 1\nshot shot.png\n"
                             "mouse 300 300\nframes 3\nkey esc\nframes 5\n");
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectView(Shot("shot.png"), Render(s, {0, 0, 0, 0, 1, 176, 134}), "pointer at 0 0");
@@ -813,10 +825,14 @@ TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
     Sprite s{1, 1, 400, 4, {}, true, 1, {{250, 3, 128}}};
     s.images.push_back(MakeImage(400, 4, [](int i, int j) {
         switch (j) {
-        case 0: return 60 + i % 70;
-        case 1: return i < 300 ? -1 : REMAP | (30 + i % 14);
-        case 2: return -1;
-        default: return REMAP | (28 + i % 20);
+            case 0:
+                return 60 + i % 70;
+            case 1:
+                return i < 300 ? -1 : REMAP | (30 + i % 14);
+            case 2:
+                return -1;
+            default:
+                return REMAP | (28 + i % 20);
         }
     }));
     struct Case {

@@ -23,24 +23,21 @@ struct Area {
     unsigned char* at(int x, int y) { return bytes.data() + kGuard + y * pitch + x; }
 };
 
-Bytes random_bytes(std::mt19937& rng, size_t count, int zero_percent)
-{
+Bytes random_bytes(std::mt19937& rng, size_t count, int zero_percent) {
     Bytes out(count);
     for (auto& b : out)
         b = (static_cast<int>(rng() % 100) < zero_percent) ? 0 : static_cast<unsigned char>(1 + rng() % 255);
     return out;
 }
 
-TEST(Blit, FillWritesTheLowByteAndHonoursTheSkip)
-{
+TEST(Blit, FillWritesTheLowByteAndHonoursTheSkip) {
     for (int width : {0, 1, 3, 4, 5, 8, 13}) {
         SCOPED_TRACE(width);
         Area area(16, 3, 7);
         Blit_Fill(area.at(1, 0), 16 - width, width, 3, 0x1AB);
         Area expected(16, 3, 7);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < width; ++x)
-                *expected.at(1 + x, y) = 0xAB;
+            for (int x = 0; x < width; ++x) *expected.at(1 + x, y) = 0xAB;
         EXPECT_EQ(area.bytes, expected.bytes);
     }
     Area contiguous(8, 4, 0);  // skip 0: rows follow each other
@@ -48,12 +45,10 @@ TEST(Blit, FillWritesTheLowByteAndHonoursTheSkip)
     EXPECT_EQ(std::count(contiguous.bytes.begin(), contiguous.bytes.end(), 5), 32);
 }
 
-TEST(Blit, CopyWalksRowsUpwardsWithANegativeSkip)
-{
+TEST(Blit, CopyWalksRowsUpwardsWithANegativeSkip) {
     Area src(5, 3, 0);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            *src.at(x, y) = static_cast<unsigned char>(10 * y + x + 1);
+        for (int x = 0; x < 5; ++x) *src.at(x, y) = static_cast<unsigned char>(10 * y + x + 1);
     Area dest(6, 3, 0);
     // From the last source row upwards: skip -pitch - width.
     Blit_Copy(src.at(1, 2), dest.at(2, 0), -5 - 3, 6 - 3, 3, 3);
@@ -65,12 +60,10 @@ TEST(Blit, CopyWalksRowsUpwardsWithANegativeSkip)
     EXPECT_EQ(std::count(dest.bytes.begin(), dest.bytes.end(), 0), static_cast<long>(dest.bytes.size()) - 9);
 }
 
-TEST(Blit, TransparentAndRemapMatchTheReference)
-{
+TEST(Blit, TransparentAndRemapMatchTheReference) {
     std::mt19937 rng(1234);
     alignas(256) std::array<unsigned char, 256> remap{};
-    for (int i = 0; i < 256; ++i)
-        remap[static_cast<size_t>(i)] = static_cast<unsigned char>(255 - i);
+    for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<unsigned char>(255 - i);
     for (int width = 0; width <= 41; ++width)
         for (int zero_percent : {0, 30, 90, 100}) {
             SCOPED_TRACE(std::to_string(width) + " " + std::to_string(zero_percent));
@@ -87,17 +80,15 @@ TEST(Blit, TransparentAndRemapMatchTheReference)
                     }
                 }
             Bytes transparent = background, remapped = background;
-            Blit_CopyTransparent(src.data() + 2, transparent.data() + 1, pitch - width, pitch - width,
-                                 width, rows);
-            Blit_CopyRemap(remapped.data() + 1, src.data() + 2, width, rows, pitch - width,
-                           pitch - width, remap.data());
+            Blit_CopyTransparent(src.data() + 2, transparent.data() + 1, pitch - width, pitch - width, width, rows);
+            Blit_CopyRemap(remapped.data() + 1, src.data() + 2, width, rows, pitch - width, pitch - width,
+                           remap.data());
             ASSERT_EQ(transparent, want_transparent);
             ASSERT_EQ(remapped, want_remap);
         }
 }
 
-TEST(Blit, RemapTakesDestinationFirstAndSizesBeforeSkips)
-{
+TEST(Blit, RemapTakesDestinationFirstAndSizesBeforeSkips) {
     alignas(256) std::array<unsigned char, 256> remap{};
     remap[1] = 11;
     remap[2] = 22;

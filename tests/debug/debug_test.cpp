@@ -204,7 +204,8 @@ TEST_F(DebugTest, DoneRunsHandlersNewestFirstAndWarnsAboutLeaks) {
     Log_ChannelOff(LOG_MEM);
     void* leaked = DEBUG_MALLOC(4);
     Debug_Done();
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{"ERROR Debug warning: 1 outstanding allocations on call to Debug_Done\n"});
+    EXPECT_EQ(TakeLog(),
+              std::vector<std::string>{"ERROR Debug warning: 1 outstanding allocations on call to Debug_Done\n"});
     DEBUG_FREE(leaked);
 }
 
@@ -244,8 +245,8 @@ TEST_F(DebugTest, DamagedGuardIsABadNode) {
         unsigned char* byte;
         const char* where;
     };
-    for (const Damage& damage : {Damage{second + 0x2A, "after"}, Damage{second - 1, "before"},
-                                 Damage{first + 4, "after the first"}}) {
+    for (const Damage& damage :
+         {Damage{second + 0x2A, "after"}, Damage{second - 1, "before"}, Damage{first + 4, "after the first"}}) {
         const unsigned char saved = *damage.byte;
         *damage.byte = 0;
         EXPECT_EQ(Debug_CheckHeap(), HEAPBADNODE) << damage.where;
@@ -272,10 +273,9 @@ TEST_F(DebugTest, DamagedStartIsABadBeginning) {
     first_magic[0] ^= 0xFF;
     EXPECT_EQ(Debug_CheckHeap(), HEAPBADBEGIN);
     first_magic[0] ^= 0xFF;
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{
-                             "ERROR Debug error: Heap has been damaged! (HEAPBADBEGIN)\n",
-                             "ERROR   Heap walk error Used block at " + address_text(first) +
-                                 " of size 0008 : damaged heap\n"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ERROR Debug error: Heap has been damaged! (HEAPBADBEGIN)\n",
+                                                   "ERROR   Heap walk error Used block at " + address_text(first) +
+                                                       " of size 0008 : damaged heap\n"}));
 
     // The same damage further down the list is a bad node.
     unsigned char* second_magic = second - DEBUG_HEADER_SIZE;
@@ -326,8 +326,9 @@ TEST_F(DebugTest, AssertRestoresThePrintsLogsAndExits) {
     EXPECT_EXIT(FailAssertion(RestoreScreen), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
                 "^\\[text mode\\]ABNORMAL PROGRAM TERMINATION\n\n\\[lib/graph/mouse.cpp :: 42\\] ASSERT "
                 "\\(mouse_cursor->x_size == 32\\);\n\\[exit handlers ran\\]$");
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ERROR ABNORMAL PROGRAM TERMINATION\n", "\n",
-                                                   "[lib/graph/mouse.cpp :: 42] ASSERT (mouse_cursor->x_size == 32);\n"}));
+    EXPECT_EQ(TakeLog(),
+              (std::vector<std::string>{"ERROR ABNORMAL PROGRAM TERMINATION\n", "\n",
+                                        "[lib/graph/mouse.cpp :: 42] ASSERT (mouse_cursor->x_size == 32);\n"}));
 }
 
 TEST_F(DebugTest, AssertWithoutHookAndNestedAssertStillEnd) {

@@ -184,15 +184,15 @@ std::string escape_regex(const std::string& text) {
 
 // Runs a loader in a child whose standard output is the captured stream and
 // whose standard error goes nowhere, so the message must come on stdout.
-#define EXPECT_LOADER_EXIT(statement, message)                                  \
-    EXPECT_EXIT(                                                                \
-        {                                                                       \
-            std::fflush(nullptr);                                               \
-            dup2(2, 1);                                                         \
-            FILE* null_stream = std::freopen("/dev/null", "w", stderr);         \
-            (void)null_stream;                                                  \
-            statement;                                                          \
-        },                                                                      \
+#define EXPECT_LOADER_EXIT(statement, message)                          \
+    EXPECT_EXIT(                                                        \
+        {                                                               \
+            std::fflush(nullptr);                                       \
+            dup2(2, 1);                                                 \
+            FILE* null_stream = std::freopen("/dev/null", "w", stderr); \
+            (void)null_stream;                                          \
+            statement;                                                  \
+        },                                                              \
         ::testing::ExitedWithCode(1), "^" + escape_regex(message) + "$")
 
 TEST_F(FgmiscTest, EveryLoaderFailureHasItsMessageAndExitCode) {
@@ -226,7 +226,8 @@ TEST_F(FgmiscTest, EveryLoaderFailureHasItsMessageAndExitCode) {
                 fgloadpcxassertsize(path.c_str(), 64, 1, 1);
         };
         EXPECT_LOADER_EXIT(load(missing), prefix + ": Error loading pcxfile " + missing + " : file not found\n");
-        EXPECT_LOADER_EXIT(load(not_pcx), prefix + ": Error loading pcxfile " + not_pcx + " : file not in pcx format\n");
+        EXPECT_LOADER_EXIT(load(not_pcx),
+                           prefix + ": Error loading pcxfile " + not_pcx + " : file not in pcx format\n");
         EXPECT_LOADER_EXIT(load(short_data), prefix + ": file " + short_data + " is not a pcx file\n");
     }
     EXPECT_LOADER_EXIT(fgloadpcxassertsize(good_path.c_str(), 10, 6, 0),
@@ -246,8 +247,7 @@ TEST_F(FgmiscTest, NoFreeVirtualBufferFailsTheHandleAssertion) {
         for (int i = 0; i < KIT_MAX_VIRTUAL_BUFFERS; ++i) kit_define_virtual_buffer(scratch, 1, 1);
         fgloadpcxanysize(path.c_str(), &w, &h, 0);
     };
-    EXPECT_DEATH(fill_handles_then_load(),
-        "cutil/fgmisc/pcxload\\.cpp:[0-9]+: .*Assertion `handle != -1' failed");
+    EXPECT_DEATH(fill_handles_then_load(), "cutil/fgmisc/pcxload\\.cpp:[0-9]+: .*Assertion `handle != -1' failed");
 }
 
 TEST_F(FgmiscTest, MissingFontFailsTheFontAssertion) {

@@ -16,31 +16,24 @@ namespace graph_test {
 struct TestBitmap {
     std::vector<unsigned char> pixels;
     BITMAP bitmap{};
-    TestBitmap(int width, int height, unsigned char fill = 0)
-        : pixels(static_cast<size_t>(width * height), fill)
-    {
+    TestBitmap(int width, int height, unsigned char fill = 0) : pixels(static_cast<size_t>(width * height), fill) {
         Bitmap_Init(&bitmap, width, height, pixels.data());
     }
     unsigned char at(int x, int y) const { return pixels[static_cast<size_t>(y * bitmap.x_size + x)]; }
-    std::vector<unsigned char> row(int y) const
-    {
+    std::vector<unsigned char> row(int y) const {
         return {pixels.begin() + y * bitmap.x_size, pixels.begin() + (y + 1) * bitmap.x_size};
     }
-    std::vector<unsigned char> column(int x) const
-    {
+    std::vector<unsigned char> column(int x) const {
         std::vector<unsigned char> out;
-        for (int y = 0; y < bitmap.y_size; ++y)
-            out.push_back(at(x, y));
+        for (int y = 0; y < bitmap.y_size; ++y) out.push_back(at(x, y));
         return out;
     }
     // The places of every pixel that is not 0.
-    std::set<std::pair<int, int>> set_pixels() const
-    {
+    std::set<std::pair<int, int>> set_pixels() const {
         std::set<std::pair<int, int>> out;
         for (int y = 0; y < bitmap.y_size; ++y)
             for (int x = 0; x < bitmap.x_size; ++x)
-                if (at(x, y) != 0)
-                    out.insert({x, y});
+                if (at(x, y) != 0) out.insert({x, y});
         return out;
     }
 };
@@ -49,8 +42,7 @@ struct TestBitmap {
 struct GridFixture {
     std::array<unsigned char, 4 * 4> cells{};
     DIRTY_GRID grid{};
-    GridFixture()
-    {
+    GridFixture() {
         DirtyGrid_Init(&grid, 64, 64, cells.data());
         cells.fill(0);
     }

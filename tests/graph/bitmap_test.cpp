@@ -20,8 +20,7 @@ constexpr const char* kBitmapModule = "lib/graph/bitmap.cpp";
 constexpr const char* kGridModule = "lib/graph/dirtygrid.cpp";
 
 // Source whose pixel (x, y) is 1 + x + 10 * y.
-TestBitmap numbered_source(int width, int height)
-{
+TestBitmap numbered_source(int width, int height) {
     TestBitmap source(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -39,11 +38,13 @@ struct OutsideCase {
     int x, y;
 };
 
-TEST(BitmapClip, RectanglesOutsideTheClipWindowDrawAndMarkNothing)
-{
+TEST(BitmapClip, RectanglesOutsideTheClipWindowDrawAndMarkNothing) {
     const RECT clip{8, 8, 16, 16};  // columns and rows 8..23
     const OutsideCase cases[] = {
-        {"left", 4, 10}, {"right", 24, 10}, {"above", 10, 4}, {"below", 10, 24},
+        {"left", 4, 10},
+        {"right", 24, 10},
+        {"above", 10, 4},
+        {"below", 10, 24},
     };
     const TestBitmap source = numbered_source(4, 4);
     for (const auto& c : cases) {
@@ -63,14 +64,13 @@ TEST(BitmapClip, RectanglesOutsideTheClipWindowDrawAndMarkNothing)
 
 struct CutCase {
     const char* name;
-    int x, y;          // destination of a 4 x 4 copy
-    int left, top;     // first destination pixel drawn
-    int width, height; // drawn size
-    int src_x, src_y;  // source pixel drawn there
+    int x, y;           // destination of a 4 x 4 copy
+    int left, top;      // first destination pixel drawn
+    int width, height;  // drawn size
+    int src_x, src_y;   // source pixel drawn there
 };
 
-TEST(BitmapClip, CopiesAreCutOnEachSideAndTheSourceFollows)
-{
+TEST(BitmapClip, CopiesAreCutOnEachSideAndTheSourceFollows) {
     const RECT clip{8, 8, 16, 16};
     const CutCase cases[] = {
         {"left", 6, 10, 8, 10, 2, 4, 2, 0},
@@ -95,22 +95,19 @@ TEST(BitmapClip, CopiesAreCutOnEachSideAndTheSourceFollows)
     }
 }
 
-TEST(BitmapClip, ClipRectangleIsCutToTheBitmapAndFillMarksTheClippedCells)
-{
+TEST(BitmapClip, ClipRectangleIsCutToTheBitmapAndFillMarksTheClippedCells) {
     TestBitmap dest(64, 64, 0);
     GridFixture g;
     const RECT clip{-10, 20, 1000, 1000};  // columns 0..63, rows 20..63
     Bitmap_FillRect(&dest.bitmap, &clip, &g.grid, -5, 10, 20, 20, 7);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            EXPECT_EQ(dest.at(x, y), (x < 15 && y >= 20 && y < 30) ? 7 : 0) << x << "," << y;
+        for (int x = 0; x < 64; ++x) EXPECT_EQ(dest.at(x, y), (x < 15 && y >= 20 && y < 30) ? 7 : 0) << x << "," << y;
     // Rows 20..29, columns 0..14: cell rows 1, cell column 0.
     EXPECT_EQ(g.cells[1 * 4 + 0], GRAPH_DIRTY);
     EXPECT_EQ(g.marked(), 1);
 }
 
-TEST(BitmapClip, ClearFillsEverythingInsideTheClip)
-{
+TEST(BitmapClip, ClearFillsEverythingInsideTheClip) {
     TestBitmap dest(20, 10, 1);
     Bitmap_Clear(&dest.bitmap, nullptr, nullptr, 0x1234);  // low byte used
     EXPECT_EQ(std::count(dest.pixels.begin(), dest.pixels.end(), 0x34), 200);
@@ -124,8 +121,7 @@ TEST(BitmapClip, ClearFillsEverythingInsideTheClip)
 // ---------------------------------------------------------------------------
 // Mirrored, transparent and remapped copies
 
-TEST(BitmapCopy, NegativeHeightMirrorsRows)
-{
+TEST(BitmapCopy, NegativeHeightMirrorsRows) {
     TestBitmap source(1, 3);
     source.pixels = {1, 2, 3};
     TestBitmap dest(1, 3);
@@ -133,8 +129,7 @@ TEST(BitmapCopy, NegativeHeightMirrorsRows)
     EXPECT_EQ(dest.column(0), (Vec{3, 2, 1}));
 }
 
-TEST(BitmapCopy, MirroredCopyCutAtTheTopDropsTheLastSourceRows)
-{
+TEST(BitmapCopy, MirroredCopyCutAtTheTopDropsTheLastSourceRows) {
     TestBitmap source(1, 5);
     source.pixels = {1, 2, 3, 4, 5};
     TestBitmap dest(1, 6, 0);
@@ -142,8 +137,7 @@ TEST(BitmapCopy, MirroredCopyCutAtTheTopDropsTheLastSourceRows)
     EXPECT_EQ(dest.column(0), (Vec{3, 2, 1, 0, 0, 0}));
 }
 
-TEST(BitmapCopy, MirroredCopyCutAtTheBottomDropsTheFirstSourceRows)
-{
+TEST(BitmapCopy, MirroredCopyCutAtTheBottomDropsTheFirstSourceRows) {
     TestBitmap source(1, 5);
     source.pixels = {1, 2, 3, 4, 5};
     TestBitmap dest(1, 5, 0);
@@ -151,8 +145,7 @@ TEST(BitmapCopy, MirroredCopyCutAtTheBottomDropsTheFirstSourceRows)
     EXPECT_EQ(dest.column(0), (Vec{0, 0, 5, 4, 3}));
 }
 
-TEST(BitmapCopy, CopyMarksTheClippedRectangle)
-{
+TEST(BitmapCopy, CopyMarksTheClippedRectangle) {
     TestBitmap dest(64, 64);
     const TestBitmap source = numbered_source(20, 20);
     GridFixture g;
@@ -163,8 +156,7 @@ TEST(BitmapCopy, CopyMarksTheClippedRectangle)
     EXPECT_EQ(g.marked(), 2);
 }
 
-TEST(BitmapCopy, TransparentAndRemappedCopiesSkipZero)
-{
+TEST(BitmapCopy, TransparentAndRemappedCopiesSkipZero) {
     TestBitmap source(4, 1);
     source.pixels = {0, 5, 0, 7};
     TestBitmap dest(4, 1, 9);
@@ -181,22 +173,19 @@ TEST(BitmapCopy, TransparentAndRemappedCopiesSkipZero)
     EXPECT_EQ(dest2.row(0), (Vec{9, 50, 9, 70}));
 }
 
-TEST(BitmapCopy, RemapCopyIsClippedWithTheSource)
-{
+TEST(BitmapCopy, RemapCopyIsClippedWithTheSource) {
     const TestBitmap source = numbered_source(4, 4);
     alignas(256) std::array<unsigned char, 256> remap{};
-    for (int i = 0; i < 256; ++i)
-        remap[static_cast<size_t>(i)] = static_cast<unsigned char>(i + 100);
+    for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<unsigned char>(i + 100);
     TestBitmap dest(4, 4, 0);
     const RECT clip{1, 1, 10, 10};
     Bitmap_CopyRemap(&dest.bitmap, &clip, nullptr, -1, -1, &source.bitmap, 0, 0, 4, 4, remap.data());
     EXPECT_EQ(dest.row(0), (Vec{0, 0, 0, 0}));
     EXPECT_EQ(dest.row(1), (Vec{0, static_cast<unsigned char>(source.at(2, 2) + 100),
-                               static_cast<unsigned char>(source.at(3, 2) + 100), 0}));
+                                static_cast<unsigned char>(source.at(3, 2) + 100), 0}));
 }
 
-TEST(BitmapCopy, PasteIsCutToTheDestinationOnly)
-{
+TEST(BitmapCopy, PasteIsCutToTheDestinationOnly) {
     const TestBitmap source = numbered_source(4, 4);
     TestBitmap dest(3, 3, 0);
     Bitmap_Paste(&dest.bitmap, -1, 1, &source.bitmap, 0, 0, 4, 4);
@@ -213,8 +202,7 @@ TEST(BitmapCopy, PasteIsCutToTheDestinationOnly)
     EXPECT_EQ(dest2.row(0), (Vec{5, 9, 7}));
 }
 
-TEST(BitmapCopy, CopyOntoItselfDownwardsKeepsTheRows)
-{
+TEST(BitmapCopy, CopyOntoItselfDownwardsKeepsTheRows) {
     TestBitmap b = numbered_source(8, 1);
     Bitmap_Copy(&b.bitmap, nullptr, nullptr, 2, 0, &b.bitmap, 0, 0, 6, 1);
     EXPECT_EQ(b.row(0), (Vec{1, 2, 1, 2, 3, 4, 5, 6}));
@@ -223,8 +211,7 @@ TEST(BitmapCopy, CopyOntoItselfDownwardsKeepsTheRows)
 // ---------------------------------------------------------------------------
 // Scaled copy
 
-TEST(BitmapScaled, PicksNearestColumnsAndRows)
-{
+TEST(BitmapScaled, PicksNearestColumnsAndRows) {
     TestBitmap four(4, 1);
     four.pixels = {1, 2, 3, 4};
     TestBitmap eight(8, 1);
@@ -239,14 +226,12 @@ TEST(BitmapScaled, PicksNearestColumnsAndRows)
     TestBitmap same(7, 6, 0);
     Bitmap_CopyScaled(&same.bitmap, nullptr, nullptr, 1, 1, 5, 4, &source.bitmap, 0, 0, 5, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(same.at(x + 1, y + 1), source.at(x, y));
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(same.at(x + 1, y + 1), source.at(x, y));
     EXPECT_EQ(same.at(0, 0), 0);
     EXPECT_EQ(same.at(6, 5), 0);
 }
 
-TEST(BitmapScaled, UnevenRatioUsesTheFloorOfTheFixedPointStep)
-{
+TEST(BitmapScaled, UnevenRatioUsesTheFloorOfTheFixedPointStep) {
     // 3 onto 7: step floor(3 * 65536 / 7) = 28086; column j takes floor(j * 28086 / 65536).
     const TestBitmap source = numbered_source(3, 3);
     TestBitmap dest(7, 7);
@@ -254,15 +239,13 @@ TEST(BitmapScaled, UnevenRatioUsesTheFloorOfTheFixedPointStep)
     const uint32_t step = (3u << 16) / 7;
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(dest.at(x, y), source.at(static_cast<int>((x * step) >> 16),
-                                               static_cast<int>((y * step) >> 16)));
+            EXPECT_EQ(dest.at(x, y), source.at(static_cast<int>((x * step) >> 16), static_cast<int>((y * step) >> 16)));
 }
 
 // ---------------------------------------------------------------------------
 // Dirty grid and records
 
-TEST(DirtyGrid, InitCoversTheAreaWithDirtyCells)
-{
+TEST(DirtyGrid, InitCoversTheAreaWithDirtyCells) {
     DIRTY_GRID grid;
     ASSERT_EQ(DirtyGrid_Init(&grid, 640, 480, nullptr), 1);
     EXPECT_EQ(grid.x_grid_size, 40);
@@ -278,8 +261,7 @@ struct MarkCase {
     std::vector<int> columns;
 };
 
-TEST(DirtyGrid, MarkTouchesEveryCellOfTheRectangle)
-{
+TEST(DirtyGrid, MarkTouchesEveryCellOfTheRectangle) {
     const MarkCase cases[] = {
         {15, 2, {0, 1}}, {16, 16, {1}}, {0, 1, {0}}, {31, 2, {1, 2}}, {0, 64, {0, 1, 2, 3}},
     };
@@ -302,8 +284,7 @@ TEST(DirtyGrid, MarkTouchesEveryCellOfTheRectangle)
     EXPECT_EQ(std::count(g.cells.begin(), g.cells.end(), 5), 4);
 }
 
-TEST(DirtyGrid, CallerMemoryIsKept)
-{
+TEST(DirtyGrid, CallerMemoryIsKept) {
     std::array<unsigned char, 4> cells{};
     DIRTY_GRID grid;
     EXPECT_EQ(DirtyGrid_Init(&grid, 32, 32, cells.data()), 1);
@@ -313,8 +294,7 @@ TEST(DirtyGrid, CallerMemoryIsKept)
     EXPECT_EQ(grid.data, cells.data());
 }
 
-TEST(BitmapRecord, InitAndDoneFollowOwnership)
-{
+TEST(BitmapRecord, InitAndDoneFollowOwnership) {
     BITMAP own;
     ASSERT_EQ(Bitmap_Init(&own, 7, 3, nullptr), 1);
     EXPECT_EQ(own.external, 0);
@@ -339,24 +319,22 @@ TEST(BitmapRecord, InitAndDoneFollowOwnership)
 // ---------------------------------------------------------------------------
 // Assertion texts
 
-TEST(BitmapDeath, RemapTableMustBeAlignedAndPresent)
-{
+TEST(BitmapDeath, RemapTableMustBeAlignedAndPresent) {
     const TestBitmap source = numbered_source(4, 4);
     TestBitmap dest(4, 4);
     alignas(256) static std::array<unsigned char, 512> remap{};
     const char* text = "(((int) remap & 0x000000ff) == 0) && (int) remap";
-    EXPECT_GRAPH_ASSERT(Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0, 0,
-                                         4, 4, remap.data() + 1),
-                        kBitmapModule, text);
-    EXPECT_GRAPH_ASSERT(Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0, 0,
-                                         4, 4, nullptr),
+    EXPECT_GRAPH_ASSERT(
+        Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0, 0, 4, 4, remap.data() + 1),
+        kBitmapModule, text);
+    EXPECT_GRAPH_ASSERT(Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0, 0, 4, 4, nullptr),
                         kBitmapModule, text);
     // 256-aligned in its low 32 bits only is not enough on a 64-bit host.
     const auto* high_only = reinterpret_cast<const unsigned char*>(uintptr_t{1} << 40 | 0x80);
     if (sizeof(uintptr_t) == 8) {
-        EXPECT_GRAPH_ASSERT(Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0,
-                                             0, 4, 4, high_only),
-                            kBitmapModule, text);
+        EXPECT_GRAPH_ASSERT(
+            Bitmap_CopyRemap(&dest.bitmap, nullptr, nullptr, 0, 0, &source.bitmap, 0, 0, 4, 4, high_only),
+            kBitmapModule, text);
     }
 }
 
@@ -365,8 +343,7 @@ struct DeathCase {
     void (*call)();
 };
 
-TEST(BitmapDeath, ArgumentChecksPrintTheirExpression)
-{
+TEST(BitmapDeath, ArgumentChecksPrintTheirExpression) {
     static TestBitmap dest(8, 8);
     static TestBitmap source(4, 4);
     static BITMAP empty{nullptr, 0, 4, 4};
@@ -401,8 +378,7 @@ TEST(BitmapDeath, ArgumentChecksPrintTheirExpression)
     }
 }
 
-TEST(BitmapDeath, GridChecksPrintTheirExpression)
-{
+TEST(BitmapDeath, GridChecksPrintTheirExpression) {
     DIRTY_GRID grid;
     EXPECT_GRAPH_ASSERT(DirtyGrid_Init(&grid, 600, 480, nullptr), kGridModule,
                         "x_size % GRAPH_DIRTY_GRID_X_CELL_SIZE == 0");

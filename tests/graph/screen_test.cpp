@@ -28,14 +28,12 @@ struct Recorder {
     bool count_written = false;
 };
 
-void record_bank(int window, int bank, void* user)
-{
+void record_bank(int window, int bank, void* user) {
     auto* recorder = static_cast<Recorder*>(user);
     long long written = 0;
     if (recorder->count_written) {
         const uint8_t* memory = pc_video_memory();
-        for (uint32_t i = 0; i < 8 * 65536; ++i)
-            written += memory[i] != 0;
+        for (uint32_t i = 0; i < 8 * 65536; ++i) written += memory[i] != 0;
     }
     recorder->events.push_back({window, bank, written});
 }
@@ -45,31 +43,22 @@ struct Picture {
     std::vector<unsigned char> pixels;
     BITMAP bitmap{};
     Picture(int width, int height, unsigned char (*value)(int x, int y))
-        : pixels(static_cast<size_t>(width) * static_cast<size_t>(height))
-    {
+        : pixels(static_cast<size_t>(width) * static_cast<size_t>(height)) {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[static_cast<size_t>(y * width + x)] = value(x, y);
+            for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = value(x, y);
         Bitmap_Init(&bitmap, width, height, pixels.data());
     }
     unsigned char at(int x, int y) const { return pixels[static_cast<size_t>(y * bitmap.x_size + x)]; }
 };
 
-unsigned char background_value(int x, int y)
-{
-    return static_cast<unsigned char>(1 + (x * 7 + y * 3) % 90);
-}
+unsigned char background_value(int x, int y) { return static_cast<unsigned char>(1 + (x * 7 + y * 3) % 90); }
 
 // Cursor column c shows 100 + c; column 15 and the last row are transparent.
-unsigned char cursor_value(int x, int y)
-{
-    return (x == 15 || y == 31) ? 0 : static_cast<unsigned char>(100 + x);
-}
+unsigned char cursor_value(int x, int y) { return (x == 15 || y == 31) ? 0 : static_cast<unsigned char>(100 + x); }
 
 class Screen : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pc_reset();
         pc_set_bank_observer(nullptr, nullptr);
         Graph_CursorInit();
@@ -79,21 +68,16 @@ protected:
         bytes_per_line = static_cast<int>(pc_display().bytes_per_line);
         ASSERT_EQ(bytes_per_line, 640);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pc_set_bank_observer(nullptr, nullptr);
         Graph_Done();
     }
     const uint8_t* video() const { return pc_video_memory(); }
-    size_t offset(int page, int x, int y) const
-    {
-        return static_cast<size_t>((y + page * 480) * bytes_per_line + x);
-    }
+    size_t offset(int page, int x, int y) const { return static_cast<size_t>((y + page * 480) * bytes_per_line + x); }
     int bytes_per_line = 0;
 };
 
-TEST_F(Screen, InitSetsTheModeAndDoneReturnsToText)
-{
+TEST_F(Screen, InitSetsTheModeAndDoneReturnsToText) {
     const PC_DISPLAY display = pc_display();
     EXPECT_NE(display.mode, 3);
     EXPECT_EQ(display.width, 640);
@@ -102,8 +86,7 @@ TEST_F(Screen, InitSetsTheModeAndDoneReturnsToText)
     EXPECT_EQ(pc_display().mode, 3);
 }
 
-TEST_F(Screen, FullScreenTransferSwitchesBanksInsideRows102_204_307_409)
-{
+TEST_F(Screen, FullScreenTransferSwitchesBanksInsideRows102_204_307_409) {
     Graph_SetWorkPage(0);
     const Picture picture(640, 480, background_value);
     Recorder recorder;
@@ -125,12 +108,10 @@ TEST_F(Screen, FullScreenTransferSwitchesBanksInsideRows102_204_307_409)
         EXPECT_EQ(640 - first_part, (row + 1) * 640 - static_cast<int>(i + 1) * 65536);  // rest after the switch
     }
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            ASSERT_EQ(video()[offset(0, x, y)], picture.at(x, y)) << x << "," << y;
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(video()[offset(0, x, y)], picture.at(x, y)) << x << "," << y;
 }
 
-TEST_F(Screen, NarrowTransferPlacesEveryRowAtItsOffsetOnBothPages)
-{
+TEST_F(Screen, NarrowTransferPlacesEveryRowAtItsOffsetOnBothPages) {
     const Picture picture(100, 300, background_value);
     for (int page = 0; page < 2; ++page) {
         SCOPED_TRACE(page);
@@ -138,12 +119,10 @@ TEST_F(Screen, NarrowTransferPlacesEveryRowAtItsOffsetOnBothPages)
         Graph_SetWorkPage(page);
         Bitmap_ToScreen(&picture.bitmap, nullptr, nullptr, 0, 0, 0, 0, 100, 300);
         long long nonzero = 0;
-        for (uint32_t i = 0; i < 0x100000; ++i)
-            nonzero += video()[i] != 0;
+        for (uint32_t i = 0; i < 0x100000; ++i) nonzero += video()[i] != 0;
         EXPECT_EQ(nonzero, 100 * 300);
         for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 100; ++x)
-                ASSERT_EQ(video()[offset(page, x, y)], picture.at(x, y)) << x << "," << y;
+            for (int x = 0; x < 100; ++x) ASSERT_EQ(video()[offset(page, x, y)], picture.at(x, y)) << x << "," << y;
 
         std::vector<unsigned char> back(100 * 300, 0);
         BITMAP copy;
@@ -155,22 +134,20 @@ TEST_F(Screen, NarrowTransferPlacesEveryRowAtItsOffsetOnBothPages)
 
 // Screen pixels (x, y) in [x0, x1) x [y0, y1) of page hold picture (x - dx, y - dy), the
 // rest of the first megabyte is 0.
-::testing::AssertionResult only_rectangle(const uint8_t* memory, int page, int x0, int y0, int x1,
-                                          int y1, int dx, int dy, const Picture& picture)
-{
+::testing::AssertionResult only_rectangle(const uint8_t* memory, int page, int x0, int y0, int x1, int y1, int dx,
+                                          int dy, const Picture& picture) {
     for (int i = 0; i < 0x100000; ++i) {
         const int line = i / 640, x = i % 640, y = line - page * 480;
         const bool inside = y >= y0 && y < y1 && x >= x0 && x < x1;
         const int expected = inside ? picture.at(x - dx, y - dy) : 0;
         if (memory[i] != expected)
-            return ::testing::AssertionFailure() << "line " << line << " column " << x << ": "
-                                                 << int(memory[i]) << " instead of " << expected;
+            return ::testing::AssertionFailure()
+                   << "line " << line << " column " << x << ": " << int(memory[i]) << " instead of " << expected;
     }
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(Screen, TransferClipAppliesToTheBitmapSidePosition)
-{
+TEST_F(Screen, TransferClipAppliesToTheBitmapSidePosition) {
     const Picture picture(64, 64, background_value);
     Graph_ClearScreen();
     Graph_SetWorkPage(0);
@@ -192,8 +169,7 @@ struct PageEdgeCase {
     int x0, y0, x1, y1;  // part of the page written
 };
 
-TEST_F(Screen, TransfersNeverLeaveThePage)
-{
+TEST_F(Screen, TransfersNeverLeaveThePage) {
     const Picture picture(64, 64, background_value);
     const PageEdgeCase cases[] = {
         {"right and bottom of page 0", 0, 600, 440, 600, 440, 640, 480},
@@ -205,18 +181,15 @@ TEST_F(Screen, TransfersNeverLeaveThePage)
         Graph_ClearScreen();
         Graph_SetWorkPage(c.page);
         Bitmap_ToScreen(&picture.bitmap, nullptr, nullptr, 0, 0, c.screen_x, c.screen_y, 64, 64);
-        EXPECT_TRUE(only_rectangle(video(), c.page, c.x0, c.y0, c.x1, c.y1, c.screen_x, c.screen_y,
-                                   picture));
+        EXPECT_TRUE(only_rectangle(video(), c.page, c.x0, c.y0, c.x1, c.y1, c.screen_x, c.screen_y, picture));
         Graph_ClearScreen();
         Graph_SetVisiblePage(c.page);
         Bitmap_ToVisible(&picture.bitmap, 0, 0, c.screen_x, c.screen_y, 64, 64);
-        EXPECT_TRUE(only_rectangle(video(), c.page, c.x0, c.y0, c.x1, c.y1, c.screen_x, c.screen_y,
-                                   picture));
+        EXPECT_TRUE(only_rectangle(video(), c.page, c.x0, c.y0, c.x1, c.y1, c.screen_x, c.screen_y, picture));
     }
 }
 
-TEST_F(Screen, FromScreenClipsOnTheBitmapAndMarksTheGrid)
-{
+TEST_F(Screen, FromScreenClipsOnTheBitmapAndMarksTheGrid) {
     const Picture picture(64, 64, background_value);
     Graph_ClearScreen();
     Graph_SetWorkPage(0);
@@ -237,8 +210,7 @@ TEST_F(Screen, FromScreenClipsOnTheBitmapAndMarksTheGrid)
     EXPECT_EQ(cells, (std::array<unsigned char, 16>{0, 0, 2, 2, 0, 0, 2, 2}));
 }
 
-TEST_F(Screen, ClearScreenZeroesTheFirstMegabyte)
-{
+TEST_F(Screen, ClearScreenZeroesTheFirstMegabyte) {
     uint8_t* memory = pc_video_memory();
     memory[0] = memory[0xFFFFF] = 5;
     memory[0x100000] = 6;
@@ -248,8 +220,7 @@ TEST_F(Screen, ClearScreenZeroesTheFirstMegabyte)
     EXPECT_EQ(memory[0x100000], 6);
 }
 
-TEST_F(Screen, VisiblePageMovesTheDisplayStart)
-{
+TEST_F(Screen, VisiblePageMovesTheDisplayStart) {
     EXPECT_EQ(Graph_GetWorkPage(), 0);
     EXPECT_EQ(Graph_GetVisiblePage(), 1);
     EXPECT_EQ(pc_display().start, 480u * 640u);
@@ -259,19 +230,14 @@ TEST_F(Screen, VisiblePageMovesTheDisplayStart)
     EXPECT_EQ(Graph_GetWorkPage(), 1);
 }
 
-TEST_F(Screen, PageNumbersOtherThanZeroAndOneFail)
-{
+TEST_F(Screen, PageNumbersOtherThanZeroAndOneFail) {
     EXPECT_GRAPH_ASSERT(Graph_SetWorkPage(2), "lib/graph/screen.cpp", "(page == 0) || (page == 1)");
     EXPECT_GRAPH_ASSERT(Graph_SetVisiblePage(-1), "lib/graph/screen.cpp", "(page == 0) || (page == 1)");
 }
 
-void report_display_mode()
-{
-    std::fprintf(stderr, "display mode at exit: %d\n", pc_display().mode);
-}
+void report_display_mode() { std::fprintf(stderr, "display mode at exit: %d\n", pc_display().mode); }
 
-TEST_F(Screen, AssertionReturnsTheDisplayToTextModeFirst)
-{
+TEST_F(Screen, AssertionReturnsTheDisplayToTextModeFirst) {
     EXPECT_EXIT(
         {
             std::atexit(report_display_mode);
@@ -280,8 +246,7 @@ TEST_F(Screen, AssertionReturnsTheDisplayToTextModeFirst)
         ::testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS), "display mode at exit: 3\n");
 }
 
-TEST_F(Screen, VesaInformationAndDosMemory)
-{
+TEST_F(Screen, VesaInformationAndDosMemory) {
     int major = 0, minor = 0;
     uint32_t oem = 0, memory_kb = 0;
     ASSERT_EQ(Vesa_GetInfo(&major, &minor, &oem, &memory_kb), 1);
@@ -304,11 +269,9 @@ TEST_F(Screen, VesaInformationAndDosMemory)
 // ---------------------------------------------------------------------------
 // Palette
 
-TEST_F(Screen, SetPaletteWritesTheDacAndTheShadow)
-{
+TEST_F(Screen, SetPaletteWritesTheDacAndTheShadow) {
     std::array<unsigned char, 768> palette{};
-    for (int i = 0; i < 768; ++i)
-        palette[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
+    for (int i = 0; i < 768; ++i) palette[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
     pc_outp(0x3C6, 0x0F);
     EXPECT_EQ(Graph_SetPalette(palette.data(), 0, 256), 256);
     const PC_DISPLAY display = pc_display();
@@ -325,19 +288,16 @@ TEST_F(Screen, SetPaletteWritesTheDacAndTheShadow)
 
     std::array<unsigned char, 9> got{};
     EXPECT_EQ(Graph_GetPalette(got.data(), 19, 3), 22);
-    EXPECT_EQ(got, (std::array<unsigned char, 9>{palette[57], palette[58], palette[59], 1, 2, 3,
-                                                 palette[63], palette[64], palette[65]}));
+    EXPECT_EQ(got, (std::array<unsigned char, 9>{palette[57], palette[58], palette[59], 1, 2, 3, palette[63],
+                                                 palette[64], palette[65]}));
 }
 
-TEST(Palette, ScaleClampAndCopy)
-{
+TEST(Palette, ScaleClampAndCopy) {
     std::array<unsigned char, 768> src{};
-    for (int i = 0; i < 768; ++i)
-        src[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
+    for (int i = 0; i < 768; ++i) src[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
     std::array<unsigned char, 768> dest{};
     EXPECT_EQ(Graph_ScalePalette(dest.data(), src.data(), 0, 256, 128, 128, 128), 256);
-    for (int i = 0; i < 768; ++i)
-        ASSERT_EQ(dest[static_cast<size_t>(i)], src[static_cast<size_t>(i)] / 2) << i;
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(dest[static_cast<size_t>(i)], src[static_cast<size_t>(i)] / 2) << i;
     EXPECT_EQ(Graph_ScalePalette(dest.data(), src.data(), 0, 256, 256, 256, 256), 256);
     EXPECT_EQ(dest, src);
 
@@ -369,20 +329,17 @@ TEST(Palette, ScaleClampAndCopy)
 
 class Cursor : public Screen {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Screen::SetUp();
         std::array<unsigned char, 768> palette{};
-        for (int i = 0; i < 768; ++i)
-            palette[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
+        for (int i = 0; i < 768; ++i) palette[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
         Graph_SetPalette(palette.data(), 0, 256);
         Graph_SetMouseCursor(&cursor.bitmap);
         Graph_ClearScreen();
         Graph_ShowCursor();
     }
     // The picture expected with the cursor's square at (px, py).
-    std::vector<uint8_t> expected(int px, int py) const
-    {
+    std::vector<uint8_t> expected(int px, int py) const {
         std::vector<uint8_t> frame(640 * 480);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
@@ -394,8 +351,7 @@ protected:
         return frame;
     }
     // Shot of the display, as indices.
-    std::vector<uint8_t> shot(const char* name) const
-    {
+    std::vector<uint8_t> shot(const char* name) const {
         const std::string path = std::string(name) + ".png";
         EXPECT_TRUE(host_write_shot(path.c_str()));
         HOST_PICTURE picture;
@@ -405,21 +361,17 @@ protected:
         EXPECT_EQ(picture.height, 480);
         return picture.indices;
     }
-    static int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        if (a.size() != b.size())
-            return -1;
+    static int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        if (a.size() != b.size()) return -1;
         int count = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            count += a[i] != b[i];
+        for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
         return count;
     }
     const Picture background{640, 480, background_value};
     const Picture cursor{32, 32, cursor_value};
 };
 
-TEST_F(Cursor, ShowBitmapDrawsTheCursorAndMovesRestoreTheBackground)
-{
+TEST_F(Cursor, ShowBitmapDrawsTheCursorAndMovesRestoreTheBackground) {
     Graph_SetCursorPos(-10, 5);
     Graph_ShowBitmap(&background.bitmap);
     const std::vector<uint8_t> first = shot("cursor-left-edge");
@@ -438,8 +390,7 @@ TEST_F(Cursor, ShowBitmapDrawsTheCursorAndMovesRestoreTheBackground)
     }
 }
 
-TEST_F(Cursor, FlipDrawsOnTheWorkPageAndSwapsPages)
-{
+TEST_F(Cursor, FlipDrawsOnTheWorkPageAndSwapsPages) {
     Graph_SetCursorPos(100, 50);
     Graph_ShowBitmap(&background.bitmap);
     EXPECT_EQ(Graph_GetVisiblePage(), 0);
@@ -454,14 +405,12 @@ TEST_F(Cursor, FlipDrawsOnTheWorkPageAndSwapsPages)
     EXPECT_EQ(differences(shot("flip-3"), expected(10, 10)), 0);
 }
 
-void fixed_position(int* x, int* y)
-{
+void fixed_position(int* x, int* y) {
     *x = 400;
     *y = 300;
 }
 
-TEST_F(Cursor, FlipTakesThePositionFromTheInstalledSource)
-{
+TEST_F(Cursor, FlipTakesThePositionFromTheInstalledSource) {
     Graph_SetCursorPos(0, 0);
     Graph_SetCursorSource(fixed_position);
     Graph_ShowBitmap(&background.bitmap);
@@ -471,8 +420,7 @@ TEST_F(Cursor, FlipTakesThePositionFromTheInstalledSource)
     EXPECT_EQ(differences(shot("source-moved"), expected(410, 300)), 0);
 }
 
-TEST_F(Cursor, HiddenOrRebuildingCursorIsNotMoved)
-{
+TEST_F(Cursor, HiddenOrRebuildingCursorIsNotMoved) {
     Graph_SetCursorPos(50, 50);
     Graph_ShowBitmap(&background.bitmap);
     Graph_HideCursor();
@@ -497,13 +445,12 @@ TEST_F(Cursor, HiddenOrRebuildingCursorIsNotMoved)
     EXPECT_EQ(differences(shot("flip-hidden"), expected(-1000, -1000)), 0);
 }
 
-TEST_F(Cursor, MoveReselectsTheInterruptedBank)
-{
+TEST_F(Cursor, MoveReselectsTheInterruptedBank) {
     Graph_SetCursorPos(0, 0);
     Graph_ShowBitmap(&background.bitmap);
     Recorder recorder;
     pc_set_bank_observer(record_bank, &recorder);
-    Vesa_SetWriteBank(3);  // the interrupted transfer's bank
+    Vesa_SetWriteBank(3);        // the interrupted transfer's bank
     Graph_MoveCursor(300, 400);  // visible page 0, rows 400..431: bank 3 and 4
     pc_set_bank_observer(nullptr, nullptr);
     ASSERT_GE(recorder.events.size(), 2u);
@@ -511,8 +458,7 @@ TEST_F(Cursor, MoveReselectsTheInterruptedBank)
     EXPECT_EQ(differences(shot("reselected"), expected(300, 400)), 0);
 }
 
-TEST_F(Cursor, CursorMustBe32By32)
-{
+TEST_F(Cursor, CursorMustBe32By32) {
     BITMAP wrong{nullptr, 1, 32, 16};
     EXPECT_GRAPH_ASSERT(Graph_SetMouseCursor(&wrong), "lib/graph/cursor.cpp", "mouse_cursor->y_size == 32");
     wrong.x_size = 31;
@@ -522,8 +468,7 @@ TEST_F(Cursor, CursorMustBe32By32)
 // ---------------------------------------------------------------------------
 // Back buffer
 
-TEST(Backbuf, InitGivesAClearedScreenSizedBitmapAndDoneReleasesIt)
-{
+TEST(Backbuf, InitGivesAClearedScreenSizedBitmapAndDoneReleasesIt) {
     const int outstanding = Debug_Outstanding();
     Backbuf_Init();
     ASSERT_NE(backbuf, nullptr);

@@ -19,8 +19,7 @@ const Bytes unknown = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The bytes of one lookup, or `unknown` when the table has no such key.
 template <typename Key>
-Bytes lookup(int (*table)(Key, bool, uint8_t*), Key key, bool pressed)
-{
+Bytes lookup(int (*table)(Key, bool, uint8_t*), Key key, bool pressed) {
     uint8_t out[HOST_KEY_MAX_BYTES];
     int count = table(key, pressed, out);
     return count < 0 ? unknown : Bytes(out, out + count);
@@ -36,8 +35,7 @@ struct KeyCase {
     Bytes make, brk;
 };
 
-TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes)
-{
+TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes) {
     const KeyCase cases[] = {
         {"esc", 41, {0x01}, {0x81}},
         {"a", 4, {0x1E}, {0x9E}},
@@ -81,8 +79,7 @@ TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes)
     }
 }
 
-TEST(HostScanCodes, UnknownKeysAreRejected)
-{
+TEST(HostScanCodes, UnknownKeysAreRejected) {
     EXPECT_EQ(key_bytes("nosuchkey", true), unknown);
     EXPECT_EQ(key_bytes("", true), unknown);
     EXPECT_EQ(key_bytes(nullptr, true), unknown);
@@ -95,16 +92,14 @@ TEST(HostScanCodes, UnknownKeysAreRejected)
 // ---------------------------------------------------------------------------
 // Scripts.
 
-std::string write_script(const std::string& name, const std::string& text)
-{
+std::string write_script(const std::string& name, const std::string& text) {
     std::string path = std::string(MORVIT_BINARY_DIR) + "/tests/host/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
 // Starts the headless host on a script, from a clean PC.
-void start_with_script(const std::string& name, const std::string& text)
-{
+void start_with_script(const std::string& name, const std::string& text) {
     pc_reset();
     setenv("MORVIT_SCRIPT", write_script(name, text).c_str(), 1);
     setenv("MORVIT_VIDEO", "headless", 1);
@@ -115,8 +110,7 @@ void start_with_script(const std::string& name, const std::string& text)
 }
 
 // A regular expression matching exactly text (and a newline).
-std::string exactly(const std::string& text)
-{
+std::string exactly(const std::string& text) {
     std::string re = "^";
     for (char c : text) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
@@ -130,8 +124,7 @@ struct BadScript {
     const char* message;
 };
 
-TEST(HostScriptDeathTest, BadLineEndsWithStatus2AndItsReason)
-{
+TEST(HostScriptDeathTest, BadLineEndsWithStatus2AndItsReason) {
     const BadScript cases[] = {
         {"frames 1\n\n# comment\njump 3\n", "morvit: script line 4: unknown command \"jump\""},
         {"key nosuchkey\n", "morvit: script line 1: unknown key \"nosuchkey\""},
@@ -149,7 +142,8 @@ TEST(HostScriptDeathTest, BadLineEndsWithStatus2AndItsReason)
         {"press left\nrelease thumb\n", "morvit: script line 2: unknown button \"thumb\""},
         {"ticks 99999999999\n", "morvit: script line 1: number out of range \"99999999999\""},
         {"shot\n", "morvit: script line 1: \"shot\" takes 1 argument"},
-        {"ticks 1\nticks 18446744073709551616\n", "morvit: script line 2: number out of range \"18446744073709551616\""},
+        {"ticks 1\nticks 18446744073709551616\n",
+         "morvit: script line 2: number out of range \"18446744073709551616\""},
     };
     for (const BadScript& c : cases) {
         SCOPED_TRACE(c.text);
@@ -157,8 +151,7 @@ TEST(HostScriptDeathTest, BadLineEndsWithStatus2AndItsReason)
     }
 }
 
-TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2)
-{
+TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2) {
     pc_reset();
     setenv("MORVIT_SCRIPT", "/nonexistent/morvit.script", 1);
     char* argv[] = {nullptr};
@@ -170,8 +163,7 @@ TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2)
 void set_mode_640x480() { ASSERT_EQ(pc_call(0x10, 0x4F02, 0x101).w.ax, 0x004F); }
 void flip(uint16_t first_line = 0) { pc_call(0x10, 0x4F07, 0, 0, first_line); }
 
-TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
-{
+TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds) {
     start_with_script("frames.script",
                       "ticks 1      # at the first frame end\n"
                       "frames 2\n"
@@ -202,8 +194,7 @@ TEST(HostScriptDeathTest, GroupsRunAtFrameEndsAndIdlePassesThenTheScriptEnds)
     EXPECT_EXIT(pc_idle(), testing::ExitedWithCode(3), exactly("morvit: input script ended"));
 }
 
-TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsOnceItsGraceFramesPass)
-{
+TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsOnceItsGraceFramesPass) {
     pc_reset();
     setenv("MORVIT_VIDEO", "headless", 1);
     char* argv[] = {nullptr};
@@ -220,8 +211,7 @@ TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsOnceItsGraceFramesPass)
 
 // Bytes that interrupt 9 read from port 0x60.
 Bytes received;
-void collect_scan_code()
-{
+void collect_scan_code() {
     received.push_back(pc_inp(0x60));
     uint8_t port_b = pc_inp(0x61);
     pc_outp(0x61, port_b | 0x80);
@@ -229,8 +219,7 @@ void collect_scan_code()
     pc_outp(0x20, 0x20);
 }
 
-TEST(HostScript, KeysAndMouseReachThePc)
-{
+TEST(HostScript, KeysAndMouseReachThePc) {
     start_with_script("input.script",
                       "key a\n"
                       "down up\n"
@@ -252,8 +241,8 @@ TEST(HostScript, KeysAndMouseReachThePc)
 
     pc_idle();
     pc_interrupt_point();
-    const Bytes expected = {0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8, 0xE1,
-                            0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x2A, 0xAA, 0xE0};
+    const Bytes expected = {0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8,
+                            0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x2A, 0xAA, 0xE0};
     EXPECT_EQ(received, expected);
     PC_REGS state = pc_call(0x33, 0x0003);
     EXPECT_EQ(state.w.cx, 100);
@@ -267,8 +256,7 @@ TEST(HostScript, KeysAndMouseReachThePc)
 // ---------------------------------------------------------------------------
 // Shots.
 
-void set_dac(int index, uint8_t r, uint8_t g, uint8_t b)
-{
+void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
     pc_outp(0x3C8, static_cast<uint8_t>(index));
     pc_outp(0x3C9, r);
     pc_outp(0x3C9, g);
@@ -276,16 +264,14 @@ void set_dac(int index, uint8_t r, uint8_t g, uint8_t b)
 }
 
 // A PC without host hooks: flips are plain display start changes.
-void fresh_pc()
-{
+void fresh_pc() {
     pc_reset();
     pc_set_host_hooks(nullptr);
 }
 
 std::string shot_path(const char* name) { return std::string(MORVIT_BINARY_DIR) + "/tests/host/" + name; }
 
-TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
-{
+TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened) {
     fresh_pc();
     set_mode_640x480();
     set_dac(0, 0, 0, 0);
@@ -316,12 +302,12 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
     expected[300 * 640 + 17] = 7;
     expected[479 * 640 + 639] = 5;
     EXPECT_EQ(picture.indices, expected);
-    EXPECT_EQ(picture.palette[15], 255);  // 63 -> 255
-    EXPECT_EQ(picture.palette[16], 130);  // 32 -> 130
-    EXPECT_EQ(picture.palette[17], 4);    // 1 -> 4
-    EXPECT_EQ(picture.palette[765], 85);  // 21 -> 85
-    EXPECT_EQ(picture.palette[766], 170); // 42 -> 170
-    EXPECT_EQ(picture.palette[767], 65);  // 16 -> 65
+    EXPECT_EQ(picture.palette[15], 255);   // 63 -> 255
+    EXPECT_EQ(picture.palette[16], 130);   // 32 -> 130
+    EXPECT_EQ(picture.palette[17], 4);     // 1 -> 4
+    EXPECT_EQ(picture.palette[765], 85);   // 21 -> 85
+    EXPECT_EQ(picture.palette[766], 170);  // 42 -> 170
+    EXPECT_EQ(picture.palette[767], 65);   // 16 -> 65
 
     // The DAC's pixel mask applies to what is displayed, so to the shot.
     pc_outp(0x3C6, 0x0F);
@@ -331,8 +317,7 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened)
     EXPECT_EQ(picture.indices[300 * 640 + 17], 7);
 }
 
-TEST(HostShot, TextModeGivesABlackPicture)
-{
+TEST(HostShot, TextModeGivesABlackPicture) {
     fresh_pc();
     std::string path = shot_path("text.png");
     ASSERT_TRUE(host_write_shot(path.c_str()));
@@ -343,8 +328,7 @@ TEST(HostShot, TextModeGivesABlackPicture)
     EXPECT_EQ(picture.indices, std::vector<uint8_t>(640 * 480, 0));
 }
 
-TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd)
-{
+TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd) {
     std::string path = shot_path("script-shot.png");
     std::remove(path.c_str());
     start_with_script("shot.script", "shot " + path + "\n");
@@ -357,8 +341,7 @@ TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd)
     EXPECT_EQ(picture.indices[3], 42);
 }
 
-TEST(HostShot, FailuresAreReported)
-{
+TEST(HostShot, FailuresAreReported) {
     fresh_pc();
     EXPECT_FALSE(host_write_shot("/nonexistent/dir/shot.png"));
     HOST_PICTURE picture;

@@ -22,8 +22,7 @@ using namespace image_test;
 struct Image8 {
     unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
     unsigned char palette[768];
-    Image8()
-    {
+    Image8() {
         for (int i = 0; i < 256; ++i) {
             palette[3 * i] = static_cast<unsigned char>(i);
             palette[3 * i + 1] = static_cast<unsigned char>(255 - i);
@@ -32,8 +31,7 @@ struct Image8 {
     }
 };
 
-TEST(Bmp, EightBitThreeByTwoIsWrittenBottomUpWithPaddingAndReadBack)
-{
+TEST(Bmp, EightBitThreeByTwoIsWrittenBottomUpWithPaddingAndReadBack) {
     const Image8 image;
     const std::string path = scratch("three-by-two.bmp");
     ASSERT_EQ(BMP_Save(path.c_str(), image.pixels, image.palette, 3, 2, 8), BMP_OK);
@@ -69,10 +67,8 @@ TEST(Bmp, EightBitThreeByTwoIsWrittenBottomUpWithPaddingAndReadBack)
     std::free(palette);
 }
 
-TEST(Bmp, TwentyFourBitRowsAreBlueGreenRedAndNullsWriteZeros)
-{
-    const unsigned char rgb[3 * 3 * 2] = {10, 20, 30, 11, 21, 31, 12, 22, 32,
-                                          13, 23, 33, 14, 24, 34, 15, 25, 35};
+TEST(Bmp, TwentyFourBitRowsAreBlueGreenRedAndNullsWriteZeros) {
+    const unsigned char rgb[3 * 3 * 2] = {10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33, 14, 24, 34, 15, 25, 35};
     const std::string path = scratch("rgb.bmp");
     ASSERT_EQ(BMP_Save(path.c_str(), rgb, nullptr, 3, 2, 24), BMP_OK);
     const Bytes file = read_file(path);
@@ -98,8 +94,7 @@ TEST(Bmp, TwentyFourBitRowsAreBlueGreenRedAndNullsWriteZeros)
     EXPECT_EQ(Bytes(empty.begin() + 54, empty.end()), Bytes(1024 + 8, 0));
 }
 
-TEST(Bmp, CoreHeaderGivesSixteenBitSizes)
-{
+TEST(Bmp, CoreHeaderGivesSixteenBitSizes) {
     // 12-byte header: width 2, height 1, 8 bits; the palette read starts at 26.
     Bytes file(26 + 1024 + 4, 0);
     file[0] = 'B';
@@ -128,8 +123,7 @@ TEST(Bmp, CoreHeaderGivesSixteenBitSizes)
 }
 
 // A 54-byte-header BMP of the given fields with room for its pixels.
-Bytes bmp_header(int32_t width, int32_t height, unsigned depth, uint32_t compression, size_t pixel_bytes)
-{
+Bytes bmp_header(int32_t width, int32_t height, unsigned depth, uint32_t compression, size_t pixel_bytes) {
     const size_t offset = depth == 8 ? 1078 : 54;
     Bytes file(offset + pixel_bytes, 0);
     file[0] = 'B';
@@ -145,8 +139,7 @@ Bytes bmp_header(int32_t width, int32_t height, unsigned depth, uint32_t compres
     return file;
 }
 
-std::string load_messages(const std::string& path, bool eight_bit, int* result)
-{
+std::string load_messages(const std::string& path, bool eight_bit, int* result) {
     testing::internal::CaptureStderr();
     if (eight_bit) {
         PIXMAP image;
@@ -163,8 +156,7 @@ std::string load_messages(const std::string& path, bool eight_bit, int* result)
     return testing::internal::GetCapturedStderr();
 }
 
-TEST(Bmp, LoadFailuresGiveTheirResultAndMessage)
-{
+TEST(Bmp, LoadFailuresGiveTheirResultAndMessage) {
     const std::string missing = scratch("missing.bmp");
     const std::string ba = scratch("ba.bmp");
     Bytes not_bmp = bmp_header(3, 2, 8, 0, 8);
@@ -211,8 +203,7 @@ TEST(Bmp, LoadFailuresGiveTheirResultAndMessage)
 // Files whose header promises what they do not hold, or sizes no image has:
 // refused before anything is allocated (a huge request would stop the
 // sanitizer build).
-TEST(Bmp, FilesWithUnusableSizesOrShortDataAreRefused)
-{
+TEST(Bmp, FilesWithUnusableSizesOrShortDataAreRefused) {
     Bytes short_pixels = bmp_header(3, 2, 8, 0, 8);
     short_pixels.resize(short_pixels.size() - 1);
     Bytes short_palette = bmp_header(3, 2, 8, 0, 0);
@@ -257,8 +248,7 @@ TEST(Bmp, FilesWithUnusableSizesOrShortDataAreRefused)
               "Pixmap_LoadBmp: Error loading bmpfile " + path + " : " + std::strerror(EIO) + "\n");
 }
 
-TEST(Bmp, SaveFailuresGiveTheirResultAndMessage)
-{
+TEST(Bmp, SaveFailuresGiveTheirResultAndMessage) {
     const std::string path = scratch("nowhere/x.bmp");
     PIXMAP image{nullptr, 3, 2, nullptr};
     testing::internal::CaptureStderr();
@@ -278,8 +268,7 @@ TEST(Bmp, SaveFailuresGiveTheirResultAndMessage)
 }
 
 // Runs body in a child whose files may not grow past limit bytes.
-void with_file_size_limit(rlim_t limit, void (*body)())
-{
+void with_file_size_limit(rlim_t limit, void (*body)()) {
     EXPECT_EXIT(
         {
             limit_file_size(limit);
@@ -289,8 +278,7 @@ void with_file_size_limit(rlim_t limit, void (*body)())
         testing::ExitedWithCode(0), "");
 }
 
-TEST(BmpDeathTest, AFailedWriteRemovesTheFile)
-{
+TEST(BmpDeathTest, AFailedWriteRemovesTheFile) {
     for (rlim_t limit : {rlim_t{20}, rlim_t{600}, rlim_t{1080}}) {
         SCOPED_TRACE(limit);
         with_file_size_limit(limit, [] {
@@ -304,11 +292,9 @@ TEST(BmpDeathTest, AFailedWriteRemovesTheFile)
 
 // A device written through its name is not removed when the write fails
 // (through a link here, so a fault removes only the link).
-TEST(Bmp, AFailedWriteToADeviceLeavesIt)
-{
+TEST(Bmp, AFailedWriteToADeviceLeavesIt) {
     struct stat device;
-    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))
-        GTEST_SKIP() << "no /dev/full";
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) GTEST_SKIP() << "no /dev/full";
     const std::string link = scratch("full.bmp");
     std::remove(link.c_str());
     ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
@@ -318,8 +304,7 @@ TEST(Bmp, AFailedWriteToADeviceLeavesIt)
     EXPECT_EQ(lstat(link.c_str(), &status), 0);
 }
 
-TEST(Pixmap24, PasteAtNegativePositionGrowsTheImage)
-{
+TEST(Pixmap24, PasteAtNegativePositionGrowsTheImage) {
     auto* old_data = static_cast<unsigned char*>(std::malloc(12));
     auto* new_data = static_cast<unsigned char*>(std::malloc(12));
     for (int i = 0; i < 12; ++i) {

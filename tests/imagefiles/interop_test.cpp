@@ -25,8 +25,7 @@ constexpr int kOddWidth = 37;  // odd: BMP rows need padding
 constexpr int kHeight = 13;
 
 // Output of a shell command; the test fails when it does not succeed.
-std::string run(const std::string& command)
-{
+std::string run(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -35,14 +34,12 @@ std::string run(const std::string& command)
     }
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0) << command;
     return out;
 }
 
-void require_tools()
-{
+void require_tools() {
     for (const char* tool : {"bmptopnm", "pcxtoppm", "ppmtobmp", "ppmtopcx", "identify"})
         ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
             << tool << " is not installed (packages netpbm and imagemagick)";
@@ -54,8 +51,7 @@ struct Rgb {
 };
 
 // A binary PPM (P6) or PGM (P5) of maximum value 255 as RGB.
-Rgb parse_pnm(const std::string& text)
-{
+Rgb parse_pnm(const std::string& text) {
     std::istringstream in(text);
     std::string magic;
     int max_value = 0;
@@ -75,8 +71,7 @@ Rgb parse_pnm(const std::string& text)
     return image;
 }
 
-void write_ppm(const std::string& path, const Rgb& image)
-{
+void write_ppm(const std::string& path, const Rgb& image) {
     std::string text = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     Bytes bytes(text.begin(), text.end());
     bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
@@ -84,10 +79,7 @@ void write_ppm(const std::string& path, const Rgb& image)
 }
 
 // Index pattern and a palette with 256 different colours.
-unsigned char index_at(int x, int y)
-{
-    return static_cast<unsigned char>(x * 7 + y * 11 + (x * y) % 5);
-}
+unsigned char index_at(int x, int y) { return static_cast<unsigned char>(x * 7 + y * 11 + (x * y) % 5); }
 
 Bytes bmp_palette()  // 8 bits per channel, no entry grey
 {
@@ -111,18 +103,15 @@ Bytes pcx_palette()  // 6-bit DAC values
     return palette;
 }
 
-Bytes indexed_image(int width)
-{
+Bytes indexed_image(int width) {
     Bytes pixels;
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(index_at(x, y));
+        for (int x = 0; x < width; ++x) pixels.push_back(index_at(x, y));
     return pixels;
 }
 
 // RGB of each index through a palette whose channels are scaled by scale.
-Bytes through_palette(const Bytes& indexes, const Bytes& palette, int scale)
-{
+Bytes through_palette(const Bytes& indexes, const Bytes& palette, int scale) {
     Bytes out;
     for (unsigned char i : indexes)
         for (int c = 0; c < 3; ++c)
@@ -130,13 +119,9 @@ Bytes through_palette(const Bytes& indexes, const Bytes& palette, int scale)
     return out;
 }
 
-std::string identify(const std::string& path)
-{
-    return run("identify -format '%w %h %m' '" + path + "'");
-}
+std::string identify(const std::string& path) { return run("identify -format '%w %h %m' '" + path + "'"); }
 
-TEST(Interop, OurEightBitBmpDecodesWithThePaletteColours)
-{
+TEST(Interop, OurEightBitBmpDecodesWithThePaletteColours) {
     require_tools();
     const Bytes indexes = indexed_image(kOddWidth), palette = bmp_palette();
     const std::string path = scratch("ours8.bmp");
@@ -148,14 +133,12 @@ TEST(Interop, OurEightBitBmpDecodesWithThePaletteColours)
     EXPECT_EQ(decoded.pixels, through_palette(indexes, palette, 1));
 }
 
-TEST(Interop, OurTwentyFourBitBmpDecodesToTheSamePixels)
-{
+TEST(Interop, OurTwentyFourBitBmpDecodesToTheSamePixels) {
     require_tools();
     std::mt19937 rng(5);
     PIXMAP24 image{nullptr, kOddWidth, kHeight};
     Bytes pixels(3 * kOddWidth * kHeight);
-    for (auto& p : pixels)
-        p = static_cast<unsigned char>(rng());
+    for (auto& p : pixels) p = static_cast<unsigned char>(rng());
     image.data = pixels.data();
     const std::string path = scratch("ours24.bmp");
     ASSERT_EQ(Pixmap24_SaveBmp(&image, path.c_str()), 1);
@@ -165,8 +148,7 @@ TEST(Interop, OurTwentyFourBitBmpDecodesToTheSamePixels)
     EXPECT_EQ(decoded.pixels, pixels);
 }
 
-TEST(Interop, OurPcxDecodesWithThePaletteShiftedToEightBits)
-{
+TEST(Interop, OurPcxDecodesWithThePaletteShiftedToEightBits) {
     require_tools();
     for (int width : {kWidth, kOddWidth}) {
         SCOPED_TRACE(width);
@@ -185,16 +167,14 @@ TEST(Interop, OurPcxDecodesWithThePaletteShiftedToEightBits)
 }
 
 // At most 256 colours, each channel a multiple of 4 (exact in 6 bits).
-Rgb tool_source(int width)
-{
+Rgb tool_source(int width) {
     Rgb image{width, kHeight, {}};
     const Bytes palette = pcx_palette();
     image.pixels = through_palette(indexed_image(width), palette, 4);
     return image;
 }
 
-TEST(Interop, NetpbmBmpFilesLoadWithTheSameColours)
-{
+TEST(Interop, NetpbmBmpFilesLoadWithTheSameColours) {
     require_tools();
     const Rgb source = tool_source(kOddWidth);
     const std::string ppm = scratch("source.ppm");
@@ -222,8 +202,7 @@ TEST(Interop, NetpbmBmpFilesLoadWithTheSameColours)
 }
 
 // Odd and even widths (netpbm writes bytes per line = width for 8 bits).
-TEST(Interop, NetpbmPcxFilesLoadWithTheSameColours)
-{
+TEST(Interop, NetpbmPcxFilesLoadWithTheSameColours) {
     require_tools();
     for (int width : {kWidth, kOddWidth}) {
         SCOPED_TRACE(width);

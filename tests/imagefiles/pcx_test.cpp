@@ -19,8 +19,7 @@ using namespace image_test;
 // 6-bit palette: entry i = (i / 4, 63 - i / 4, i % 64).
 struct Palette6 {
     unsigned char entries[768];
-    Palette6()
-    {
+    Palette6() {
         for (int i = 0; i < 256; ++i) {
             entries[3 * i] = static_cast<unsigned char>(i / 4);
             entries[3 * i + 1] = static_cast<unsigned char>(63 - i / 4);
@@ -31,8 +30,7 @@ struct Palette6 {
 
 // A PCX file of the given last indexes and pixel stream (no palette trailer
 // unless given).
-Bytes pcx_file(unsigned last_column, unsigned last_row, const Bytes& stream, const Bytes& trailer = {})
-{
+Bytes pcx_file(unsigned last_column, unsigned last_row, const Bytes& stream, const Bytes& trailer = {}) {
     Bytes file(128, 0);
     file[0] = 10;
     file[1] = 5;
@@ -47,8 +45,7 @@ Bytes pcx_file(unsigned last_column, unsigned last_row, const Bytes& stream, con
     return file;
 }
 
-TEST(Pcx, RoundTripEscapesBytesFrom192AndWritesTheHeaderAndTrailer)
-{
+TEST(Pcx, RoundTripEscapesBytesFrom192AndWritesTheHeaderAndTrailer) {
     Bytes pixels = {1, 191, 192, 200, 255, 0};  // 3 x 2
     BITMAP bitmap;
     Bitmap_Init(&bitmap, 3, 2, pixels.data());
@@ -79,8 +76,7 @@ TEST(Pcx, RoundTripEscapesBytesFrom192AndWritesTheHeaderAndTrailer)
     EXPECT_EQ(Bytes(read_palette, read_palette + 768), Bytes(palette.entries, palette.entries + 768));
 }
 
-TEST(Pcx, SizeComesFromTheLastIndexes)
-{
+TEST(Pcx, SizeComesFromTheLastIndexes) {
     const std::string path = scratch("size.pcx");
     write_file(path, pcx_file(639, 479, {}));
     int width = -1, height = -1;
@@ -105,21 +101,17 @@ TEST(Pcx, SizeComesFromTheLastIndexes)
 struct GuardedBitmap {
     Bytes memory;
     BITMAP bitmap{};
-    GuardedBitmap(int width, int height) : memory(static_cast<size_t>(width * height) + 64, 0xEE)
-    {
+    GuardedBitmap(int width, int height) : memory(static_cast<size_t>(width * height) + 64, 0xEE) {
         Bitmap_Init(&bitmap, width, height, memory.data());
     }
-    bool guard_intact() const
-    {
+    bool guard_intact() const {
         for (size_t i = static_cast<size_t>(bitmap.x_size * bitmap.y_size); i < memory.size(); ++i)
-            if (memory[i] != 0xEE)
-                return false;
+            if (memory[i] != 0xEE) return false;
         return true;
     }
 };
 
-TEST(Pcx, ARunPastTheImageStopsAtItsEnd)
-{
+TEST(Pcx, ARunPastTheImageStopsAtItsEnd) {
     const std::string path = scratch("long-run.pcx");
     write_file(path, pcx_file(1, 1, {7, 0xC0 + 60, 5, 9, 9, 9}));
     GuardedBitmap target(2, 2);
@@ -130,8 +122,7 @@ TEST(Pcx, ARunPastTheImageStopsAtItsEnd)
 
 // Lines padded past the width (other writers round bytes per line up to an
 // even count) lose their padding, also where a run crosses a line's end.
-TEST(Pcx, LinePaddingFromBytesPerLineIsDropped)
-{
+TEST(Pcx, LinePaddingFromBytesPerLineIsDropped) {
     const std::string path = scratch("padded.pcx");
     Bytes file = pcx_file(2, 1, {1, 2, 3, 0, 0xC5, 9});  // 3 x 2, 4 bytes per line
     put16(file, 66, 4);
@@ -148,8 +139,7 @@ TEST(Pcx, LinePaddingFromBytesPerLineIsDropped)
     EXPECT_EQ(Bytes(plain.memory.begin(), plain.memory.begin() + 6), (Bytes{1, 2, 3, 0, 9, 9}));
 }
 
-TEST(Pcx, ShortDataAndTooSmallBitmapsAreRefused)
-{
+TEST(Pcx, ShortDataAndTooSmallBitmapsAreRefused) {
     const std::string path = scratch("short.pcx");
     const struct {
         const char* name;
@@ -174,8 +164,7 @@ TEST(Pcx, ShortDataAndTooSmallBitmapsAreRefused)
     EXPECT_EQ(PCX_LoadPalette(path.c_str(), palette), 0);
 }
 
-TEST(PcxDeathTest, BitmapSmallerThanTheHeaderIsAsserted)
-{
+TEST(PcxDeathTest, BitmapSmallerThanTheHeaderIsAsserted) {
     const std::string path = scratch("big.pcx");
     write_file(path, pcx_file(9, 9, Bytes(100, 4)));
     GuardedBitmap small(2, 20);
@@ -188,8 +177,7 @@ TEST(PcxDeathTest, BitmapSmallerThanTheHeaderIsAsserted)
 // Writes of the header, the pixels, the trailer and the close fail in turn
 // under a file size limit: every one gives 0; the file stays as far as it
 // was written.
-TEST(PcxDeathTest, FailedWritesGiveZero)
-{
+TEST(PcxDeathTest, FailedWritesGiveZero) {
     for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{128 + 5000}, rlim_t{128 + 10000 + 700}}) {
         SCOPED_TRACE(limit);
         EXPECT_EXIT(
@@ -207,8 +195,7 @@ TEST(PcxDeathTest, FailedWritesGiveZero)
     }
 }
 
-TEST(Pcx, SaveScreenWritesTheVisiblePageWithTheShadowPalette)
-{
+TEST(Pcx, SaveScreenWritesTheVisiblePageWithTheShadowPalette) {
     pc_reset();
     Graph_CursorInit();
     Graph_SetCursorSource(nullptr);

@@ -96,12 +96,12 @@ TEST_F(KitTest, RowsAcrossABankEndAreSplitBetweenBanks) {
 TEST_F(KitTest, TextIsPlacedByItsJustificationAndMovesTheCursor) {
     struct Case {
         int h, v;
-        int left, top;          // of the first cell, for "AB" at (100, 100)
-        int after_x, after_y;   // cursor afterwards
+        int left, top;         // of the first cell, for "AB" at (100, 100)
+        int after_x, after_y;  // cursor afterwards
     };
-    for (const Case c : {Case{-1, 1, 100, 101, 116, 116}, Case{-1, -1, 100, 85, 116, 100},
-                         Case{-1, 0, 100, 93, 116, 108}, Case{0, 1, 92, 101, 108, 116},
-                         Case{1, 1, 84, 101, 100, 116}}) {
+    for (const Case c :
+         {Case{-1, 1, 100, 101, 116, 116}, Case{-1, -1, 100, 85, 116, 100}, Case{-1, 0, 100, 93, 116, 108},
+          Case{0, 1, 92, 101, 108, 116}, Case{1, 1, 84, 101, 100, 116}}) {
         SCOPED_TRACE(testing::Message() << c.h << "," << c.v);
         kit_set_color(0);
         kit_fill_rect(0, 639, 0, 479);
@@ -158,7 +158,7 @@ TEST_F(KitTest, TextIgnoresTheClipRectangleButStaysOnTheScreen) {
     const HOST_PICTURE p = shot();
     EXPECT_EQ(at(p, 301, 201), 5);  // left stroke of H, first row
     EXPECT_EQ(at(p, 637, 471), 5);
-    EXPECT_EQ(at(p, 1, 0), 5);      // right stroke of the H at -4 (cell column 5), cell row 9
+    EXPECT_EQ(at(p, 1, 0), 5);  // right stroke of the H at -4 (cell column 5), cell row 9
     EXPECT_GT(count_set(p), 0);
 }
 
@@ -208,7 +208,8 @@ TEST_F(KitTest, LinesDrawEveryPixelBetweenTheirEnds) {
         kit_draw_line_to(c.x2, c.y2);
         auto got = set_pixels(shot());
         auto want = c.pixels;
-        std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+        std::sort(want.begin(), want.end(),
+                  [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
         EXPECT_EQ(got, want);
         int x, y;
         kit_get_cursor(&x, &y);
@@ -228,7 +229,7 @@ TEST_F(KitTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
         int x1, y1, x2, y2;
     };
     const Line lines[] = {{-50, -20, 390, 290}, {390, 10, 5, 280}, {200, -100, 210, 400}, {-30, 150, 450, 149},
-                          {10, 290, 399, 0},    {0, 0, 399, 299},  {150, 160, 151, 170}, {399, 299, -400, -1}};
+                          {10, 290, 399, 0},    {0, 0, 399, 299},  {150, 160, 151, 170},  {399, 299, -400, -1}};
     for (const Line& l : lines) {
         SCOPED_TRACE(testing::Message() << l.x1 << "," << l.y1 << " - " << l.x2 << "," << l.y2);
         std::fill(whole.begin(), whole.end(), 0);
@@ -381,8 +382,8 @@ TEST_F(KitTest, ThirtyTwoVirtualBufferHandles) {
 std::vector<uint8_t> font_bytes(uint8_t a, uint8_t b) {
     const size_t n = size_t(a) * b;
     std::vector<uint8_t> f{a, b};
-    f.insert(f.end(), 96, uint8_t(8));   // widths
-    f.insert(f.end(), 96, uint8_t(b));   // heights
+    f.insert(f.end(), 96, uint8_t(8));  // widths
+    f.insert(f.end(), 96, uint8_t(b));  // heights
     f.insert(f.end(), 96 * n, uint8_t(0x55));
     return f;
 }
@@ -458,8 +459,7 @@ TEST_F(KitTest, FontLoaderLooksInTheCurrentDirectoryThenTheDataDirectory) {
     EXPECT_EQ(kit_load_font("only-data.fgf"), 0);
     EXPECT_EQ(kit_load_font("font.fgf"), 3);
     std::filesystem::current_path(old);
-    if (old_env)
-        setenv("MORVIT_DATA_DIR", saved_env.c_str(), 1);
+    if (old_env) setenv("MORVIT_DATA_DIR", saved_env.c_str(), 1);
 }
 
 TEST_F(KitTest, GeneratedFontFileCarriesTheBuiltInGlyphs) {

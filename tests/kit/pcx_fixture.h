@@ -13,9 +13,9 @@ struct PcxSpec {
     int bits = 8, planes = 1;
     int xmin = 0, ymin = 0;
     int version = 5;
-    int bytes_per_line = 0;              // 0: the smallest even count
-    std::vector<uint8_t> pixels;         // width * height colour indexes
-    const uint8_t* palette = nullptr;    // 768 bytes of 8-bit RGB: adds the trailer
+    int bytes_per_line = 0;            // 0: the smallest even count
+    std::vector<uint8_t> pixels;       // width * height colour indexes
+    const uint8_t* palette = nullptr;  // 768 bytes of 8-bit RGB: adds the trailer
 };
 
 inline void pcx_put_word(std::vector<uint8_t>& out, size_t at, int value) {

@@ -218,8 +218,7 @@ TEST_F(PcxTest, PaletteTrailerIsLoadedOnlyWhenAskedAndPresent) {
         EXPECT_EQ(d.pixels, s.pixels);
         uint8_t dac[768];
         kit_read_dac(0, 256, dac);
-        for (int i = 0; i < 768; ++i)
-            ASSERT_EQ(dac[i], c.loads ? palette[i] >> 2 : before[i]) << i;
+        for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[i], c.loads ? palette[i] >> 2 : before[i]) << i;
     }
 }
 

@@ -54,7 +54,9 @@ Tile light24_reference(const uint8_t* k, Tile tile) {
 int gradient_level(bool anti, int x, int y, int a, int b, int c, int d) {
     const int A = 32 * (a + 128);
     if (!anti) return (x >= y ? A + (c - a) * y + (b - a) * (x - y) : A + (d - a) * y + (c - d) * x) >> 13;
-    return (x + y < 32 ? A + (d - a) * y + (b - a) * x : A + (d - a) * y + (b - a) * (32 - y) + (c - d) * (x + y - 32)) >> 13;
+    return (x + y < 32 ? A + (d - a) * y + (b - a) * x
+                       : A + (d - a) * y + (b - a) * (32 - y) + (c - d) * (x + y - 32)) >>
+           13;
 }
 
 constexpr int kPitch = 40;
@@ -113,7 +115,8 @@ TEST(BlendTest, SumsFourPackedEntriesWithWrappingAndWritesExactly576Pixels) {
     for (int i = TILE_PIXELS; i < TILE_PIXELS + 16; ++i) EXPECT_EQ(out[i], kGuard);
 
     const uint8_t w[4] = {63, 0, 17, 40};
-    const uint32_t sum = light_rgb[63 * 256 + 200] + light_rgb[0 * 256 + 1] + light_rgb[17 * 256 + 255] + light_rgb[40 * 256 + 9];
+    const uint32_t sum =
+        light_rgb[63 * 256 + 200] + light_rgb[0 * 256 + 1] + light_rgb[17 * 256 + 255] + light_rgb[40 * 256 + 9];
     EXPECT_EQ(Tile_BlendColour4(w, 200, 1, 255, 9), light_tables::index_of(sum));
 }
 
@@ -202,7 +205,8 @@ TEST(GradientTest, BothSplitsMatchTheirPlanesAndStayInsideTheBlock) {
     std::mt19937 rng(11);
     std::vector<uint8_t> src(1024);
     for (auto& v : src) v = static_cast<uint8_t>(rng());
-    const int fixed[][4] = {{0, 64 * 256, 64 * 256, 64 * 256}, {64 * 256, 0, 64 * 256, 0}, {0, 0, 0, 64 * 256}, {12345, 77, 16384, 9000}};
+    const int fixed[][4] = {
+        {0, 64 * 256, 64 * 256, 64 * 256}, {64 * 256, 0, 64 * 256, 0}, {0, 0, 0, 64 * 256}, {12345, 77, 16384, 9000}};
     auto check = [&](const int* k) {
         for (bool anti : {false, true}) {
             const auto dst = run_gradient(anti, src, k[0], k[1], k[2], k[3]);
@@ -229,7 +233,8 @@ TEST(GradientTest, SplitsAgreeForEqualCornersAndDifferOnTheDiagonalsOtherwise) {
     std::vector<uint8_t> src(1024);
     for (auto& v : src) v = static_cast<uint8_t>(rng());
     for (int level : {0, 1000, 32 * 256, 64 * 256})
-        EXPECT_EQ(run_gradient(false, src, level, level, level, level), run_gradient(true, src, level, level, level, level));
+        EXPECT_EQ(run_gradient(false, src, level, level, level, level),
+                  run_gradient(true, src, level, level, level, level));
     probe_shade_table();
     const auto flat = checker_block();
     const auto main = run_gradient(false, flat, 0, 64 * 256, 64 * 256, 64 * 256);

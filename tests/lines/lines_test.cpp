@@ -19,25 +19,20 @@ using graph_test::GridFixture;
 using graph_test::TestBitmap;
 using Pixels = std::set<std::pair<int, int>>;
 
-Pixels line(int x1, int y1, int x2, int y2, const RECT* clip = nullptr)
-{
+Pixels line(int x1, int y1, int x2, int y2, const RECT* clip = nullptr) {
     TestBitmap b(64, 64);
     Bitmap_Line(&b.bitmap, clip, nullptr, x1, y1, x2, y2, 7);
     return b.set_pixels();
 }
 
-TEST(Line, BresenhamPixelListsInBothMajorsAndDirections)
-{
+TEST(Line, BresenhamPixelListsInBothMajorsAndDirections) {
     const struct {
         int x1, y1, x2, y2;
         Pixels expected;
     } cases[] = {
-        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        {4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-        {0, 4, 4, 2, {{0, 4}, {1, 3}, {2, 3}, {3, 2}, {4, 2}}},
-        {1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        {3, 5, 3, 2, {{3, 2}, {3, 3}, {3, 4}, {3, 5}}},
+        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}}, {4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}}, {0, 4, 4, 2, {{0, 4}, {1, 3}, {2, 3}, {3, 2}, {4, 2}}},
+        {1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},         {3, 5, 3, 2, {{3, 2}, {3, 3}, {3, 4}, {3, 5}}},
         {6, 1, 2, 1, {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}},
     };
     for (const auto& c : cases) {
@@ -46,8 +41,7 @@ TEST(Line, BresenhamPixelListsInBothMajorsAndDirections)
     }
 }
 
-TEST(Line, SinglePointSetsOnePixelAndMarksOneCell)
-{
+TEST(Line, SinglePointSetsOnePixelAndMarksOneCell) {
     TestBitmap b(64, 64);
     GridFixture g;
     Bitmap_Line(&b.bitmap, nullptr, &g.grid, 5, 5, 5, 5, 7);
@@ -56,26 +50,22 @@ TEST(Line, SinglePointSetsOnePixelAndMarksOneCell)
     EXPECT_EQ(g.marked(), 1);
 }
 
-TEST(Line, ClippedEndPointsAndTheMarkedRectangle)
-{
+TEST(Line, ClippedEndPointsAndTheMarkedRectangle) {
     TestBitmap b(64, 64);
     GridFixture g;
     Bitmap_Line(&b.bitmap, nullptr, &g.grid, -10, 10, 10, 10, 7);
     Pixels expected;
-    for (int x = 0; x <= 10; ++x)
-        expected.insert({x, 10});
+    for (int x = 0; x <= 10; ++x) expected.insert({x, 10});
     EXPECT_EQ(b.set_pixels(), expected);
     EXPECT_EQ(g.marked(), 1);
 
     const RECT clip{20, 20, 10, 10};  // columns and rows 20..29
     Pixels diagonal;
-    for (int i = 20; i <= 29; ++i)
-        diagonal.insert({i, i});
+    for (int i = 20; i <= 29; ++i) diagonal.insert({i, i});
     EXPECT_EQ(line(0, 0, 63, 63, &clip), diagonal);
 }
 
-TEST(Line, LinesOutsideTheWindowDrawAndMarkNothing)
-{
+TEST(Line, LinesOutsideTheWindowDrawAndMarkNothing) {
     const RECT clip{10, 10, 10, 10};  // columns and rows 10..19
     const struct {
         const char* name;
@@ -85,9 +75,9 @@ TEST(Line, LinesOutsideTheWindowDrawAndMarkNothing)
         {"right", 20, 0, 40, 30},
         {"above", 0, 9, 40, 5},
         {"below", 0, 20, 40, 25},
-        {"past the top-left corner", 3, 15, 15, 3},     // x + y = 18 < 20
+        {"past the top-left corner", 3, 15, 15, 3},        // x + y = 18 < 20
         {"past the bottom-right corner", 15, 30, 30, 15},  // x + y = 45 > 38
-        {"past the top-right corner", 17, 0, 30, 13},     // y = x - 17: above at x 19, right at y 10
+        {"past the top-right corner", 17, 0, 30, 13},      // y = x - 17: above at x 19, right at y 10
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,13 +92,12 @@ TEST(Line, LinesOutsideTheWindowDrawAndMarkNothing)
 // Random lines, many far outside: nothing is written outside the window,
 // lines inside it are drawn whole, and a line whose middle stretch crosses
 // the window well inside is not dropped.
-TEST(Line, RandomLinesNeverLeaveTheWindow)
-{
+TEST(Line, RandomLinesNeverLeaveTheWindow) {
     std::mt19937 rng(99);
     const auto coordinate = [&](int spread) { return static_cast<int>(rng() % (2 * spread + 1)) - spread + 32; };
     for (int trial = 0; trial < 20000; ++trial) {
-        const RECT clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
-                        1 + static_cast<int>(rng() % 34), 1 + static_cast<int>(rng() % 34)};
+        const RECT clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30), 1 + static_cast<int>(rng() % 34),
+                        1 + static_cast<int>(rng() % 34)};
         const int spread = trial % 3 == 0 ? 1000000 : 60;
         const int x1 = coordinate(spread), y1 = coordinate(spread), x2 = coordinate(spread), y2 = coordinate(spread);
         SCOPED_TRACE(testing::Message() << trial << ": " << x1 << "," << y1 << " - " << x2 << "," << y2);
@@ -134,8 +123,7 @@ TEST(Line, RandomLinesNeverLeaveTheWindow)
     }
 }
 
-TEST(ClipLine, OutCodesAndAnEmptyWindow)
-{
+TEST(ClipLine, OutCodesAndAnEmptyWindow) {
     int ox, oy;
     Graph_OutCode(0, 0, 10, 10, -1, 10, &ox, &oy);
     EXPECT_EQ(ox, -1);
@@ -151,8 +139,7 @@ TEST(ClipLine, OutCodesAndAnEmptyWindow)
     EXPECT_EQ(Graph_ClipLine(&x1, &y1, &x2, &y2, 0, 3, 10, 2), 0);
 }
 
-TEST(ClipLine, EndPointsMoveOntoTheWindowEdges)
-{
+TEST(ClipLine, EndPointsMoveOntoTheWindowEdges) {
     int x1 = -10, y1 = 0, x2 = 30, y2 = 40;  // slope 1, window 0..19
     ASSERT_EQ(Graph_ClipLine(&x1, &y1, &x2, &y2, 0, 0, 20, 20), 1);
     EXPECT_EQ(x1, 0);
@@ -161,8 +148,7 @@ TEST(ClipLine, EndPointsMoveOntoTheWindowEdges)
     EXPECT_EQ(y2, 19);
 }
 
-TEST(PutPixel, ClipAndBitmapBoundsAndTheMark)
-{
+TEST(PutPixel, ClipAndBitmapBoundsAndTheMark) {
     TestBitmap b(64, 64);
     GridFixture g;
     const RECT clip{10, 10, 5, 5};
@@ -180,8 +166,7 @@ TEST(PutPixel, ClipAndBitmapBoundsAndTheMark)
     EXPECT_EQ(g.marked(), 2);
 }
 
-TEST(Rect, OutlinesOfSmallSizes)
-{
+TEST(Rect, OutlinesOfSmallSizes) {
     const struct {
         int x_size, y_size;
         Pixels expected;
@@ -201,15 +186,13 @@ TEST(Rect, OutlinesOfSmallSizes)
     }
 }
 
-TEST(Circle, RadiusZeroSetsOnlyTheCentre)
-{
+TEST(Circle, RadiusZeroSetsOnlyTheCentre) {
     TestBitmap b(64, 64);
     Bitmap_Circle(&b.bitmap, nullptr, nullptr, 30, 20, 0, 7);
     EXPECT_EQ(b.set_pixels(), (Pixels{{30, 20}}));
 }
 
-TEST(Circle, OutlineStaysNearTheRadiusAndIsClipped)
-{
+TEST(Circle, OutlineStaysNearTheRadiusAndIsClipped) {
     TestBitmap b(64, 64);
     Bitmap_Circle(&b.bitmap, nullptr, nullptr, 32, 32, 20, 7);
     const Pixels whole = b.set_pixels();
@@ -223,8 +206,7 @@ TEST(Circle, OutlineStaysNearTheRadiusAndIsClipped)
     TestBitmap clipped(64, 64);
     const RECT clip{32, 0, 64, 64};
     Bitmap_Circle(&clipped.bitmap, &clip, nullptr, 32, 32, 20, 7);
-    for (const auto& p : clipped.set_pixels())
-        EXPECT_GE(p.first, 32);
+    for (const auto& p : clipped.set_pixels()) EXPECT_GE(p.first, 32);
     Bitmap_Circle(&clipped.bitmap, nullptr, nullptr, 0, 0, 1000, 7);  // wholly outside: no harm
 }
 

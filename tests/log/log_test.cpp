@@ -178,7 +178,8 @@ TEST_F(LogTest, UnopenableLogFileIsReportedPerMessage) {
     testing::internal::CaptureStderr();
     Log_Print(LOG_ERROR, "lost");
     Log_Print(LOG_ERROR, "lost");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open log file [halvard.log]Unable to open log file [halvard.log]");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to open log file [halvard.log]Unable to open log file [halvard.log]");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR lost\nERROR lost\n");
     std::filesystem::remove("halvard.log");
 }
@@ -242,9 +243,11 @@ TEST_F(LogTest, FopenTracesAndWarns) {
     std::fclose(stream);
     EXPECT_EQ(Log_Fopen("data\\missing.bin", "rb"), nullptr);
     const std::string reason = std::strerror(ENOENT);
-    EXPECT_EQ(TakeLog(), "T FOPEN [file.txt] from [data\\] in mode [rb]\n"
-                         "T FOPEN [missing.bin] from [data\\] in mode [rb]\n"
-                         "T WARN  Unable to open file [data\\missing.bin] in mode [rb], error [" + reason + "]\n");
+    EXPECT_EQ(TakeLog(),
+              "T FOPEN [file.txt] from [data\\] in mode [rb]\n"
+              "T FOPEN [missing.bin] from [data\\] in mode [rb]\n"
+              "T WARN  Unable to open file [data\\missing.bin] in mode [rb], error [" +
+                  reason + "]\n");
 
     const std::string long_path = std::string(200, 'd') + "\\" + std::string(200, 'f');
     Log_Fopen(long_path.c_str(), "r");

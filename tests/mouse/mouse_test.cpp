@@ -54,20 +54,21 @@ TEST_F(Mouse, DoubleClickRules) {
         std::vector<uint32_t> masks;
     };
     const std::vector<Case> cases = {
-        {"5 ticks apart", {{0, LD}, {1, LU}, {4, LD}, {1, LU}},
-         {LD, LU, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
+        {"5 ticks apart", {{0, LD}, {1, LU}, {4, LD}, {1, LU}}, {LD, LU, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
         {"6 ticks apart", {{0, LD}, {6, LD}}, {LD, LD}},
         {"same tick", {{0, LD}, {0, LD}}, {LD, MOUSE_LEFT_DOUBLE}},
         {"movement between", {{0, LD}, {1, MOVED}, {1, LD}}, {LD, LD}},
         {"movement with the second press", {{0, LD}, {1, LD | MOVED}}, {LD, LD | MOVED}},
-        {"clicks pair up", {{0, LD}, {1, LD}, {1, LD}, {1, LD}, {0, LU}},
+        {"clicks pair up",
+         {{0, LD}, {1, LD}, {1, LD}, {1, LD}, {0, LU}},
          {LD, MOUSE_LEFT_DOUBLE, LD, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
-        {"right button", {{0, RD}, {0, RU}, {5, RD}, {0, RU}, {2, RD}, {0, RU}},
+        {"right button",
+         {{0, RD}, {0, RU}, {5, RD}, {0, RU}, {2, RD}, {0, RU}},
          {RD, RU, MOUSE_RIGHT_DOUBLE, MOUSE_RIGHT_DOUBLE_UP, RD, RU}},
-        {"buttons keep their own times", {{0, LD}, {1, RD}, {1, LD}, {1, RD}},
+        {"buttons keep their own times",
+         {{0, LD}, {1, RD}, {1, LD}, {1, RD}},
          {LD, RD, MOUSE_LEFT_DOUBLE, MOUSE_RIGHT_DOUBLE}},
-        {"moved flag shared", {{0, LD}, {0, RD}, {1, MOVED}, {1, LD}, {0, RD}},
-         {LD, RD, LD, MOUSE_RIGHT_DOUBLE}},
+        {"moved flag shared", {{0, LD}, {0, RD}, {1, MOVED}, {1, LD}, {0, RD}}, {LD, RD, LD, MOUSE_RIGHT_DOUBLE}},
         {"pure movement not queued", {{0, MOVED}, {0, MOVED}}, {}},
     };
     for (const Case& c : cases) {
@@ -178,9 +179,8 @@ TEST_F(Mouse, PolledEdges) {
         int left_pressed, left_down, left_released, right_pressed, right_down, right_released;
     };
     const Poll polls[] = {
-        {true, false, 1, 1, 0, 0, 0, 0},  {true, false, 0, 1, 0, 0, 0, 0},
-        {true, true, 0, 1, 0, 1, 2, 0},   {false, true, 0, 0, 1, 0, 2, 0},
-        {false, false, 0, 0, 0, 0, 0, 1}, {false, false, 0, 0, 0, 0, 0, 0},
+        {true, false, 1, 1, 0, 0, 0, 0}, {true, false, 0, 1, 0, 0, 0, 0},  {true, true, 0, 1, 0, 1, 2, 0},
+        {false, true, 0, 0, 1, 0, 2, 0}, {false, false, 0, 0, 0, 0, 0, 1}, {false, false, 0, 0, 0, 0, 0, 0},
     };
     for (const Poll& p : polls) {
         pc_mouse_button(0, p.left);

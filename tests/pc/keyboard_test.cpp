@@ -237,7 +237,8 @@ TEST_F(KeyboardController, TypematicDelaysAndRates) {
         int delay;
         double rate;
     };
-    for (const Case c : {Case{0, 0, 250, 30.0}, Case{3, 31, 1000, 2.0}, Case{2, 0x0B, 750, 10.9}, Case{1, 4, 500, 20.0}}) {
+    for (const Case c :
+         {Case{0, 0, 250, 30.0}, Case{3, 31, 1000, 2.0}, Case{2, 0x0B, 750, 10.9}, Case{1, 4, 500, 20.0}}) {
         pc_call(0x16, 0x0305, uint32_t(c.bh) << 8 | c.bl);
         pc_keyboard_get_typematic(&delay, &rate);
         EXPECT_EQ(delay, c.delay);

@@ -42,10 +42,10 @@ TEST_F(Ports, DefaultPaletteIsTheStandardVgaOne) {
         int entry;
         uint8_t r, g, b;
     };
-    for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 42}, Case{6, 42, 21, 0}, Case{15, 63, 63, 63},
-                         Case{16, 0, 0, 0}, Case{31, 63, 63, 63}, Case{32, 0, 0, 63}, Case{40, 63, 0, 0},
-                         Case{48, 0, 63, 0}, Case{55, 0, 16, 63}, Case{56, 31, 31, 63}, Case{104, 0, 0, 28},
-                         Case{176, 0, 0, 16}, Case{247, 11, 12, 16}, Case{248, 0, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 0, 0, 0}, Case{1, 0, 0, 42}, Case{6, 42, 21, 0}, Case{15, 63, 63, 63}, Case{16, 0, 0, 0},
+          Case{31, 63, 63, 63}, Case{32, 0, 0, 63}, Case{40, 63, 0, 0}, Case{48, 0, 63, 0}, Case{55, 0, 16, 63},
+          Case{56, 31, 31, 63}, Case{104, 0, 0, 28}, Case{176, 0, 0, 16}, Case{247, 11, 12, 16}, Case{248, 0, 0, 0}}) {
         EXPECT_EQ(dac[3 * c.entry + 0], c.r) << c.entry;
         EXPECT_EQ(dac[3 * c.entry + 1], c.g) << c.entry;
         EXPECT_EQ(dac[3 * c.entry + 2], c.b) << c.entry;

@@ -15,7 +15,11 @@ std::vector<int> modes_seen;
 std::vector<std::string> host_log;
 void on_mode(int mode) { modes_seen.push_back(mode); }
 void on_frame() { host_log.push_back("frame"); }
-void on_key_interrupt() { host_log.push_back("irq"); pc_inp(0x60); pc_outp(0x20, 0x20); }
+void on_key_interrupt() {
+    host_log.push_back("irq");
+    pc_inp(0x60);
+    pc_outp(0x20, 0x20);
+}
 
 class Video : public ::testing::Test {
 protected:
@@ -121,8 +125,11 @@ TEST_F(Video, WindowShowsTheSelectedBank) {
         int window, bank;
     };
     std::vector<Selection> selections;
-    pc_set_bank_observer([](int w, int b, void* u) { static_cast<std::vector<Selection>*>(u)->push_back({w, b}); },
-                         &selections);
+    pc_set_bank_observer(
+        [](int w, int b, void* u) {
+            static_cast<std::vector<Selection>*>(u)->push_back({w, b});
+        },
+        &selections);
     pc_call(0x10, 0x4F02, 0x101);
     uint8_t* window = pc_linear(PC_WINDOW_A_ADDRESS);
     uint8_t* video = pc_video_memory();

@@ -21,8 +21,7 @@ struct Group {
 using Row = std::vector<Group>;
 
 // Table of row offsets, then the rows' groups.
-inline std::vector<unsigned char> build(const std::vector<Row>& rows)
-{
+inline std::vector<unsigned char> build(const std::vector<Row>& rows) {
     std::vector<unsigned char> out(2 * rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
         out[2 * r] = static_cast<unsigned char>(out.size());
@@ -43,9 +42,8 @@ inline std::vector<unsigned char> build(const std::vector<Row>& rows)
 // Encodes an image: pixel 0 is transparent; pixels with remapped[i] set go
 // in remapped runs. Skips above 255 use zero-length stored runs; runs are at
 // most 127 bytes. Each row ends with the end marker.
-inline std::vector<unsigned char> encode(const std::vector<unsigned char>& pixels,
-                                         const std::vector<bool>& remapped, int width, int height)
-{
+inline std::vector<unsigned char> encode(const std::vector<unsigned char>& pixels, const std::vector<bool>& remapped,
+                                         int width, int height) {
     std::vector<Row> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         Row& row = rows[static_cast<size_t>(y)];
@@ -70,8 +68,7 @@ inline std::vector<unsigned char> encode(const std::vector<unsigned char>& pixel
                 g.data.push_back(pixels[at(x++)]);
             row.push_back(g);
         }
-        if (row.empty() || !row.back().end)
-            row.push_back({0, {}, false, true});
+        if (row.empty() || !row.back().end) row.push_back({0, {}, false, true});
     }
     return build(rows);
 }
@@ -79,17 +76,14 @@ inline std::vector<unsigned char> encode(const std::vector<unsigned char>& pixel
 // What a clipped draw should do: pixel (x, y) of the image lands at
 // (left + x, top + y) when inside [clip_left, clip_right) x [clip_top,
 // clip_bottom) and the image pixel is not 0; shade = true darkens instead.
-inline void reference_draw(std::vector<unsigned char>& dest, int dest_width,
-                           const std::vector<unsigned char>& pixels, const std::vector<bool>& remapped,
-                           int width, int height, int left, int top, int clip_left, int clip_top,
-                           int clip_right, int clip_bottom, const unsigned char* table, bool shade)
-{
+inline void reference_draw(std::vector<unsigned char>& dest, int dest_width, const std::vector<unsigned char>& pixels,
+                           const std::vector<bool>& remapped, int width, int height, int left, int top, int clip_left,
+                           int clip_top, int clip_right, int clip_bottom, const unsigned char* table, bool shade) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int dx = left + x, dy = top + y;
             const size_t i = static_cast<size_t>(y * width + x);
-            if (dx < clip_left || dx >= clip_right || dy < clip_top || dy >= clip_bottom || pixels[i] == 0)
-                continue;
+            if (dx < clip_left || dx >= clip_right || dy < clip_top || dy >= clip_bottom || pixels[i] == 0) continue;
             unsigned char& d = dest[static_cast<size_t>(dy * dest_width + dx)];
             if (shade)
                 d = table[d];

@@ -27,8 +27,7 @@ constexpr const char* kModule = "lib/graph/rlepixmap.cpp";
 struct Tables {
     alignas(256) std::array<unsigned char, 256> plus100{};
     alignas(256) std::array<unsigned char, 256> halve{};
-    Tables()
-    {
+    Tables() {
         for (int c = 0; c < 256; ++c) {
             plus100[static_cast<size_t>(c)] = static_cast<unsigned char>(c + 100);
             halve[static_cast<size_t>(c)] = static_cast<unsigned char>(c / 2);
@@ -36,33 +35,27 @@ struct Tables {
     }
 };
 
-const Tables& tables()
-{
+const Tables& tables() {
     static const Tables t;
     return t;
 }
 
 // skip 2, stored 10 11 12, skip 1, end: six pixels.
-Vec six_pixel_row()
-{
-    return rle_test::build({{{2, {10, 11, 12}}, {1, {}, false, true}}});
-}
+Vec six_pixel_row() { return rle_test::build({{{2, {10, 11, 12}}, {1, {}, false, true}}}); }
 
 constexpr unsigned char T = 99;  // the destination's colour where nothing is drawn
 
 // ---------------------------------------------------------------------------
 // Drawing
 
-TEST(RlePixmap, SixPixelRowDrawsItsRunBetweenTheSkips)
-{
+TEST(RlePixmap, SixPixelRowDrawsItsRunBetweenTheSkips) {
     TestBitmap dest(8, 1, T);
     const Vec pixmap = six_pixel_row();
     Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 6, 1, tables().plus100.data());
     EXPECT_EQ(dest.row(0), (Vec{T, T, 10, 11, 12, T, T, T}));
 }
 
-TEST(RlePixmap, ClipAtColumnThreeShowsTheRestOfTheRun)
-{
+TEST(RlePixmap, ClipAtColumnThreeShowsTheRestOfTheRun) {
     TestBitmap dest(8, 1, T);
     const Vec pixmap = six_pixel_row();
     const RECT clip{3, 0, 100, 100};
@@ -73,8 +66,7 @@ TEST(RlePixmap, ClipAtColumnThreeShowsTheRestOfTheRun)
     EXPECT_EQ(g.marked(), 1);
 }
 
-TEST(RlePixmap, RemappedRunsGoThroughTheTableAndStoredRunsAsTheyAre)
-{
+TEST(RlePixmap, RemappedRunsGoThroughTheTableAndStoredRunsAsTheyAre) {
     TestBitmap dest(6, 2, T);
     const Vec pixmap = rle_test::build({
         {{0, {1, 2, 3}, true}, {0, {}, false, true}},
@@ -85,32 +77,26 @@ TEST(RlePixmap, RemappedRunsGoThroughTheTableAndStoredRunsAsTheyAre)
     EXPECT_EQ(dest.row(1), (Vec{1, 2, 3, T, T, T}));
 }
 
-TEST(RlePixmap, ShadeDarkensUnderEveryRunAndLeavesSkips)
-{
+TEST(RlePixmap, ShadeDarkensUnderEveryRunAndLeavesSkips) {
     TestBitmap dest(8, 1, 40);
     alignas(256) std::array<unsigned char, 256> shades{};
-    for (int c = 0; c < 256; ++c)
-        shades[static_cast<size_t>(c)] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 256; ++c) shades[static_cast<size_t>(c)] = static_cast<unsigned char>(c);
     shades[40] = 20;
     const Vec pixmap = rle_test::build({{{1, {7, 7}, false}, {2, {8, 8}, true}, {1, {}, false, true}}});
     Bitmap_ShadeRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 8, 1, shades.data());
     EXPECT_EQ(dest.row(0), (Vec{40, 20, 20, 40, 40, 20, 20, 40}));
 }
 
-TEST(RlePixmap, HiddenLeftEdgeEndingInsideSkipsRunsAndAtTheEndMarker)
-{
+TEST(RlePixmap, HiddenLeftEdgeEndingInsideSkipsRunsAndAtTheEndMarker) {
     // skip 3, stored 1 2 3, skip 0, remapped 4 5, end after 1: 9 pixels.
     const Vec pixmap = rle_test::build({{{3, {1, 2, 3}}, {0, {4, 5}, true}, {1, {}, false, true}}});
     struct Case {
         int clip_left;
         Vec row;
     } cases[] = {
-        {1, {T, T, T, 1, 2, 3, 104, 105, T}},
-        {3, {T, T, T, 1, 2, 3, 104, 105, T}},
-        {4, {T, T, T, T, 2, 3, 104, 105, T}},
-        {6, {T, T, T, T, T, T, 104, 105, T}},
-        {7, {T, T, T, T, T, T, T, 105, T}},
-        {8, {T, T, T, T, T, T, T, T, T}},
+        {1, {T, T, T, 1, 2, 3, 104, 105, T}}, {3, {T, T, T, 1, 2, 3, 104, 105, T}},
+        {4, {T, T, T, T, 2, 3, 104, 105, T}}, {6, {T, T, T, T, T, T, 104, 105, T}},
+        {7, {T, T, T, T, T, T, T, 105, T}},   {8, {T, T, T, T, T, T, T, T, T}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip_left);
@@ -121,12 +107,9 @@ TEST(RlePixmap, HiddenLeftEdgeEndingInsideSkipsRunsAndAtTheEndMarker)
     }
 }
 
-TEST(RlePixmap, NothingVisibleDrawsAndMarksNothing)
-{
+TEST(RlePixmap, NothingVisibleDrawsAndMarksNothing) {
     const Vec pixmap = six_pixel_row();
-    const struct {
-        int x, y;
-    } places[] = {{-6, 0}, {64, 0}, {0, -1}, {0, 64}};
+    const struct { int x, y; } places[] = {{-6, 0}, {64, 0}, {0, -1}, {0, 64}};
     for (const auto& p : places) {
         TestBitmap dest(64, 64, T);
         GridFixture g;
@@ -139,8 +122,7 @@ TEST(RlePixmap, NothingVisibleDrawsAndMarksNothing)
 
 // Random images (long skips, runs of both kinds) drawn at random places
 // through random clips must match the obvious per-pixel drawing.
-TEST(RlePixmap, RandomImagesMatchTheReferenceDrawingUnderEveryClip)
-{
+TEST(RlePixmap, RandomImagesMatchTheReferenceDrawingUnderEveryClip) {
     std::mt19937 rng(12345);
     constexpr int kDest = 160;  // wide enough to show whole 127-byte runs
     for (int trial = 0; trial < 300; ++trial) {
@@ -165,13 +147,12 @@ TEST(RlePixmap, RandomImagesMatchTheReferenceDrawingUnderEveryClip)
         SCOPED_TRACE(trial);
 
         TestBitmap dest(kDest, kDest, 0);
-        for (size_t i = 0; i < dest.pixels.size(); ++i)
-            dest.pixels[i] = static_cast<unsigned char>(i * 7);
+        for (size_t i = 0; i < dest.pixels.size(); ++i) dest.pixels[i] = static_cast<unsigned char>(i * 7);
         Vec expected = dest.pixels;
         const int left = std::max(clip.x, 0), top = std::max(clip.y, 0);
         rle_test::reference_draw(expected, kDest, image, remapped, width, height, x, y, left, top,
-                                 std::min(clip.x + clip.x_size, kDest), std::min(clip.y + clip.y_size, kDest),
-                                 table, shade);
+                                 std::min(clip.x + clip.x_size, kDest), std::min(clip.y + clip.y_size, kDest), table,
+                                 shade);
         if (shade)
             Bitmap_ShadeRlePixmap(&dest.bitmap, &clip, nullptr, x, y, pixmap.data(), width, height, table);
         else
@@ -180,8 +161,7 @@ TEST(RlePixmap, RandomImagesMatchTheReferenceDrawingUnderEveryClip)
     }
 }
 
-TEST(RlePixmap, ClippedRectangleIsMarked)
-{
+TEST(RlePixmap, ClippedRectangleIsMarked) {
     TestBitmap dest(64, 64, 0);
     GridFixture g;
     Vec image(40 * 2, 5);
@@ -193,8 +173,7 @@ TEST(RlePixmap, ClippedRectangleIsMarked)
     EXPECT_EQ(g.marked(), 2);
 }
 
-TEST(RlePixmapDeathTest, ArgumentsAreAsserted)
-{
+TEST(RlePixmapDeathTest, ArgumentsAreAsserted) {
     TestBitmap dest(8, 8, 0);
     const Vec pixmap = six_pixel_row();
     const unsigned char* misaligned = tables().plus100.data() + 1;
@@ -202,18 +181,19 @@ TEST(RlePixmapDeathTest, ArgumentsAreAsserted)
                         kModule, "(((int) remap & 0x000000ff) == 0) && (int) remap");
     EXPECT_GRAPH_ASSERT(Bitmap_ShadeRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 6, 1, nullptr),
                         kModule, "(((int) shades & 0x000000ff) == 0) && (int) shades");
-    EXPECT_GRAPH_ASSERT(Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, nullptr, 6, 1, tables().plus100.data()),
-                        kModule, "rlepixmap");
-    EXPECT_GRAPH_ASSERT(Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 0, 1, tables().plus100.data()),
-                        kModule, "x_size > 0");
+    EXPECT_GRAPH_ASSERT(
+        Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, nullptr, 6, 1, tables().plus100.data()), kModule,
+        "rlepixmap");
+    EXPECT_GRAPH_ASSERT(
+        Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 0, 1, tables().plus100.data()),
+        kModule, "x_size > 0");
 }
 
 // ---------------------------------------------------------------------------
 // Fog
 
 // 16-bit fog codes, little-endian.
-Vec fog(std::initializer_list<std::pair<int, int>> codes)
-{
+Vec fog(std::initializer_list<std::pair<int, int>> codes) {
     Vec out;
     for (const auto& [kind, count] : codes) {
         const unsigned value = static_cast<unsigned>(kind) << 14 | static_cast<unsigned>(count);
@@ -223,8 +203,7 @@ Vec fog(std::initializer_list<std::pair<int, int>> codes)
     return out;
 }
 
-TEST(Fog, DitherParityPicksTheCheckerboardPhase)
-{
+TEST(Fog, DitherParityPicksTheCheckerboardPhase) {
     const Vec buffer = fog({{FOG_DITHER, 8}, {FOG_END_OF_ROW, 0}, {FOG_END_OF_ROW, 0}});
     TestBitmap even(8, 1, 5), odd(8, 1, 5);
     ASSERT_EQ(reinterpret_cast<uintptr_t>(even.bitmap.data) % 2, 0u);
@@ -234,11 +213,16 @@ TEST(Fog, DitherParityPicksTheCheckerboardPhase)
     EXPECT_EQ(odd.row(0), (Vec{5, 0, 5, 0, 5, 0, 5, 0}));
 }
 
-TEST(Fog, RowsAlternatePhaseAndKindsApplyInOrderAndTheWholeBitmapIsMarked)
-{
+TEST(Fog, RowsAlternatePhaseAndKindsApplyInOrderAndTheWholeBitmapIsMarked) {
     // An area of 40 columns at (2, 1): clear 3, black 2, dither 35 per row.
-    const Vec buffer = fog({{FOG_CLEAR, 3}, {FOG_BLACK, 2}, {FOG_DITHER, 35}, {FOG_END_OF_ROW, 0},
-                            {FOG_CLEAR, 3}, {FOG_BLACK, 2}, {FOG_DITHER, 35}, {FOG_END_OF_ROW, 0},
+    const Vec buffer = fog({{FOG_CLEAR, 3},
+                            {FOG_BLACK, 2},
+                            {FOG_DITHER, 35},
+                            {FOG_END_OF_ROW, 0},
+                            {FOG_CLEAR, 3},
+                            {FOG_BLACK, 2},
+                            {FOG_DITHER, 35},
+                            {FOG_END_OF_ROW, 0},
                             {FOG_END_OF_ROW, 0}});
     TestBitmap dest(64, 4, 5);
     GridFixture g;
@@ -247,10 +231,8 @@ TEST(Fog, RowsAlternatePhaseAndKindsApplyInOrderAndTheWholeBitmapIsMarked)
         for (int x = 0; x < 64; ++x) {
             const int k = y - 1, column = x - 2;
             int expected = 5;
-            if (k >= 0 && k < 2 && column >= 3 && column < 5)
-                expected = 0;
-            if (k >= 0 && k < 2 && column >= 5 && column < 40 && (x + 0 + k) % 2 == 0)
-                expected = 0;
+            if (k >= 0 && k < 2 && column >= 3 && column < 5) expected = 0;
+            if (k >= 0 && k < 2 && column >= 5 && column < 40 && (x + 0 + k) % 2 == 0) expected = 0;
             EXPECT_EQ(dest.at(x, y), expected) << x << "," << y;
         }
     EXPECT_EQ(std::count(g.cells.begin(), g.cells.begin() + 4, GRAPH_DIRTY), 4);
@@ -259,16 +241,14 @@ TEST(Fog, RowsAlternatePhaseAndKindsApplyInOrderAndTheWholeBitmapIsMarked)
 // Random rows of clear, black and dither runs of every length (1 to 70) at
 // random columns and parities must match the per-pixel rule: a dithered
 // pixel becomes 0 when its address plus the row's parity is even.
-TEST(Fog, RandomBuffersMatchThePerPixelRule)
-{
+TEST(Fog, RandomBuffersMatchThePerPixelRule) {
     std::mt19937 rng(4242);
     for (int trial = 0; trial < 100; ++trial) {
         SCOPED_TRACE(trial);
         const int width = 1 + static_cast<int>(rng() % 150), rows = 1 + static_cast<int>(rng() % 4);
         const int x = static_cast<int>(rng() % 7), parity = static_cast<int>(rng() % 2);
         TestBitmap dest(x + width + 5, rows + 1, 0);
-        for (auto& p : dest.pixels)
-            p = static_cast<unsigned char>(1 + rng() % 255);
+        for (auto& p : dest.pixels) p = static_cast<unsigned char>(1 + rng() % 255);
         Vec expected = dest.pixels;
         Vec buffer;
         for (int r = 0; r < rows; ++r) {
@@ -281,7 +261,8 @@ TEST(Fog, RandomBuffersMatchThePerPixelRule)
                 for (int i = c; i < c + count; ++i) {
                     const size_t at = static_cast<size_t>(r * dest.bitmap.x_size + x + i);
                     const auto address = reinterpret_cast<uintptr_t>(dest.pixels.data() + at);
-                    if (kind == FOG_BLACK || (kind == FOG_DITHER && (address + static_cast<uintptr_t>(parity + r)) % 2 == 0))
+                    if (kind == FOG_BLACK ||
+                        (kind == FOG_DITHER && (address + static_cast<uintptr_t>(parity + r)) % 2 == 0))
                         expected[at] = 0;
                 }
                 c += count;
@@ -294,8 +275,7 @@ TEST(Fog, RandomBuffersMatchThePerPixelRule)
     }
 }
 
-TEST(FogDeathTest, ClipAndPlacementAreAsserted)
-{
+TEST(FogDeathTest, ClipAndPlacementAreAsserted) {
     TestBitmap dest(8, 8, 0);
     const Vec buffer = fog({{FOG_CLEAR, 8}, {FOG_END_OF_ROW, 0}, {FOG_END_OF_ROW, 0}});
     const RECT clip{0, 0, 8, 8};
@@ -306,13 +286,9 @@ TEST(FogDeathTest, ClipAndPlacementAreAsserted)
 }
 
 // Byte codes: kind in bits 6-7, count in 0-5.
-unsigned char fog_byte(int kind, int count)
-{
-    return static_cast<unsigned char>(kind << 6 | count);
-}
+unsigned char fog_byte(int kind, int count) { return static_cast<unsigned char>(kind << 6 | count); }
 
-TEST(FogBytes, HiddenPixelsMergedSpansAndTheOppositePhase)
-{
+TEST(FogBytes, HiddenPixelsMergedSpansAndTheOppositePhase) {
     alignas(16) std::array<unsigned char, 2 * 16> dest{};
     dest.fill(5);
     // Two rows 8 bytes apart: clear 3, dither 4 + dither 3, black 6 (kind 3 clear 2).
@@ -332,14 +308,12 @@ TEST(FogBytes, HiddenPixelsMergedSpansAndTheOppositePhase)
 // ---------------------------------------------------------------------------
 // Visibility
 
-TEST(Seeing, UnseenBlackensRememberedShadesAndVisibleStays)
-{
+TEST(Seeing, UnseenBlackensRememberedShadesAndVisibleStays) {
     TestBitmap dest(6, 3, 40);
     alignas(256) std::array<unsigned char, 256> shades{};
     shades[40] = 20;
     // 3 by 2 area at (2, 1); rows of the map 4 entries (8 bytes) apart.
-    const uint16_t map[] = {0x8000, 0x8001, 0x0001, 0xFFFF,
-                            0x7FFF, 0x8000, 0xFFFF, 0x1234};
+    const uint16_t map[] = {0x8000, 0x8001, 0x0001, 0xFFFF, 0x7FFF, 0x8000, 0xFFFF, 0x1234};
     GridFixture g;
     Bitmap_DrawSeeing(&dest.bitmap, nullptr, &g.grid, 2, 1, 3, 2, map, 8, shades.data());
     EXPECT_EQ(dest.row(0), (Vec{40, 40, 40, 40, 40, 40}));
@@ -352,8 +326,7 @@ TEST(Seeing, UnseenBlackensRememberedShadesAndVisibleStays)
 // Random maps (per pixel, and in spans of one kind so whole blocks are
 // visible, unseen or remembered) at random places and pitches must match
 // the per-pixel rule.
-TEST(Seeing, RandomMapsMatchThePerPixelRule)
-{
+TEST(Seeing, RandomMapsMatchThePerPixelRule) {
     std::mt19937 rng(99);
     const auto& shades = tables().halve;
     const uint16_t kinds[] = {0x0000, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 0x0123};
@@ -371,8 +344,7 @@ TEST(Seeing, RandomMapsMatchThePerPixelRule)
         Vec bytes(map.size() * 2 + 1);
         std::memcpy(bytes.data() + 1, map.data(), map.size() * 2);
         TestBitmap dest(x + width + 3, y + height + 2, 0);
-        for (auto& p : dest.pixels)
-            p = static_cast<unsigned char>(rng());
+        for (auto& p : dest.pixels) p = static_cast<unsigned char>(rng());
         Vec expected = dest.pixels;
         for (int r = 0; r < height; ++r)
             for (int c = 0; c < width; ++c) {
@@ -380,14 +352,13 @@ TEST(Seeing, RandomMapsMatchThePerPixelRule)
                 unsigned char& d = expected[static_cast<size_t>((y + r) * dest.bitmap.x_size + x + c)];
                 d = (e & 0x8000) == 0 ? 0 : e == 0x8000 ? shades[d] : d;
             }
-        Bitmap_DrawSeeing(&dest.bitmap, nullptr, nullptr, x, y, width, height, bytes.data() + 1,
-                          2 * entries_per_row, shades.data());
+        Bitmap_DrawSeeing(&dest.bitmap, nullptr, nullptr, x, y, width, height, bytes.data() + 1, 2 * entries_per_row,
+                          shades.data());
         ASSERT_EQ(dest.pixels, expected);
     }
 }
 
-TEST(SeeingDeathTest, ClipAndAreaAreAsserted)
-{
+TEST(SeeingDeathTest, ClipAndAreaAreAsserted) {
     TestBitmap dest(6, 3, 40);
     const uint16_t map[4] = {};
     const RECT clip{0, 0, 6, 3};

@@ -13,8 +13,8 @@
 
 inline std::filesystem::path sprite_scratch_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("morvit-sprite-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("morvit-sprite-" + std::to_string(::getpid()) + "-" + info->name());
     std::filesystem::create_directories(dir);
     return dir;
 }

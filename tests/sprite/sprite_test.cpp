@@ -150,8 +150,8 @@ TEST_F(SpriteTest, HotspotPartIsOptional) {
     two_bytes.push_back(7);
     two_bytes.push_back(0);
     int i = 0;
-    for (const auto& bytes : {SpriteEncoder_BuildFile(none), SpriteEncoder_BuildFile(zero),
-                              SpriteEncoder_BuildFile(negative), two_bytes}) {
+    for (const auto& bytes :
+         {SpriteEncoder_BuildFile(none), SpriteEncoder_BuildFile(zero), SpriteEncoder_BuildFile(negative), two_bytes}) {
         std::string printed;
         SPRITE* s = load(write_fixture("h" + std::to_string(i++) + ".spr", bytes), &printed);
         ASSERT_NE(s, nullptr);
@@ -223,8 +223,8 @@ std::vector<BadFile> bad_files() {
     std::vector<uint8_t> version = bytes;
     put32(version, 4, 0x101);
     cases.push_back({"version", version, "version 0101 not supported"});
-    cases.push_back({"short size table", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24 + 6),
-                     "couldn't load size table"});
+    cases.push_back(
+        {"short size table", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24 + 6), "couldn't load size table"});
     const size_t images = 24 + 8;
     const size_t image_size = good.images[0].size();
     cases.push_back({"short image", std::vector<uint8_t>(bytes.begin(), bytes.begin() + images + 2 * image_size + 1),
@@ -293,12 +293,12 @@ TEST_F(SpriteTest, EncoderRefusesImagesTheSizeTableCannotCount) {
 
 // Runs statement with standard output sent to standard error, where the
 // death test sees it.
-#define EXPECT_EXIT_PRINTING(statement, regex)          \
-    EXPECT_EXIT(                                        \
-        {                                               \
-            dup2(2, 1);                                 \
-            statement;                                  \
-        },                                              \
+#define EXPECT_EXIT_PRINTING(statement, regex) \
+    EXPECT_EXIT(                               \
+        {                                      \
+            dup2(2, 1);                        \
+            statement;                         \
+        },                                     \
         ::testing::ExitedWithCode(1), regex)
 
 TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
@@ -312,8 +312,8 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     negative_grid.fsize = negative_grid.rsize = -1;
     SPRITE_FILE_LAYOUT huge_grid = fixture_layout(1, 1);  // a 32 GiB pointer block
     huge_grid.fsize = huge_grid.rsize = 0x10000;
-    SPRITE_FILE_LAYOUT overflowing_grid = fixture_layout(1, 1);  // 8 x fsize x rsize does not fit 64 bits:
-    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;  // the row table fails first
+    SPRITE_FILE_LAYOUT overflowing_grid = fixture_layout(1, 1);        // 8 x fsize x rsize does not fit 64 bits:
+    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;      // the row table fails first
     SPRITE_FILE_LAYOUT huge_hotspots = fixture_layout(2, 2, 5, 3, 1);  // 12 GiB of hot spots
     huge_hotspots.hsize = 0x40000000;
     struct Case {
@@ -321,10 +321,10 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
         SPRITE_FILE_LAYOUT layout;
         const char* bytes;
     };
-    for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
-                          Case{"size 0", empty_image, "0"}, Case{"negative", negative_grid, "-[48]"},
-                          Case{"grid", huge_grid, "34359738368"}, Case{"overflow", overflowing_grid, "17179869176"},
-                          Case{"hot spots", huge_hotspots, "12884901888"}}) {
+    for (const Case& c :
+         {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"}, Case{"size 0", empty_image, "0"},
+          Case{"negative", negative_grid, "-[48]"}, Case{"grid", huge_grid, "34359738368"},
+          Case{"overflow", overflowing_grid, "17179869176"}, Case{"hot spots", huge_hotspots, "12884901888"}}) {
         SCOPED_TRACE(c.label);
         const std::string path = write_fixture("alloc.spr", c.layout);
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
@@ -335,7 +335,8 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
 TEST_F(SpriteTest, HeaderCutShortReadsZeros) {
     const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_layout(3, 2));
     // Cut after fsize: rsize reads as 0, an empty pointer block.
-    const std::string no_rotations = write_fixture("rsize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
+    const std::string no_rotations =
+        write_fixture("rsize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
     EXPECT_EXIT_PRINTING(Sprite_Load(no_rotations.c_str(), 0, 0), "Error allocating 0 bytes for sprite ");
     // Cut inside ysize: the size table is missing.
     const std::string cut = write_fixture("ysize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 22));

@@ -50,8 +50,7 @@ TEST(StrCat, AppendsWholeOrCutsAtSize) {
         const char* want;
     };
     for (const Case& c : {Case{"abc", "def", 5, "abcd"}, Case{"abc", "def", 7, "abcdef"},
-                          Case{"abc", "def", 6, "abcde"}, Case{"abc", "def", 4, "abc"},
-                          Case{"", "", 1, ""}}) {
+                          Case{"abc", "def", 6, "abcde"}, Case{"abc", "def", 4, "abc"}, Case{"", "", 1, ""}}) {
         Guarded buf(c.dst, c.size);
         Str_Cat(buf.data(), c.src, c.size);
         EXPECT_EQ(buf.text(), c.want) << c.dst << " + " << c.src << " size " << c.size;
@@ -108,10 +107,10 @@ TEST(StrInsert, InsertsCutsAndAppends) {
         const char* text;
         const char* want;
     };
-    for (const Case& c : {Case{"abc", 10, 1, "XY", "aXYbc"}, Case{"abc", 5, 1, "XY", "aXbc"},
-                          Case{"abc", 4, 1, "XY", "abc"}, Case{"abc", 10, 3, "XY", "abcXY"},
-                          Case{"abc", 5, 9, "XY", "abcX"}, Case{"abc", 10, 0, "", "abc"},
-                          Case{"msg\n", 10, 0, "ERROR ", "ERRORmsg\n"}}) {
+    for (const Case& c :
+         {Case{"abc", 10, 1, "XY", "aXYbc"}, Case{"abc", 5, 1, "XY", "aXbc"}, Case{"abc", 4, 1, "XY", "abc"},
+          Case{"abc", 10, 3, "XY", "abcXY"}, Case{"abc", 5, 9, "XY", "abcX"}, Case{"abc", 10, 0, "", "abc"},
+          Case{"msg\n", 10, 0, "ERROR ", "ERRORmsg\n"}}) {
         Guarded buf(c.dst, c.size);
         Str_Insert(buf.data(), c.size, c.pos, c.text);
         EXPECT_EQ(buf.text(), c.want) << c.dst << " pos " << c.pos << " size " << c.size;
@@ -163,9 +162,9 @@ TEST(StrDelete, RemovesOrCuts) {
         int count;
         const char* want;
     };
-    for (const Case& c : {Case{"abcdef", 1, 10, "a"}, Case{"abcdef", 1, 2, "adef"}, Case{"abcdef", 2, 4, "ab"},
-                          Case{"abcdef", 6, 1, "abcdef"}, Case{"abcdef", 0, 0, "abcdef"},
-                          Case{"abcdef", 2, -3, "abcdef"}}) {
+    for (const Case& c :
+         {Case{"abcdef", 1, 10, "a"}, Case{"abcdef", 1, 2, "adef"}, Case{"abcdef", 2, 4, "ab"},
+          Case{"abcdef", 6, 1, "abcdef"}, Case{"abcdef", 0, 0, "abcdef"}, Case{"abcdef", 2, -3, "abcdef"}}) {
         Guarded buf(c.text);
         Str_Delete(buf.data(), c.pos, c.count);
         EXPECT_EQ(buf.text(), c.want) << c.pos << " " << c.count;
@@ -209,8 +208,8 @@ TEST(StrWords, NextWordEnd) {
         unsigned pos;
         unsigned want;
     };
-    for (const Case& c : {Case{"ab cd ef", 0, 2}, Case{"ab cd ef", 2, 5}, Case{"ab cd ef", 3, 5},
-                          Case{"ab cd", 3, 4}, Case{"ab   ", 3, 2}, Case{"ab   ", 5, 3}}) {
+    for (const Case& c : {Case{"ab cd ef", 0, 2}, Case{"ab cd ef", 2, 5}, Case{"ab cd ef", 3, 5}, Case{"ab cd", 3, 4},
+                          Case{"ab   ", 3, 2}, Case{"ab   ", 5, 3}}) {
         EXPECT_EQ(Str_NextWordEnd(c.text, c.pos), c.want) << c.text << " @" << c.pos;
     }
 }
@@ -221,9 +220,8 @@ TEST(StrWords, PrevWordStart) {
         unsigned pos;
         unsigned want;
     };
-    for (const Case& c : {Case{"ab cd ef", 7, 5}, Case{"ab cd ef", 5, 2}, Case{"ab cd", 1, 0},
-                          Case{"abc", 2, 0}, Case{"  ab", 3, 1}, Case{"a   ", 3, 3}, Case{"   x", 2, 2},
-                          Case{"a", 0, 0}}) {
+    for (const Case& c : {Case{"ab cd ef", 7, 5}, Case{"ab cd ef", 5, 2}, Case{"ab cd", 1, 0}, Case{"abc", 2, 0},
+                          Case{"  ab", 3, 1}, Case{"a   ", 3, 3}, Case{"   x", 2, 2}, Case{"a", 0, 0}}) {
         EXPECT_EQ(Str_PrevWordStart(c.text, c.pos), c.want) << c.text << " @" << c.pos;
     }
 }

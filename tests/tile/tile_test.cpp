@@ -47,20 +47,23 @@ std::unique_ptr<TileSetData> fixture_data() {
 }
 
 bool tables_empty() {
-    auto null = [](const auto& table) { return std::all_of(std::begin(table), std::end(table), [](auto* p) { return p == nullptr; }); };
+    auto null = [](const auto& table) {
+        return std::all_of(std::begin(table), std::end(table), [](auto* p) { return p == nullptr; });
+    };
     return null(tile_rgbntexture) && null(tile_ns_rgbntexture) && null(tile_mask) && null(tile_mask_pixmap);
 }
 
 std::vector<uint8_t> block(const unsigned char* p, size_t n) { return {p, p + n}; }
 template <class Array>
-std::vector<uint8_t> block(const Array& a) { return {a.begin(), a.end()}; }
+std::vector<uint8_t> block(const Array& a) {
+    return {a.begin(), a.end()};
+}
 
 class TileTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("morvit-tile-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() / ("morvit-tile-" + std::to_string(::getpid()) + "-" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         baseline_ = Debug_Outstanding();
         data_ = fixture_data();
@@ -73,7 +76,8 @@ protected:
     }
     std::string write(const std::string& name, std::vector<uint8_t> bytes) {
         const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
     std::string write_fixture(const std::string& name = "set.til") { return write(name, tile_file_bytes(*data_)); }
@@ -116,7 +120,8 @@ TEST_F(TileTest, LoadsEveryTableInIndexOrderAndDoneReleasesThem) {
         ASSERT_EQ(block(tile_mask[i], 2304), block(data_->mask[i]));
         ASSERT_EQ(block(tile_mask_weights[i], 4), block(data_->mask_weights[i]));
     }
-    for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m) EXPECT_EQ(block(Tile_GetMaskPixmap(m), 576), block(data_->mask_pixmap[m]));
+    for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m)
+        EXPECT_EQ(block(Tile_GetMaskPixmap(m), 576), block(data_->mask_pixmap[m]));
     Tile_Done();
     EXPECT_TRUE(tables_empty());
     EXPECT_EQ(Debug_Outstanding(), baseline_);
@@ -160,7 +165,8 @@ TEST_F(TileTest, AllocationsAndReleasesNameTheirFixedLines) {
         const std::string kind = line.find("ALLOC Address") != std::string::npos ? "ALLOC" : "FREE ";
         const size_t number = at + module.size();
         const std::string entry = kind + line.substr(number, line.find(']', number) - number) + " ";
-        if (order.size() < entry.size() || order.compare(order.size() - entry.size(), entry.size(), entry) != 0) order += entry;
+        if (order.size() < entry.size() || order.compare(order.size() - entry.size(), entry.size(), entry) != 0)
+            order += entry;
     }
     EXPECT_EQ(order, "ALLOC183 ALLOC196 ALLOC209 ALLOC222 FREE 258 FREE 266 FREE 276 FREE 284 ");
 }
@@ -187,7 +193,8 @@ TEST_F(TileTest, ReadsEachBlockFromItsFileOffset) {
         ASSERT_EQ(block(tile_mask_weights[i], 4), at(mask, 4)) << i;
         ASSERT_EQ(block(tile_mask[i], 2304), at(mask + 4, 2304)) << i;
     }
-    for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m) EXPECT_EQ(block(Tile_GetMaskPixmap(m), 576), at(221576 + size_t(m) * 576, 576));
+    for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m)
+        EXPECT_EQ(block(Tile_GetMaskPixmap(m), 576), at(221576 + size_t(m) * 576, 576));
     EXPECT_EQ(tile_file_bytes(*data_).size(), file.size());
 }
 
@@ -225,7 +232,8 @@ TEST_F(TileTest, MixedCornersBlendTheirTexturesThroughTheMaskOfTheirPattern) {
     struct Case {
         int v[4], m, s;
     };
-    for (const Case& c : {Case{{1, 2, 0, 4}, 3, 5}, Case{{1, 2, 3, 4}, 0, 7}, Case{{0, 7, 0, 7}, 2, 2}, Case{{6, 6, 6, 1}, 1, 0}}) {
+    for (const Case& c :
+         {Case{{1, 2, 0, 4}, 3, 5}, Case{{1, 2, 3, 4}, 0, 7}, Case{{0, 7, 0, 7}, 2, 2}, Case{{6, 6, 6, 1}, 1, 0}}) {
         int z = 0;
         for (int k = 0; k < 4; ++k) z |= (c.v[k] == 0) << k;
         const int ns = (c.s & 3) * 16 + z;
@@ -239,7 +247,8 @@ TEST_F(TileTest, MixedCornersBlendTheirTexturesThroughTheMaskOfTheirPattern) {
         Tile_Blend4(expected, 24, tile_mask[c.m * 16 + z], t[0], t[1], t[2], t[3]);
         const int code = code_of(c.v[0], c.v[1], c.v[2], c.v[3], c.m, c.s);
         EXPECT_EQ(block(Tile_Compose(code), 576), block(expected, 576)) << c.s;
-        EXPECT_EQ(Tile_ComposeColour(code), Tile_BlendColour4(tile_mask_weights[c.m * 16 + z], colour[0], colour[1], colour[2], colour[3]));
+        EXPECT_EQ(Tile_ComposeColour(code),
+                  Tile_BlendColour4(tile_mask_weights[c.m * 16 + z], colour[0], colour[1], colour[2], colour[3]));
     }
     // Equal corners still blend their colour with the weights of pattern 0.
     const int code = code_of(4, 4, 4, 4, 2, 1);
@@ -262,8 +271,9 @@ TEST_F(TileTest, MissingAndForeignFilesFailWithTheirMessages) {
     const std::string missing = (dir_ / "none.til").string();
     EXPECT_EQ(init(missing, &printed), 0);
     EXPECT_EQ(printed, "Error opening tile info file " + missing + " : No such file or directory\n");
-    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{'T', 'I', 'L'}, std::vector<uint8_t>{'T', 'I', 'L', 'F', 0x20, 2, 0, 0},
-                                              std::vector<uint8_t>{}}) {
+    for (const std::vector<uint8_t>& bytes :
+         {std::vector<uint8_t>{'T', 'I', 'L'}, std::vector<uint8_t>{'T', 'I', 'L', 'F', 0x20, 2, 0, 0},
+          std::vector<uint8_t>{}}) {
         const std::string path = write("foreign.til", bytes);
         EXPECT_EQ(init(path, &printed), 0);
         EXPECT_EQ(printed, "Error loading tile info file " + path + " : not a tile info file\n");
@@ -274,8 +284,10 @@ TEST_F(TileTest, MissingAndForeignFilesFailWithTheirMessages) {
 TEST_F(TileTest, OutOfRangeWeightsAreRejected) {
     for (int which = 0; which < 2; ++which) {
         data_ = fixture_data();
-        if (which == 0) data_->mask[37][3 * 576 + 575] = 64;
-        else data_->mask_weights[63][2] = 255;
+        if (which == 0)
+            data_->mask[37][3 * 576 + 575] = 64;
+        else
+            data_->mask_weights[63][2] = 255;
         std::string printed;
         const std::string path = write_fixture();
         EXPECT_EQ(init(path, &printed), 0);
@@ -342,7 +354,9 @@ TEST_F(TileTest, WrongVersionAndFailedAllocationEndTheProgram) {
 TEST_F(TileTest, MaskPixmapNumberIsChecked) {
     load_fixture();
     for (int bad : {-1, TILEMAXMASKVARIATIONS})
-        EXPECT_DEATH(Tile_GetMaskPixmap(bad), "Assertion failed: masknr>=0 && masknr<TILEMAXMASKVARIATIONS, file lib/tile/tile.cpp, line [0-9]+");
+        EXPECT_DEATH(
+            Tile_GetMaskPixmap(bad),
+            "Assertion failed: masknr>=0 && masknr<TILEMAXMASKVARIATIONS, file lib/tile/tile.cpp, line [0-9]+");
 }
 
 TEST(TileTrivia, PassThroughIgnoreAndZero) {

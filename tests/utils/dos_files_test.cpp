@@ -129,16 +129,15 @@ protected:
 TEST_F(DosSearch, AttributeFilterAsDosDefinesIt) {
     const unsigned file = PC_A_ARCH;
     EXPECT_EQ(search("d\\*.*", PC_A_NORMAL),
-              (std::vector<Found>{{"Alpha.TXT", file}, {"beta.txt", file}, {"locked.txt", file | PC_A_RDONLY},
-                                  {"noext", file}}));
-    EXPECT_EQ(search("d\\*.*", PC_A_SUBDIR),
-              (std::vector<Found>{{".", PC_A_SUBDIR},
-                                  {"..", PC_A_SUBDIR},
-                                  {"Alpha.TXT", file},
-                                  {"beta.txt", file},
-                                  {"locked.txt", file | PC_A_RDONLY},
-                                  {"noext", file},
-                                  {"sub", PC_A_SUBDIR}}));
+              (std::vector<Found>{
+                  {"Alpha.TXT", file}, {"beta.txt", file}, {"locked.txt", file | PC_A_RDONLY}, {"noext", file}}));
+    EXPECT_EQ(search("d\\*.*", PC_A_SUBDIR), (std::vector<Found>{{".", PC_A_SUBDIR},
+                                                                 {"..", PC_A_SUBDIR},
+                                                                 {"Alpha.TXT", file},
+                                                                 {"beta.txt", file},
+                                                                 {"locked.txt", file | PC_A_RDONLY},
+                                                                 {"noext", file},
+                                                                 {"sub", PC_A_SUBDIR}}));
     EXPECT_EQ(search("d\\*", PC_A_HIDDEN | PC_A_SYSTEM | PC_A_SUBDIR),
               (std::vector<Found>{{".", PC_A_SUBDIR},
                                   {"..", PC_A_SUBDIR},
@@ -154,9 +153,9 @@ TEST_F(DosSearch, AttributeFilterAsDosDefinesIt) {
 }
 
 TEST_F(DosSearch, WildcardsIgnoreCase) {
-    EXPECT_EQ(search("d\\*.txt", 0), (std::vector<Found>{{"Alpha.TXT", PC_A_ARCH},
-                                                         {"beta.txt", PC_A_ARCH},
-                                                         {"locked.txt", PC_A_ARCH | PC_A_RDONLY}}));
+    EXPECT_EQ(search("d\\*.txt", 0),
+              (std::vector<Found>{
+                  {"Alpha.TXT", PC_A_ARCH}, {"beta.txt", PC_A_ARCH}, {"locked.txt", PC_A_ARCH | PC_A_RDONLY}}));
     EXPECT_EQ(search("D\\?ETA.*", 0), (std::vector<Found>{{"beta.txt", PC_A_ARCH}}));
     EXPECT_EQ(search("d\\noext.*", 0), (std::vector<Found>{{"noext", PC_A_ARCH}}));
     EXPECT_EQ(search("d\\ALPHA.TXT", 0), (std::vector<Found>{{"Alpha.TXT", PC_A_ARCH}}));

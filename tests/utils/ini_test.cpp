@@ -20,7 +20,8 @@ protected:
     std::string lookup(const std::string& text, const char* section, const char* key, int size = 64) {
         write_file("test.ini", text);
         char out[64] = "untouched";
-        return Ini_GetString("test.ini", section, key, out, size) ? std::string(out) : "<none:" + std::string(out) + ">";
+        return Ini_GetString("test.ini", section, key, out, size) ? std::string(out)
+                                                                  : "<none:" + std::string(out) + ">";
     }
 };
 
@@ -75,9 +76,9 @@ TEST_F(IniTest, NumbersUseBasePrefixesAndThirtyTwoBits) {
         int expected;
     };
     const NumberCase cases[] = {
-        {"hex", 1, 16},         {"oct", 1, 8},         {"dec", 1, -42},     {"big", 1, INT_MAX},
-        {"word", 1, 0},         {"high", 1, INT_MAX},  {"low", 1, INT_MIN}, {"hex", 0, 16},
-        {"neg", 0, -1},         {"big", 0, -1},        {"high", 0, -1},     {"dec", 0, -42},
+        {"hex", 1, 16}, {"oct", 1, 8},        {"dec", 1, -42},     {"big", 1, INT_MAX},
+        {"word", 1, 0}, {"high", 1, INT_MAX}, {"low", 1, INT_MIN}, {"hex", 0, 16},
+        {"neg", 0, -1}, {"big", 0, -1},       {"high", 0, -1},     {"dec", 0, -42},
     };
     for (const NumberCase& c : cases) {
         int value = 12345;

@@ -113,11 +113,11 @@ TEST_F(VidTest, ClippingOnEverySide) {
     const int w = 40, h = 30;
     const std::vector<int> pixels = picture(w, h, 7);
     const std::vector<uint8_t> block = encode(pixels, w, h);
-    for (const Case& c : {Case{"left", 95, 150, {100, 500, 50, 400}}, Case{"right", 480, 150, {100, 500, 50, 400}},
-                          Case{"top", 200, 60, {100, 500, 50, 400}}, Case{"bottom", 200, 410, {100, 500, 50, 400}},
-                          Case{"all four", 0, 29, {3, 36, 2, 25}},
-                          Case{"screen corner", -13, 479 + 11, {0, 639, 0, 479}},
-                          Case{"one pixel", 300, 300, {310, 310, 290, 290}}}) {
+    for (const Case& c :
+         {Case{"left", 95, 150, {100, 500, 50, 400}}, Case{"right", 480, 150, {100, 500, 50, 400}},
+          Case{"top", 200, 60, {100, 500, 50, 400}}, Case{"bottom", 200, 410, {100, 500, 50, 400}},
+          Case{"all four", 0, 29, {3, 36, 2, 25}}, Case{"screen corner", -13, 479 + 11, {0, 639, 0, 479}},
+          Case{"one pixel", 300, 300, {310, 310, 290, 290}}}) {
         SCOPED_TRACE(c.label);
         clear_page(0);
         kit_set_clip_rect(c.clip.minx, c.clip.maxx, c.clip.miny, c.clip.maxy);
@@ -308,7 +308,8 @@ TEST_F(VidTest, ShadowAndPlainImageCopies) {
     run({"transparent", Vid_DrawTransparent(image, 3, 2), {1, -1, 3, -1, 5, 6}});
     run({"part", Vid_DrawTransparentPart(image, 2, 2, 4), {1, -1, -1, 5, 6, -1}});
     run({"remapped", Vid_DrawRemapped(image, 3, 2, shade.data()), {254, -1, 252, -1, 250, 249}});
-    run({"shade under", Vid_ShadeUnder(image, 3, 2, shade.data()),
+    run({"shade under",
+         Vid_ShadeUnder(image, 3, 2, shade.data()),
          {255 - kBackground, -1, 255 - kBackground, -1, 255 - kBackground, 255 - kBackground}});
 }
 

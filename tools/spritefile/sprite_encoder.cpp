@@ -40,8 +40,7 @@ void encode_row(const int* row, int width, std::vector<uint8_t>& out) {
         }
         const bool remap = remapped(row[x]);
         int n = 0;
-        while (x + n < width && n < kMaxRun && row[x + n] != SPRITE_PIXEL_TRANSPARENT &&
-               remapped(row[x + n]) == remap)
+        while (x + n < width && n < kMaxRun && row[x + n] != SPRITE_PIXEL_TRANSPARENT && remapped(row[x + n]) == remap)
             ++n;
         out.push_back(static_cast<uint8_t>(gap));
         out.push_back(static_cast<uint8_t>(remap ? (0x80 | n) : n));

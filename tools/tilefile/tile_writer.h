@@ -11,11 +11,11 @@
 struct TileSetData {
     using Image = std::array<uint8_t, 576>;
     using Weights = std::array<uint8_t, 4 * 576>;
-    std::array<Image, 64> texture{};              // set * 8 + value
+    std::array<Image, 64> texture{};  // set * 8 + value
     std::array<uint8_t, 64> texture_colour{};
-    std::array<Image, 64> replacement{};          // group * 16 + zero pattern
+    std::array<Image, 64> replacement{};  // group * 16 + zero pattern
     std::array<uint8_t, 64> replacement_colour{};
-    std::array<Weights, 64> mask{};               // variation * 16 + zero pattern
+    std::array<Weights, 64> mask{};  // variation * 16 + zero pattern
     std::array<std::array<uint8_t, 4>, 64> mask_weights{};
     std::array<Image, 4> mask_pixmap{};
 };
