@@ -169,3 +169,10 @@ void pc_set_bank_observer(PC_BankObserver observer, void* user);
 // Back to power-on state: memory cleared, vectors to the default BIOS handlers,
 // text mode, DAC default, keyboard and mouse idle, tick count 0. Tests call it.
 void pc_reset();
+
+// ---------------------------------------------------------------------------
+// The C runtime's standard assertion, kept in every build: a false expr prints
+// "Assertion failed: EXPR, file MODULE, line N" on standard error (standard
+// output flushed first) and aborts. MODULE is the source path from the top.
+[[noreturn]] void pc_assert_failed(const char* expression, const char* module, int line);
+#define PC_ASSERT(expr) ((expr) ? (void)0 : pc_assert_failed(#expr, __FILE__, __LINE__))

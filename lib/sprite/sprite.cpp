@@ -24,9 +24,9 @@
 #include "lib/debug/debug.h"
 #include "lib/log/log.h"
 #include "lib/sprite/sprite.h"
-#include "lib/sprite/sprite_assert.h"
 #include "lib/strings/strings.h"
 #include "pc/dos_files.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -319,7 +319,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
 }
 
 void Sprite_Free(SPRITE* sprite) {
-    SPRITE_ASSERT(sprite);
+    PC_ASSERT(sprite);
     sprite->refcount -= 1;
     if (sprite->refcount > 0) return;
     release(sprite);

@@ -14,8 +14,8 @@
 #include "lib/debug/debug.h"
 #include "lib/light/light.h"
 #include "lib/log/log.h"
-#include "lib/sprite/sprite_assert.h"
 #include "pc/dos_files.h"
+#include "pc/pc.h"
 
 unsigned char* tile_rgbntexture[64];
 unsigned char tile_rgbntexture_colour[64];
@@ -202,7 +202,7 @@ int Tile_ComposeColour(int code) {
 unsigned char* Tile_GetMaskPixmap(int masknr) {
     // The expressions are printed as written.
     // clang-format off
-    SPRITE_ASSERT(masknr>=0 && masknr<TILEMAXMASKVARIATIONS);
+    PC_ASSERT(masknr>=0 && masknr<TILEMAXMASKVARIATIONS);
     // clang-format on
     return tile_mask_pixmap[masknr];
 }
