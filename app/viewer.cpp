@@ -19,30 +19,30 @@
 
 namespace {
 
-constexpr int SCREEN_W = 640;
-constexpr int SCREEN_H = 480;
-constexpr int BANKS = 8;
-constexpr int BANK_SIZE = 256;
-constexpr int BANK_FIRST_COLOUR = 32;
-constexpr int BANK_COLOURS = 10;
-constexpr int TEXT_COLOUR = 7;
-constexpr int BOX_COLOUR = 7;
-constexpr int MARK_INFRONT_COLOUR = 28;
-constexpr int MARK_BEHIND_COLOUR = 25;
-constexpr int MARK_ARM = 4;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kBanks = 8;
+constexpr int kBankSize = 256;
+constexpr int kBankFirstColour = 32;
+constexpr int kBankColours = 10;
+constexpr int kTextColour = 7;
+constexpr int kBoxColour = 7;
+constexpr int kMarkInfrontColour = 28;
+constexpr int kMarkBehindColour = 25;
+constexpr int kMarkArm = 4;
 
-constexpr int bank_order[BANKS] = {4, 1, 2, 3, 5, 6, 7, 0};
+constexpr int bank_order[kBanks] = {4, 1, 2, 3, 5, 6, 7, 0};
 
 // Bank b is a remap table moving colours 32..41 up by 8 * bank_order[b].
-alignas(256) unsigned char remap_banks[BANKS * BANK_SIZE];
+alignas(256) unsigned char remap_banks[kBanks * kBankSize];
 
 std::atomic<int> quit_requested{0};
 
 void BuildRemapBanks() {
-    for (int b = 0; b < BANKS; ++b) {
-        unsigned char* bank = remap_banks + b * BANK_SIZE;
-        for (int c = 0; c < BANK_SIZE; ++c) bank[c] = static_cast<unsigned char>(c);
-        for (int c = BANK_FIRST_COLOUR; c < BANK_FIRST_COLOUR + BANK_COLOURS; ++c)
+    for (int b = 0; b < kBanks; ++b) {
+        unsigned char* bank = remap_banks + b * kBankSize;
+        for (int c = 0; c < kBankSize; ++c) bank[c] = static_cast<unsigned char>(c);
+        for (int c = kBankFirstColour; c < kBankFirstColour + kBankColours; ++c)
             bank[c] = static_cast<unsigned char>(c + 8 * bank_order[b]);
     }
 }
@@ -88,14 +88,14 @@ void draw_line(long long x1, long long y1, long long x2, long long y2, int colou
 void draw_marks(const Viewer& v) {
     const long long hx = v.x + v.xhot;
     const long long hy = v.y + v.yhot;
-    const int m = v.infront != 0 ? MARK_INFRONT_COLOUR : MARK_BEHIND_COLOUR;
-    draw_line(hx - MARK_ARM, hy, hx + MARK_ARM, hy, m);
-    draw_line(hx, hy - MARK_ARM, hx, hy + MARK_ARM, m);
+    const int m = v.infront != 0 ? kMarkInfrontColour : kMarkBehindColour;
+    draw_line(hx - kMarkArm, hy, hx + kMarkArm, hy, m);
+    draw_line(hx, hy - kMarkArm, hx, hy + kMarkArm, m);
     const long long left = v.x - 1, top = v.y - 1, right = v.x + v.width, bottom = v.y + v.height;
-    draw_line(left, top, right, top, BOX_COLOUR);
-    draw_line(left, top, left, bottom, BOX_COLOUR);
-    draw_line(left, bottom, right, bottom, BOX_COLOUR);
-    draw_line(right, v.y, right, bottom, BOX_COLOUR);
+    draw_line(left, top, right, top, kBoxColour);
+    draw_line(left, top, left, bottom, kBoxColour);
+    draw_line(left, bottom, right, bottom, kBoxColour);
+    draw_line(right, v.y, right, bottom, kBoxColour);
 }
 
 void flip_pages(Viewer& v) {
@@ -107,14 +107,14 @@ void flip_pages(Viewer& v) {
 
 // The whole view on the hidden page, then shown.
 void draw_view(Viewer& v) {
-    fgfillrect(0, 0, SCREEN_W - 1, SCREEN_H - 1, 0);
-    fgprintat(0, 0, TEXT_COLOUR, "(frame,rotation)=(%d,%d), hotspot=%d", v.frame, v.rotation, v.hotspot);
+    fgfillrect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 0);
+    fgprintat(0, 0, kTextColour, "(frame,rotation)=(%d,%d), hotspot=%d", v.frame, v.rotation, v.hotspot);
     v.infront = Sprite_Hotspot(v.sprite, v.hotspot, v.frame, v.rotation, &v.xhot, &v.yhot);
-    fgprintat(0, 12, TEXT_COLOUR, "(xhot,yhot)=(%d,%d), infront=%d", v.xhot, v.yhot, v.infront);
-    fgprintat(0, 30, TEXT_COLOUR, "(xsize,ysize)=(%d,%d)", v.width, v.height);
+    fgprintat(0, 12, kTextColour, "(xhot,yhot)=(%d,%d), infront=%d", v.xhot, v.yhot, v.infront);
+    fgprintat(0, 30, kTextColour, "(xsize,ysize)=(%d,%d)", v.width, v.height);
     kit_move_to(to_int(v.x), to_int(v.y + v.height - 1));
     Vid_DrawRleFrame(Sprite_FrameData(v.sprite, v.frame, v.rotation), v.width, v.height,
-                     remap_banks + v.bank * BANK_SIZE);
+                     remap_banks + v.bank * kBankSize);
     if (v.marks == 1) draw_marks(v);
     flip_pages(v);
     v.redraw = 0;
@@ -170,11 +170,11 @@ void handle_key(Viewer& v, uint32_t code) {
             break;
         case KEY_KP_PGUP:
         case KEY_GREY_PGUP:
-            v.bank = step_forward(v.bank, BANKS);
+            v.bank = step_forward(v.bank, kBanks);
             break;
         case KEY_KP_PGDN:
         case KEY_GREY_PGDN:
-            v.bank = step_back(v.bank, BANKS);
+            v.bank = step_back(v.bank, kBanks);
             break;
         default:
             return;
@@ -185,18 +185,18 @@ void handle_key(Viewer& v, uint32_t code) {
 void start_display(Viewer& v) {
     fginitgraphics();
     PaletteStuff_Apply();
-    kit_set_clip_rect(0, SCREEN_W - 1, 0, SCREEN_H - 1);
+    kit_set_clip_rect(0, kScreenWidth - 1, 0, kScreenHeight - 1);
     kit_set_visual_page(v.visual_page);
     kit_set_active_page(v.active_page);
     BuildRemapBanks();
-    v.x = (SCREEN_W - static_cast<long long>(v.width)) / 2;
-    v.y = (SCREEN_H - static_cast<long long>(v.height)) / 2;
+    v.x = (kScreenWidth - static_cast<long long>(v.width)) / 2;
+    v.y = (kScreenHeight - static_cast<long long>(v.height)) / 2;
     Key_Install();
     Key_SetTypematic(0, 0);
     Key_EnableQueue(1);
     Mouse_Init();
-    Mouse_SetLimits(0, 0, to_int(v.width + static_cast<long long>(SCREEN_W)),
-                    to_int(v.height + static_cast<long long>(SCREEN_H)));
+    Mouse_SetLimits(0, 0, to_int(v.width + static_cast<long long>(kScreenWidth)),
+                    to_int(v.height + static_cast<long long>(kScreenHeight)));
     Mouse_SetPosition(to_int(v.x + v.width), to_int(v.y + v.height));
 }
 

@@ -21,7 +21,8 @@ namespace {
     std::exit(1);
 }
 
-// Steps 1 and 2 of both loaders: the header and the image's size.
+// Reads the file's PCX header and gives the image's size; a header that
+// cannot be read ends the program with the loader's message.
 void read_size(const char* loader, const char* filename, int* width, int* height) {
     uint8_t header[128];
     const int r = kit_read_pcx_header(filename, header);
@@ -34,7 +35,9 @@ void read_size(const char* loader, const char* filename, int* width, int* height
     *height = ymax - ymin + 1;
 }
 
-// Steps 3 to 9: allocate, decode through a virtual buffer, check the result.
+// Allocates the image and has the kit decode the file into it through a
+// virtual buffer (loading the palette too when asked); a failure ends the
+// program with the loader's message.
 unsigned char* decode(const char* loader, const char* filename, int width, int height, int palette) {
     auto* image = static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height)));
     if (!image) fail("%s: Error allocating memory for image %s\n", loader, filename);
@@ -53,19 +56,19 @@ unsigned char* decode(const char* loader, const char* filename, int width, int h
 }  // namespace
 
 unsigned char* fgloadpcxanysize(const char* filename, int* width, int* height, int palette) {
-    constexpr const char* loader = "fgloadpcxanysize";
+    constexpr const char* kLoader = "fgloadpcxanysize";
     int w = 0, h = 0;
-    read_size(loader, filename, &w, &h);
+    read_size(kLoader, filename, &w, &h);
     *width = w;
     *height = h;
-    return decode(loader, filename, w, h, palette);
+    return decode(kLoader, filename, w, h, palette);
 }
 
 unsigned char* fgloadpcxassertsize(const char* filename, int width, int height, int palette) {
-    constexpr const char* loader = "fgloadpcxassertsize";
+    constexpr const char* kLoader = "fgloadpcxassertsize";
     int w = 0, h = 0;
-    read_size(loader, filename, &w, &h);
+    read_size(kLoader, filename, &w, &h);
     if (w != width || h != height)
-        fail("%s: PCX file %s had dimension %dx%d but expected %dx%d\n", loader, filename, w, h, width, height);
-    return decode(loader, filename, width, height, palette);
+        fail("%s: PCX file %s had dimension %dx%d but expected %dx%d\n", kLoader, filename, w, h, width, height);
+    return decode(kLoader, filename, width, height, palette);
 }

@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr int KEYBOARD_IRQ_VECTOR = 9;
-constexpr uint16_t PORT_PIC = 0x20;
-constexpr uint16_t PORT_KEYBOARD_DATA = 0x60;
-constexpr uint16_t PORT_KEYBOARD_CONTROL = 0x61;
-constexpr uint8_t PIC_END_OF_INTERRUPT = 0x20;
-constexpr uint8_t SCAN_PREFIX_EXTENDED = 0xE0;
-constexpr uint8_t SCAN_PREFIX_PAUSE = 0xE1;
-constexpr uint8_t SCAN_RELEASE = 0x80;
-constexpr int PAUSE_TRAILING_BYTES = 5;
-constexpr uint8_t RELEASE_KEEP_MASK = 0x7C;  // a release clears DOWN, SEEN and NEW
+constexpr int kKeyboardIrqVector = 9;
+constexpr uint16_t kPortPic = 0x20;
+constexpr uint16_t kPortKeyboardData = 0x60;
+constexpr uint16_t kPortKeyboardControl = 0x61;
+constexpr uint8_t kPicEndOfInterrupt = 0x20;
+constexpr uint8_t kScanPrefixExtended = 0xE0;
+constexpr uint8_t kScanPrefixPause = 0xE1;
+constexpr uint8_t kScanRelease = 0x80;
+constexpr int kPauseTrailingBytes = 5;
+constexpr uint8_t kReleaseKeepMask = 0x7C;  // a release clears DOWN, SEEN and NEW
 
 struct KeyboardState {
     RingQueue<KEYEVENT, KEY_QUEUE_SIZE> queue;
@@ -44,7 +44,7 @@ struct TranslationRun {
     const char* shifted;
 };
 
-constexpr TranslationRun TRANSLATIONS[] = {
+constexpr TranslationRun kTranslations[] = {
     {1, "\x1b", "\x1b"},
     {2, "1234567890-=", "!@#$%^&*()_+"},
     {14, "\b\t", "\b\t"},
@@ -61,7 +61,7 @@ constexpr TranslationRun TRANSLATIONS[] = {
 void build_translation_tables() {
     kb.unshifted.fill(0);
     kb.shifted.fill(0);
-    for (const TranslationRun& run : TRANSLATIONS) {
+    for (const TranslationRun& run : kTranslations) {
         for (uint32_t i = 0; run.unshifted[i] != '\0'; ++i) {
             kb.unshifted[run.first + i] = static_cast<uint8_t>(run.unshifted[i]);
             kb.shifted[run.first + i] = static_cast<uint8_t>(run.shifted[i]);
@@ -86,7 +86,7 @@ void queue_scratch(uint32_t code, uint8_t ascii) {
 }
 
 void handle_pause() {
-    kb.skip = PAUSE_TRAILING_BYTES;
+    kb.skip = kPauseTrailingBytes;
     kb.last_pressed.store(KEY_PAUSE);
     queue_scratch(KEY_PAUSE, 0);
     kb.paused.store(1);
@@ -98,8 +98,8 @@ void handle_key(uint8_t byte) {
     const bool shift = has_new(KEY_LSHIFT) || has_new(KEY_RSHIFT);
     const uint8_t ascii = shift ? kb.shifted[code] : kb.unshifted[code];
     uint8_t& state = kb.states[code];
-    if (byte & SCAN_RELEASE) {
-        state &= RELEASE_KEEP_MASK;
+    if (byte & kScanRelease) {
+        state &= kReleaseKeepMask;
         return;
     }
     if ((state & (KEY_DOWN | KEY_SEEN)) == 0) {
@@ -111,10 +111,10 @@ void handle_key(uint8_t byte) {
 }
 
 void acknowledge_interrupt() {
-    const uint8_t control = pc_inp(PORT_KEYBOARD_CONTROL);
-    pc_outp(PORT_KEYBOARD_CONTROL, control | 0x80);
-    pc_outp(PORT_KEYBOARD_CONTROL, control);
-    pc_outp(PORT_PIC, PIC_END_OF_INTERRUPT);
+    const uint8_t control = pc_inp(kPortKeyboardControl);
+    pc_outp(kPortKeyboardControl, control | 0x80);
+    pc_outp(kPortKeyboardControl, control);
+    pc_outp(kPortPic, kPicEndOfInterrupt);
 }
 
 // DOS services 0x35 and 0x25 (AH) for interrupt vector (AL).
@@ -131,12 +131,12 @@ int bios_keyboard(uint8_t service) { return pc_call(0x16, uint32_t(service) << 8
 }  // namespace
 
 void Key_Handler(void) {
-    const uint8_t byte = pc_inp(PORT_KEYBOARD_DATA);
+    const uint8_t byte = pc_inp(kPortKeyboardData);
     if (kb.skip != 0) {
         --kb.skip;
-    } else if (byte == SCAN_PREFIX_EXTENDED && kb.prefix == 0) {
+    } else if (byte == kScanPrefixExtended && kb.prefix == 0) {
         kb.prefix = KEY_EXTENDED;
-    } else if (byte == SCAN_PREFIX_PAUSE && kb.prefix == 0) {
+    } else if (byte == kScanPrefixPause && kb.prefix == 0) {
         handle_pause();
     } else {
         handle_key(byte);
@@ -157,16 +157,16 @@ void Key_Install(void) {
     kb.chain.store(0);
     // A second install keeps the handler saved by the first, so that chaining
     // never calls this handler from itself.
-    const PC_IntHandler current = get_vector(KEYBOARD_IRQ_VECTOR);
+    const PC_IntHandler current = get_vector(kKeyboardIrqVector);
     if (current != Key_Handler) kb.previous = current;
-    set_vector(KEYBOARD_IRQ_VECTOR, Key_Handler);
+    set_vector(kKeyboardIrqVector, Key_Handler);
     kb.states.fill(0);
 }
 
 void Key_Remove(void) {
     kb.queue_enabled.store(0);
     kb.chain.store(1);
-    if (kb.previous != nullptr) set_vector(KEYBOARD_IRQ_VECTOR, kb.previous);
+    if (kb.previous != nullptr) set_vector(kKeyboardIrqVector, kb.previous);
 }
 
 void Key_SetTypematic(int delay, int rate) {

@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr int MOUSE_INT = 0x33;
-constexpr uint16_t DRIVER_RESET = 0x00;
-constexpr uint16_t DRIVER_GET_STATE = 0x03;
-constexpr uint16_t DRIVER_SET_POSITION = 0x04;
-constexpr uint16_t DRIVER_SET_X_RANGE = 0x07;
-constexpr uint16_t DRIVER_SET_Y_RANGE = 0x08;
-constexpr uint16_t DRIVER_READ_MOTION = 0x0B;
-constexpr uint16_t DRIVER_SET_HANDLER = 0x0C;
-constexpr uint16_t DRIVER_PRESENT = 0xFFFF;
-constexpr uint16_t HANDLER_EVENTS = 0x1F;  // movement, left and right press and release
+constexpr int kMouseInterrupt = 0x33;
+constexpr uint16_t kDriverReset = 0x00;
+constexpr uint16_t kDriverGetState = 0x03;
+constexpr uint16_t kDriverSetPosition = 0x04;
+constexpr uint16_t kDriverSetXRange = 0x07;
+constexpr uint16_t kDriverSetYRange = 0x08;
+constexpr uint16_t kDriverReadMotion = 0x0B;
+constexpr uint16_t kDriverSetHandler = 0x0C;
+constexpr uint16_t kDriverPresent = 0xFFFF;
+constexpr uint16_t kHandlerEvents = 0x1F;  // movement, left and right press and release
 
 struct Point {
     int x = 0, y = 0;
@@ -62,13 +62,13 @@ std::atomic<bool> cursor_busy{false};
 std::atomic<bool> callback_busy{false};
 
 PC_REGS driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
-    return pc_call(MOUSE_INT, function, 0, cx, dx);
+    return pc_call(kMouseInterrupt, function, 0, cx, dx);
 }
 
 void install_callback() {
-    PC_REGS in = pc_regs(DRIVER_SET_HANDLER, 0, HANDLER_EVENTS);
+    PC_REGS in = pc_regs(kDriverSetHandler, 0, kHandlerEvents);
     in.callback = Mouse_DriverCallback;
-    pc_call(MOUSE_INT, in);
+    pc_call(kMouseInterrupt, in);
 }
 
 // The BIOS tick count, read from memory each time (the timer changes it).
@@ -136,14 +136,14 @@ void Mouse_Init(void) {
     ms.cursor_id = 0;
     ms.cursor_pixels = nullptr;
     Graph_SetCursorSource(cursor_source);
-    if (driver_call(DRIVER_RESET).w.ax != DRIVER_PRESENT) return;
+    if (driver_call(kDriverReset).w.ax != kDriverPresent) return;
     ms.present = 1;
     Mouse_Poll();
     install_callback();
 }
 
 void Mouse_Done(void) {
-    if (ms.present) driver_call(DRIVER_RESET);
+    if (ms.present) driver_call(kDriverReset);
     Graph_SetCursorSource(nullptr);
 }
 
@@ -154,8 +154,8 @@ void Mouse_SetLimits(int x1, int y1, int x2, int y2) {
     ms.max_x = std::max(x1, x2);
     ms.min_y = std::min(y1, y2);
     ms.max_y = std::max(y1, y2);
-    driver_call(DRIVER_SET_X_RANGE, static_cast<uint16_t>(ms.min_x), static_cast<uint16_t>(ms.max_x));
-    driver_call(DRIVER_SET_Y_RANGE, static_cast<uint16_t>(ms.min_y), static_cast<uint16_t>(ms.max_y));
+    driver_call(kDriverSetXRange, static_cast<uint16_t>(ms.min_x), static_cast<uint16_t>(ms.max_x));
+    driver_call(kDriverSetYRange, static_cast<uint16_t>(ms.min_y), static_cast<uint16_t>(ms.max_y));
 }
 
 void Mouse_GetLimits(int* min_x, int* min_y, int* max_x, int* max_y) {
@@ -170,7 +170,7 @@ void Mouse_SetPosition(int x, int y) {
     y = std::min(std::max(y, ms.min_y), ms.max_y);
     ms.previous = ms.position;
     ms.position = Point{x, y};
-    driver_call(DRIVER_SET_POSITION, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    driver_call(kDriverSetPosition, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     ms.pointer = Point{x, y};
     update_draw_position();
     Graph_SetCursorPos(ms.draw.x, ms.draw.y);
@@ -181,10 +181,10 @@ void Mouse_SetY(int y) { Mouse_SetPosition(ms.position.x, y); }
 
 void Mouse_Poll(void) {
     pc_interrupt_point();
-    const uint16_t buttons = driver_call(DRIVER_GET_STATE).w.bx;
+    const uint16_t buttons = driver_call(kDriverGetState).w.bx;
     poll_button(ms.left, buttons & 1);
     poll_button(ms.right, buttons & 2);
-    driver_call(DRIVER_READ_MOTION);
+    driver_call(kDriverReadMotion);
 }
 
 int Mouse_GetX(void) { return ms.position.x; }
