@@ -176,3 +176,18 @@ void pc_reset();
 // output flushed first) and aborts. MODULE is the source path from the top.
 [[noreturn]] void pc_assert_failed(const char* expression, const char* module, int line);
 #define PC_ASSERT(expr) ((expr) ? (void)0 : pc_assert_failed(#expr, __FILE__, __LINE__))
+
+// ---------------------------------------------------------------------------
+// Little-endian values, the byte order of the PC's memory and of its files.
+inline uint16_t pc_get_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+inline uint32_t pc_get_le32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+inline void pc_put_le16(uint8_t* bytes, uint16_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void pc_put_le32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}

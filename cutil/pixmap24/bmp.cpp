@@ -11,6 +11,7 @@
 // at 30 (must be 0).
 #include "cutil/pixmap24/pixmap24.h"
 #include "pc/dos_files.h"
+#include "pc/pc.h"
 
 #include <sys/stat.h>
 
@@ -31,22 +32,6 @@ constexpr int kFilePaletteBytes = 4 * kPaletteEntries;
 constexpr int kPaletteBytes = 3 * kPaletteEntries;
 // Largest pixel buffer a file may describe (the records keep sizes in ints).
 constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
-
-uint32_t get32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-unsigned get16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
-
-void put32(unsigned char* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void put16(unsigned char* p, unsigned value) {
-    p[0] = static_cast<unsigned char>(value);
-    p[1] = static_cast<unsigned char>(value >> 8);
-}
 
 uint64_t padded(uint64_t row_bytes) { return (row_bytes + 3) & ~uint64_t{3}; }
 
@@ -123,20 +108,20 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
     if (!read_exact(load.file, header, sizeof header)) return load.truncated();
     if (header[0] != 'B' || header[1] != 'M') return load.fail(BMP_ERR_FORMAT);
 
-    const uint32_t data_offset = get32(header + 10);
+    const uint32_t data_offset = pc_get_le32(header + 10);
     long long image_width, image_height;
     int depth;
     uint32_t compression = 0;
-    if (get32(header + 14) == kCoreHeaderSize) {
-        image_width = get16(header + 18);
-        image_height = get16(header + 20);
-        depth = static_cast<int>(get16(header + 24));
+    if (pc_get_le32(header + 14) == kCoreHeaderSize) {
+        image_width = pc_get_le16(header + 18);
+        image_height = pc_get_le16(header + 20);
+        depth = static_cast<int>(pc_get_le16(header + 24));
         if (std::fseek(load.file, kCoreHeaderEnd, SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
     } else {
-        image_width = static_cast<int32_t>(get32(header + 18));
-        image_height = static_cast<int32_t>(get32(header + 22));
-        depth = static_cast<int>(get16(header + 28));
-        compression = get32(header + 30);
+        image_width = static_cast<int32_t>(pc_get_le32(header + 18));
+        image_height = static_cast<int32_t>(pc_get_le32(header + 22));
+        depth = static_cast<int>(pc_get_le16(header + 28));
+        compression = pc_get_le32(header + 30);
     }
     *width = static_cast<int>(image_width);
     *height = static_cast<int>(image_height);
@@ -201,23 +186,24 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     FILE* file = pc_dos_fopen(filename, "wb");
     if (!file) return BMP_ERR_IO;
     const bool removable = regular_file(file);
+    // Closes the file if still open and removes it; errno keeps the first failure's reason.
     const auto fail = [&]() {
         const int saved_errno = errno;
-        std::fclose(file);
+        if (file) std::fclose(file);
         if (removable) pc_dos_remove(filename);
         errno = saved_errno;
         return BMP_ERR_IO;
     };
 
     unsigned char header[kFileHeaderSize] = {'B', 'M'};
-    put32(header + 2, data_offset + image_size);
-    put32(header + 10, data_offset);
-    put32(header + 14, kInfoHeaderSize);
-    put32(header + 18, static_cast<uint32_t>(width));
-    put32(header + 22, static_cast<uint32_t>(height));
-    put16(header + 26, 1);
-    put16(header + 28, static_cast<unsigned>(bits_per_pixel));
-    put32(header + 34, image_size);
+    pc_put_le32(header + 2, data_offset + image_size);
+    pc_put_le32(header + 10, data_offset);
+    pc_put_le32(header + 14, kInfoHeaderSize);
+    pc_put_le32(header + 18, static_cast<uint32_t>(width));
+    pc_put_le32(header + 22, static_cast<uint32_t>(height));
+    pc_put_le16(header + 26, 1);
+    pc_put_le16(header + 28, static_cast<uint16_t>(bits_per_pixel));
+    pc_put_le32(header + 34, image_size);
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return fail();
     if (bits_per_pixel == 8) {
         unsigned char entries[kFilePaletteBytes] = {};
@@ -244,11 +230,7 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
         }
     }
     std::free(row);
-    if (std::fclose(file) != 0) {
-        const int saved_errno = errno;
-        if (removable) pc_dos_remove(filename);
-        errno = saved_errno;
-        return BMP_ERR_IO;
-    }
-    return BMP_OK;
+    const int closed = std::fclose(file);
+    file = nullptr;
+    return closed == 0 ? BMP_OK : fail();
 }

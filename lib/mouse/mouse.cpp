@@ -71,23 +71,16 @@ void install_callback() {
     pc_call(kMouseInterrupt, in);
 }
 
-// The BIOS tick count, read from memory each time (the timer changes it).
-uint32_t bios_ticks() {
-    const volatile uint8_t* ticks = pc_linear(PC_TICKS_ADDRESS);
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | ticks[i];
-    return value;
-}
+// Where the cursor image goes: the pointer less the hot spot.
+Point cursor_position() { return Point{ms.pointer.x - ms.hot.x, ms.pointer.y - ms.hot.y}; }
 
-void update_draw_position() {
-    ms.draw.x = ms.pointer.x - ms.hot.x;
-    ms.draw.y = ms.pointer.y - ms.hot.y;
-}
+void update_draw_position() { ms.draw = cursor_position(); }
 
 // Graph_Flip asks here where to draw the cursor.
 void cursor_source(int* x, int* y) {
-    *x = ms.pointer.x - ms.hot.x;
-    *y = ms.pointer.y - ms.hot.y;
+    const Point at = cursor_position();
+    *x = at.x;
+    *y = at.y;
 }
 
 void poll_button(PolledButton& button, int now) {
@@ -250,7 +243,7 @@ void Mouse_DriverCallback(const PC_REGS* regs) {
 
 void Mouse_Handler(uint32_t mask, int buttons, int x, int y) {
     ms.scratch = MOUSEEVENT{mask, x, y, buttons, Key_ShiftFlags()};
-    ms.scratch_time = bios_ticks();
+    ms.scratch_time = pc_ticks();
     if (mask & MOUSE_MOVED) {
         ms.moved = true;
         ms.position = ms.pointer = Point{x, y};

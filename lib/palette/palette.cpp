@@ -18,6 +18,7 @@
 
 #include "lib/log/log.h"
 #include "pc/dos_files.h"
+#include "pc/pc.h"
 
 uint8_t pal_red[256], pal_green[256], pal_blue[256];
 uint8_t alt_red[256], alt_green[256], alt_blue[256];
@@ -62,16 +63,6 @@ bool write_bytes(int handle, const void* buffer, size_t count) {
     return true;
 }
 
-void encode_int32(int32_t value, unsigned char* bytes) {
-    const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-int32_t decode_int32(const unsigned char* bytes) {
-    return static_cast<int32_t>(bytes[0] | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
-
 // Floor division for a positive divisor.
 int floor_div(int numerator, int divisor) {
     const int q = numerator / divisor;
@@ -94,7 +85,7 @@ int PaletteStuff_Load(const char* path) {
     }
     std::memset(header, 0, sizeof header);
     pc_dos_read(handle, header, 4);
-    const int32_t version = decode_int32(header);
+    const auto version = static_cast<int32_t>(pc_get_le32(header));
     if (version != PALETTESTUFF_VERSION) {
         std::printf("Error reading palettestuff file %s : version %04x not supported\n", path,
                     static_cast<unsigned>(version));
@@ -124,7 +115,7 @@ int PaletteStuff_Save(const char* path) {
     }
     unsigned char header[8];
     std::memcpy(header, kMagic, 4);
-    encode_int32(PALETTESTUFF_VERSION, header + 4);
+    pc_put_le32(header + 4, static_cast<uint32_t>(PALETTESTUFF_VERSION));
     bool written = write_bytes(handle, header, sizeof header);
     swap_light_rgb_byte_order();
     for (const Table& table : kTables) written = written && write_bytes(handle, table.data, table.size);

@@ -48,11 +48,8 @@ int32_t read_int32(int handle, bool* complete = nullptr) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     const long long got = pc_dos_read(handle, bytes, 4);
     if (complete != nullptr) *complete = got == 4;
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    return static_cast<int32_t>(pc_get_le32(bytes));
 }
-
-unsigned read_uint16(const unsigned char* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }
 
 // Byte count from file fields: the product of the factors, saturated at
 // LLONG_MAX when it does not fit, so that it fails as an allocation.
@@ -88,7 +85,7 @@ bool image_block_valid(const unsigned char* block, long long size, int width, in
     if (width <= 0 || height <= 0) return true;  // the drawers draw nothing
     if (2LL * height > size) return false;
     for (int row = 0; row < height; ++row) {
-        long long at = read_uint16(block + 2 * row);
+        long long at = pc_get_le16(block + 2 * row);
         long long column = 0;
         while (column < width) {
             if (at >= size) return false;
@@ -204,7 +201,7 @@ long long read_images(Loader& loader, const unsigned char* sizes, long long data
     unsigned char*** frames = sprite->frames;
     long long offset = 0;
     long long k = 0;
-    auto next_size = [&]() { return read_uint16(sizes + 2 * k++); };
+    auto next_size = [&]() { return pc_get_le16(sizes + 2 * k++); };
     int f = 0;
     while (f < sprite->fsize) {
         int r = 0;

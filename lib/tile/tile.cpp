@@ -100,7 +100,7 @@ bool read_tables(int handle) {
 uint32_t read_version(int handle) {
     unsigned char bytes[4];
     read_or_zero(handle, bytes, 4);
-    return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+    return pc_get_le32(bytes);
 }
 
 // The parts of a tile code.
