@@ -1,13 +1,19 @@
 // The picture on display as the DAC sees it, which the window draws and the
 // shots write.
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
 #include <algorithm>
 
-void host_display_frame(const PC_DISPLAY& display, HostFrame* frame) {
-    bool graphics = display.mode != 3 && display.width > 0 && display.height > 0;
-    frame->width = graphics ? display.width : 640;
-    frame->height = graphics ? display.height : 480;
+namespace {
+
+constexpr int kTextModeWidth = 640, kTextModeHeight = 480;  // the black picture of text mode
+
+}  // namespace
+
+void host_private::display_frame(const PC_DISPLAY& display, Frame* frame) {
+    bool graphics = display.mode != kTextMode && display.width > 0 && display.height > 0;
+    frame->width = graphics ? display.width : kTextModeWidth;
+    frame->height = graphics ? display.height : kTextModeHeight;
     frame->indices.assign(static_cast<size_t>(frame->width) * frame->height, 0);
     if (!graphics || !display.memory) return;
     for (int y = 0; y < frame->height; ++y) {

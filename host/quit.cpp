@@ -1,7 +1,7 @@
 // Closing the window: the program's quit hook when it set one, otherwise
 // text mode and the end of the program.
 #include "host/host.h"
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
 #include <cstdlib>
 
@@ -13,7 +13,7 @@ void (*quit_hook)() = nullptr;
 
 void host_set_quit_hook(void (*hook)()) { quit_hook = hook; }
 
-void host_quit() {
+void host_private::quit() {
     if (quit_hook) {
         quit_hook();
         return;

@@ -1,6 +1,6 @@
 // Start-up both hosts share: the program's name and command line, the choice
 // of MORVIT_VIDEO=headless and the input script of MORVIT_SCRIPT.
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,26 +8,32 @@
 
 namespace {
 
+constexpr const char* kDefaultProgram = "morvit";
+
 struct Startup {
-    std::string program = "morvit";
+    std::string program = kDefaultProgram;
     std::string command_line;
 };
 Startup startup;
 
 }  // namespace
 
-void host_common_start(const char* program, int argc, char** argv) {
-    startup.program = program && *program ? program : "morvit";
+namespace host_private {
+
+void common_start(const char* program, int argc, char** argv) {
+    startup.program = program && *program ? program : kDefaultProgram;
     startup.command_line = startup.program;
     for (int i = 1; i < argc; ++i) startup.command_line += std::string(" ") + argv[i];
     const char* script = std::getenv("MORVIT_SCRIPT");
-    host_script_load(script && *script ? script : nullptr);
+    script_load(script && *script ? script : nullptr);
 }
 
-const char* host_program() { return startup.program.c_str(); }
-const std::string& host_command_line() { return startup.command_line; }
+const char* program_name() { return startup.program.c_str(); }
+const std::string& command_line() { return startup.command_line; }
 
-bool host_headless_requested() {
+bool headless_requested() {
     const char* video = std::getenv("MORVIT_VIDEO");
     return video && std::strcmp(video, "headless") == 0;
 }
+
+}  // namespace host_private
