@@ -46,6 +46,9 @@ constexpr Syntax kSyntax[] = {
 // commands (keys it has queued, an Escape) before the end of the script ends it.
 constexpr int kEndGraceFrames = 100;
 
+constexpr int kBadScriptStatus = 2;    // a script line or file that cannot be used
+constexpr int kScriptEndedStatus = 3;  // headless: the script ran out
+
 struct Script {
     std::vector<Command> commands;
     size_t next = 0;              // first command not yet run
@@ -180,7 +183,7 @@ bool parse_command(const std::vector<std::string>& words, Command* command, std:
 
 [[noreturn]] void script_fails(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
-    std::exit(2);
+    std::exit(kBadScriptStatus);
 }
 
 void send(const std::vector<uint8_t>& bytes) {
@@ -281,7 +284,7 @@ void script_service(bool headless) {
         if (!headless) return;  // the window host goes on with live input
         if (script.grace-- > 0) return;
         std::fprintf(stderr, "%s: input script ended\n", program_name());
-        std::exit(3);
+        std::exit(kScriptEndedStatus);
     }
     if (script.waiting > 0 && --script.waiting > 0) return;
     run_group();

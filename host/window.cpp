@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kTicksPerSecond = 18.2065;
 constexpr double kMaxTypematicStepMs = 250;  // after a stall, no burst of repeats
 constexpr int kIdleWaitMs = 5;
+constexpr int kNoWindowStatus = 1;
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -51,7 +52,7 @@ Window win;
 [[noreturn]] void no_window() {
     std::fprintf(stderr, "%s: cannot open a window (%s); set MORVIT_VIDEO=headless to run without a display\n",
                  program_name(), SDL_GetError());
-    std::exit(1);
+    std::exit(kNoWindowStatus);
 }
 
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
