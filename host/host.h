@@ -1,6 +1,7 @@
-// The host: connects the emulated PC to the real machine. MORVIT_VIDEO=headless
-// selects the headless host; otherwise an SDL2 window opens when the program
-// first sets a graphics mode. MORVIT_SCRIPT=FILE replays an input script.
+// The host: connects the emulated PC to the real machine. A program links one
+// host: host_headless (no display, input from the script) or host_window (an
+// SDL2 window opens when the program first sets a graphics mode, unless
+// MORVIT_VIDEO=headless). MORVIT_SCRIPT=FILE replays an input script.
 #pragma once
 
 #include <array>

@@ -3,7 +3,7 @@
 // later the next group runs. An idle pass of a waiting program counts as a
 // frame too, so a script never stalls behind a program that does not flip.
 #include "host/host.h"
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
 #include <cctype>
 #include <cerrno>
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using host_private::program_name;
+using host_private::shot_write;
 
 enum class Op { frames, key, down, up, repeat, bytes, mouse, press, release, ticks, shot };
 
@@ -33,7 +36,7 @@ struct Syntax {
     int min_args, max_args;  // max -1: any number
 };
 
-constexpr Syntax syntax[] = {
+constexpr Syntax kSyntax[] = {
     {"frames", Op::frames, 1, 1},   {"key", Op::key, 1, 1},      {"down", Op::down, 1, 1},   {"up", Op::up, 1, 1},
     {"repeat", Op::repeat, 2, 2},   {"bytes", Op::bytes, 1, -1}, {"mouse", Op::mouse, 2, 2}, {"press", Op::press, 1, 1},
     {"release", Op::release, 1, 1}, {"ticks", Op::ticks, 1, 1},  {"shot", Op::shot, 1, 1},
@@ -41,14 +44,17 @@ constexpr Syntax syntax[] = {
 
 // Frames a program still gets, in headless mode, to act on the script's last
 // commands (keys it has queued, an Escape) before the end of the script ends it.
-constexpr int end_grace_frames = 100;
+constexpr int kEndGraceFrames = 100;
+
+constexpr int kBadScriptStatus = 2;    // a script line or file that cannot be used
+constexpr int kScriptEndedStatus = 3;  // headless: the script ran out
 
 struct Script {
     std::vector<Command> commands;
-    size_t next = 0;               // first command not yet run
-    uint64_t waiting = 0;          // frames still to pass before the next group
-    bool ended = false;            // every command has run
-    int grace = end_grace_frames;  // headless frames left after the end
+    size_t next = 0;              // first command not yet run
+    uint64_t waiting = 0;         // frames still to pass before the next group
+    bool ended = false;           // every command has run
+    int grace = kEndGraceFrames;  // headless frames left after the end
 };
 Script script;
 
@@ -102,9 +108,9 @@ bool parse_key(const std::string& name, Command* command, std::string* reason) {
 }
 
 bool parse_button(const std::string& name, Command* command, std::string* reason) {
-    static const char* const buttons[] = {"left", "right", "middle"};
+    static constexpr const char* kButtons[] = {"left", "right", "middle"};
     for (int i = 0; i < 3; ++i)
-        if (strcasecmp(name.c_str(), buttons[i]) == 0) {
+        if (strcasecmp(name.c_str(), kButtons[i]) == 0) {
             command->a = i;
             return true;
         }
@@ -133,7 +139,7 @@ std::string arguments_reason(const Syntax& s) {
 // One non-empty line into a command; false with the reason.
 bool parse_command(const std::vector<std::string>& words, Command* command, std::string* reason) {
     const Syntax* s = nullptr;
-    for (const Syntax& candidate : syntax)
+    for (const Syntax& candidate : kSyntax)
         if (strcasecmp(candidate.name, words[0].c_str()) == 0) s = &candidate;
     if (!s) {
         *reason = "unknown command " + quoted(words[0]);
@@ -176,8 +182,8 @@ bool parse_command(const std::vector<std::string>& words, Command* command, std:
 }
 
 [[noreturn]] void script_fails(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", host_program(), message.c_str());
-    std::exit(2);
+    std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
+    std::exit(kBadScriptStatus);
 }
 
 void send(const std::vector<uint8_t>& bytes) {
@@ -218,8 +224,8 @@ void run(const Command& c) {
             break;
         case Op::shot: {
             std::string error;
-            if (!host_shot_write(c.file.c_str(), &error))
-                std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), c.file.c_str(), error.c_str());
+            if (!shot_write(c.file.c_str(), &error))
+                std::fprintf(stderr, "%s: cannot write shot %s: %s\n", program_name(), c.file.c_str(), error.c_str());
             break;
         }
     }
@@ -240,7 +246,9 @@ void run_group() {
 
 }  // namespace
 
-void host_script_load(const char* path) {
+namespace host_private {
+
+void script_load(const char* path) {
     script = Script{};
     if (!path) return;
     FILE* file = std::fopen(path, "rb");
@@ -268,16 +276,18 @@ void host_script_load(const char* path) {
     }
 }
 
-void host_script_service(bool headless) {
+void script_service(bool headless) {
     // The first frame is the first one the program shows once it takes input:
     // display start changes made while it is still setting up do not count.
     if (!pc_input_asked()) return;
     if (script.ended) {
         if (!headless) return;  // the window host goes on with live input
         if (script.grace-- > 0) return;
-        std::fprintf(stderr, "%s: input script ended\n", host_program());
-        std::exit(3);
+        std::fprintf(stderr, "%s: input script ended\n", program_name());
+        std::exit(kScriptEndedStatus);
     }
     if (script.waiting > 0 && --script.waiting > 0) return;
     run_group();
 }
+
+}  // namespace host_private

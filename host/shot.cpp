@@ -2,7 +2,7 @@
 // DAC (widened to 8 bits), so a shot keeps the program's own colour indices.
 // Also the reader that tests use to compare shots by index.
 #include "host/host.h"
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
 #include <png.h>
 
@@ -12,6 +12,9 @@
 #include <cstring>
 
 namespace {
+
+using host_private::Frame;
+using host_private::widen;
 
 struct PngError {
     char text[256] = "";
@@ -26,7 +29,7 @@ void on_png_error(png_structp png, png_const_charp message) {
 void on_png_warning(png_structp, png_const_charp) {}
 
 // libpng reports failures by longjmp: nothing with a destructor lives here.
-bool write_png(FILE* file, const HostFrame& frame, const png_color* palette, PngError* error) {
+bool write_png(FILE* file, const Frame& frame, const png_color* palette, PngError* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -80,7 +83,7 @@ bool read_png(FILE* file, HOST_PICTURE* picture, PngError* error) {
 }
 
 // Writes frame with palette to path; false with the reason in error (and no file).
-bool write_png_file(const char* path, const HostFrame& frame, const png_color* palette, std::string* error) {
+bool write_png_file(const char* path, const Frame& frame, const png_color* palette, std::string* error) {
     FILE* file = std::fopen(path, "wb");
     if (!file) {
         *error = std::strerror(errno);
@@ -101,23 +104,22 @@ bool write_png_file(const char* path, const HostFrame& frame, const png_color* p
 
 // 256 RGB triples of 6-bit DAC values, widened as the screen shows them.
 void widen_palette(const uint8_t* dac, png_color* palette) {
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {host_widen(dac[3 * i]), host_widen(dac[3 * i + 1]), host_widen(dac[3 * i + 2])};
+    for (int i = 0; i < 256; ++i) palette[i] = {widen(dac[3 * i]), widen(dac[3 * i + 1]), widen(dac[3 * i + 2])};
 }
 
 }  // namespace
 
-bool host_shot_write(const char* path, std::string* error) {
+bool host_private::shot_write(const char* path, std::string* error) {
     PC_DISPLAY display = pc_display();
-    HostFrame frame;
-    host_display_frame(display, &frame);
+    Frame frame;
+    display_frame(display, &frame);
     png_color palette[256];
     widen_palette(display.dac, palette);
     return write_png_file(path, frame, palette, error);
 }
 
 bool host_write_png(const char* path, const uint8_t* indices, int width, int height, const uint8_t* dac) {
-    HostFrame frame;
+    Frame frame;
     frame.width = width;
     frame.height = height;
     frame.indices.assign(indices, indices + static_cast<size_t>(width) * height);
@@ -131,7 +133,7 @@ bool host_write_png(const char* path, const uint8_t* indices, int width, int hei
 
 bool host_write_shot(const char* path) {
     std::string error;
-    return host_shot_write(path, &error);
+    return host_private::shot_write(path, &error);
 }
 
 bool host_read_png(const char* path, HOST_PICTURE* picture) {

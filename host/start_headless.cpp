@@ -1,9 +1,9 @@
-// host_start of a program linked without the window host. The window host
-// defines its own (a strong symbol), which takes the place of this one.
+// host_start of the headless host: the shared start-up, then the headless
+// hooks. A program gets this host by linking host_headless.
 #include "host/host.h"
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
-__attribute__((weak)) void host_start(const char* program, int argc, char** argv) {
-    host_common_start(program, argc, argv);
-    host_install_headless();
+void host_start(const char* program, int argc, char** argv) {
+    host_private::common_start(program, argc, argv);
+    host_private::install_headless_hooks();
 }

@@ -3,7 +3,7 @@
 // and timer ticks. The window opens when the program first sets a graphics
 // mode and hides in text mode.
 #include "host/host.h"
-#include "host/host_internal.h"
+#include "host/host_private.h"
 
 #include <SDL.h>
 
@@ -22,10 +22,14 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_U
 
 namespace {
 
+using host_private::command_line;
+using host_private::program_name;
+
 using Clock = std::chrono::steady_clock;
-constexpr double ticks_per_second = 18.2065;
-constexpr double max_typematic_step_ms = 250;  // after a stall, no burst of repeats
-constexpr int idle_wait_ms = 5;
+constexpr double kTicksPerSecond = 18.2065;
+constexpr double kMaxTypematicStepMs = 250;  // after a stall, no burst of repeats
+constexpr int kIdleWaitMs = 5;
+constexpr int kNoWindowStatus = 1;
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -40,15 +44,15 @@ struct Window {
     int held_scancode = -1;                           // the key the PC repeats
     std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
-    HostFrame frame, shown;  // the display now, and as last drawn
+    host_private::Frame frame, shown;  // the display now, and as last drawn
     std::array<uint32_t, 256> shown_colours{};
 };
 Window win;
 
 [[noreturn]] void no_window() {
     std::fprintf(stderr, "%s: cannot open a window (%s); set MORVIT_VIDEO=headless to run without a display\n",
-                 host_program(), SDL_GetError());
-    std::exit(1);
+                 program_name(), SDL_GetError());
+    std::exit(kNoWindowStatus);
 }
 
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
@@ -58,11 +62,11 @@ void advance_time() {
     Clock::time_point now = Clock::now();
     double seconds = std::chrono::duration<double>(now - win.last_service).count();
     win.last_service = now;
-    win.tick_fraction += seconds * ticks_per_second;
+    win.tick_fraction += seconds * kTicksPerSecond;
     auto whole = static_cast<uint32_t>(win.tick_fraction);
     win.tick_fraction -= whole;
     if (whole) pc_ticks_advance(whole);
-    pc_keyboard_typematic_advance(std::min(seconds * 1000, max_typematic_step_ms));
+    pc_keyboard_typematic_advance(std::min(seconds * 1000, kMaxTypematicStepMs));
 }
 
 int chosen_scale(int width, int height) {
@@ -70,7 +74,7 @@ int chosen_scale(int width, int height) {
         char* end = nullptr;
         long scale = std::strtol(text, &end, 10);
         if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
-        std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", host_program(), text);
+        std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", program_name(), text);
     }
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
@@ -85,8 +89,8 @@ void open_window(int width, int height) {
     const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (fullscreen && std::string(fullscreen) == "1") flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win.window = SDL_CreateWindow(host_command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  width * scale, height * scale, flags);
+    win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                                  height * scale, flags);
     if (!win.window) no_window();
     win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
@@ -113,11 +117,11 @@ void ensure_texture(int width, int height) {
 // unchanged picture is not drawn again unless forced (window exposed).
 void draw(bool force) {
     PC_DISPLAY display = pc_display();
-    host_display_frame(display, &win.frame);
+    host_private::display_frame(display, &win.frame);
     std::array<uint32_t, 256> colours;
     for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | host_widen(display.dac[3 * i]) << 16 | host_widen(display.dac[3 * i + 1]) << 8 |
-                     host_widen(display.dac[3 * i + 2]);
+        colours[i] = 0xFF000000u | host_private::widen(display.dac[3 * i]) << 16 |
+                     host_private::widen(display.dac[3 * i + 1]) << 8 | host_private::widen(display.dac[3 * i + 2]);
     bool same = win.frame.width == win.shown.width && win.frame.height == win.shown.height &&
                 win.frame.indices == win.shown.indices && colours == win.shown_colours;
     if (same && !force) return;
@@ -162,7 +166,7 @@ bool file_exists(const std::string& path) {
 
 void save_shot() {
     const char* dir = std::getenv("MORVIT_SHOTS");
-    std::string prefix = std::string(dir && *dir ? dir : ".") + "/" + host_program() + "-";
+    std::string prefix = std::string(dir && *dir ? dir : ".") + "/" + program_name() + "-";
     std::string path;
     do {
         char number[16];
@@ -170,10 +174,10 @@ void save_shot() {
         path = prefix + number + ".png";
     } while (file_exists(path));
     std::string error;
-    if (host_shot_write(path.c_str(), &error))
-        std::fprintf(stderr, "%s: shot saved as %s\n", host_program(), path.c_str());
+    if (host_private::shot_write(path.c_str(), &error))
+        std::fprintf(stderr, "%s: shot saved as %s\n", program_name(), path.c_str());
     else
-        std::fprintf(stderr, "%s: cannot write shot %s: %s\n", host_program(), path.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: cannot write shot %s: %s\n", program_name(), path.c_str(), error.c_str());
 }
 
 void toggle_fullscreen() {
@@ -182,7 +186,7 @@ void toggle_fullscreen() {
 }
 
 // The host's own chords; true when the key is taken by the host.
-bool host_chord(SDL_Scancode key, Uint16 mod) {
+bool take_host_chord(SDL_Scancode key, Uint16 mod) {
     if (key == SDL_SCANCODE_PRINTSCREEN)
         save_shot();
     else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))
@@ -203,7 +207,7 @@ void release_typematic() {
 
 void key_down(const SDL_KeyboardEvent& event) {
     SDL_Scancode key = event.keysym.scancode;
-    if (event.repeat || key >= SDL_NUM_SCANCODES || host_chord(key, event.keysym.mod)) return;
+    if (event.repeat || key >= SDL_NUM_SCANCODES || take_host_chord(key, event.keysym.mod)) return;
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes_scancode(key, true, bytes);
     if (count <= 0) return;
@@ -227,9 +231,9 @@ void key_up(const SDL_KeyboardEvent& event) {
 }
 
 void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
-    static constexpr int buttons[] = {-1, 0, 2, 1};  // SDL left, middle, right
-    if (win.pointer_held && event.button < 4 && buttons[event.button] >= 0)
-        pc_mouse_button(buttons[event.button], down);
+    static constexpr int kButtons[] = {-1, 0, 2, 1};  // SDL left, middle, right
+    if (win.pointer_held && event.button < 4 && kButtons[event.button] >= 0)
+        pc_mouse_button(kButtons[event.button], down);
 }
 
 void window_event(const SDL_WindowEvent& event) {
@@ -245,7 +249,7 @@ void window_event(const SDL_WindowEvent& event) {
 void handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            host_quit();
+            host_private::quit();
             break;
         case SDL_WINDOWEVENT:
             window_event(event.window);
@@ -287,7 +291,7 @@ void window_frame_end() {
     present_paced();
     pump();
     advance_time();
-    host_script_service(false);
+    host_private::script_service(false);
 }
 
 // A waiting program: sleep until input comes or a short while passes, and
@@ -295,11 +299,11 @@ void window_frame_end() {
 void window_idle() {
     if (!pump()) {
         SDL_Event event;
-        if (win.window && SDL_WaitEventTimeout(&event, idle_wait_ms)) {
+        if (win.window && SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
             handle(event);
             pump();
         } else if (!win.window) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(idle_wait_ms));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
         }
     }
     advance_time();
@@ -307,11 +311,11 @@ void window_idle() {
         draw(false);
         win.last_present = Clock::now();
     }
-    host_script_service(false);
+    host_private::script_service(false);
 }
 
 void window_mode_changed(int mode) {
-    if (mode == 3) {
+    if (mode == host_private::kTextMode) {
         if (win.window) SDL_HideWindow(win.window);
         win.visible = false;
         update_hold();
@@ -327,16 +331,16 @@ void window_mode_changed(int mode) {
     update_hold();
 }
 
-const PC_HOST_HOOKS window_hooks = {window_frame_end, window_idle, window_mode_changed};
+const PC_HOST_HOOKS kWindowHooks = {window_frame_end, window_idle, window_mode_changed};
 
 }  // namespace
 
 void host_start(const char* program, int argc, char** argv) {
-    host_common_start(program, argc, argv);
-    if (host_headless_requested()) {
-        host_install_headless();
+    host_private::common_start(program, argc, argv);
+    if (host_private::headless_requested()) {
+        host_private::install_headless_hooks();
         return;
     }
     win.last_service = Clock::now();
-    pc_set_host_hooks(&window_hooks);
+    pc_set_host_hooks(&kWindowHooks);
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint16_t vbe_640x480x256 = 0x101;
-constexpr uint8_t escape_make = 0x01;
+constexpr uint16_t kVbe640x480x256 = 0x101;
+constexpr uint8_t kEscapeMake = 0x01;
 
 std::atomic<bool> done{false};
 
@@ -19,7 +19,7 @@ std::atomic<bool> done{false};
 void keyboard_handler() {
     uint8_t byte = pc_inp(0x60);
     std::printf("scan 0x%02x\n", byte);
-    if (byte == escape_make) done = true;
+    if (byte == kEscapeMake) done = true;
     uint8_t port_b = pc_inp(0x61);
     pc_outp(0x61, port_b | 0x80);
     pc_outp(0x61, port_b);
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     host_start("keyprobe", argc, argv);
     host_set_quit_hook(quit);
 
-    if (pc_call(0x10, 0x4F02, vbe_640x480x256).w.ax != 0x004F) {
+    if (pc_call(0x10, 0x4F02, kVbe640x480x256).w.ax != 0x004F) {
         std::fprintf(stderr, "keyprobe: cannot set 640x480x256\n");
         return 1;
     }

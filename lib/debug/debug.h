@@ -62,9 +62,10 @@ int Debug_Fclose(FILE* stream, const char* module, int line);
 
 // The library's assertion: on a zero condition restores the text screen
 // (through the hook), prints the failed expression and ends the program
-// through exit with status DEBUG_ASSERT_EXIT_STATUS.
+// through exit with status DEBUG_ASSERT_EXIT_STATUS. The status is 4, apart
+// from the host's own (2 for a bad input script, 3 when a headless script ends).
 void Debug_Assert(int condition, int line, const char* module, const char* expression);
-inline constexpr int DEBUG_ASSERT_EXIT_STATUS = 3;
+inline constexpr int DEBUG_ASSERT_EXIT_STATUS = 4;
 // Installs the routine that returns the display to text mode (Graph_Done); null removes it.
 void Debug_SetAssertHook(void (*restore_screen)());
 

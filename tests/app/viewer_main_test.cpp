@@ -8,7 +8,7 @@
 
 #include "app/viewer.h"
 #include "host/host.h"
-#include "host/host_internal.h"
+#include "host/host_private.h"
 #include "lib/mouse/mouse.h"
 #include "pc/pc.h"
 #include "tests/app/fixtures.h"
@@ -25,7 +25,7 @@ bool close_window = false;
 void on_frame() {
     if (++frames_seen != 3) return;
     if (close_window) {
-        host_quit();
+        host_private::quit();
     } else {
         const uint8_t esc[] = {0x01, 0x81};
         pc_keyboard_send(esc, sizeof esc);

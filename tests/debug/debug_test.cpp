@@ -305,7 +305,7 @@ TEST_F(DebugTest, FopenAndFcloseReportFailures) {
     EXPECT_TRUE(TakeLog().empty());
 }
 
-// The assertion ends the program through exit with status 3.
+// The assertion ends the program through exit with status 4.
 void RestoreScreen() { std::fputs("[text mode]", stdout); }
 void NestedAssert() { Debug_Assert(0, 7, "lib/graph/screen.cpp", "inner"); }
 void SayExitHandlersRan() { std::fputs("[exit handlers ran]", stdout); }

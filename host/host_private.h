@@ -1,5 +1,5 @@
-// What the headless host, the input script, the shots and the window host
-// share inside host/.
+// What the hosts, the input script, the shots and the window share inside
+// host/. Not part of the host's interface.
 #pragma once
 
 #include "pc/pc.h"
@@ -8,38 +8,44 @@
 #include <string>
 #include <vector>
 
-// Start-up shared by both hosts: remembers the program and its command line,
+namespace host_private {
+
+constexpr int kTextMode = 3;  // the video BIOS's text mode: nothing to show
+
+// Start-up both hosts share: remembers the program and its command line,
 // reads and checks MORVIT_SCRIPT (a bad script ends the program with status 2).
-void host_common_start(const char* program, int argc, char** argv);
-const char* host_program();              // name used in messages
-const std::string& host_command_line();  // program name and arguments, for the title
-bool host_headless_requested();          // MORVIT_VIDEO=headless
-void host_install_headless();            // PC hooks of the headless host
+void common_start(const char* program, int argc, char** argv);
+const char* program_name();         // name used in messages
+const std::string& command_line();  // program name and arguments, for the title
+bool headless_requested();          // MORVIT_VIDEO=headless
+void install_headless_hooks();      // PC hooks of the headless host
 
 // Input script. load: reads and checks the whole script; the first bad line
 // ends the program with "PROGRAM: script line N: REASON" and status 2; null:
 // no script. service: one frame (page flip, display start change or idle
 // pass); in headless mode, once the script has run out and the program has
 // had its grace frames, it ends the program with status 3.
-void host_script_load(const char* path);
-void host_script_service(bool headless);
+void script_load(const char* path);
+void script_service(bool headless);
 
 // The window was closed: the program's quit hook, or text mode and exit 0.
-void host_quit();
+void quit();
 
 // The picture on display: pixel indices as the DAC sees them (pixel mask
 // applied), row after row from the display start; text mode gives a black
 // 640 x 480 picture. Bytes beyond video memory read as 0.
-struct HostFrame {
+struct Frame {
     int width = 0, height = 0;
     std::vector<uint8_t> indices;
 };
-void host_display_frame(const PC_DISPLAY& display, HostFrame* frame);
+void display_frame(const PC_DISPLAY& display, Frame* frame);
 // 6-bit DAC value widened to 8 bits, as the screen shows it.
-constexpr uint8_t host_widen(uint8_t v) {
+constexpr uint8_t widen(uint8_t v) {
     v &= 0x3F;
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
 // Writes a shot; false with the reason in error.
-bool host_shot_write(const char* path, std::string* error);
+bool shot_write(const char* path, std::string* error);
+
+}  // namespace host_private
