@@ -33,7 +33,7 @@ function(morvit_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     MORVIT_BUILD_DATA_DIR="${MORVIT_BUILD_DATA_DIR}"
-    MORVIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    MORVIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless\;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
