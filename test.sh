@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then builds and runs every test three ways:
-# a normal build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the libFuzzer harnesses (clang). Warnings are errors in all of them.
+# Installs what the build needs, checks the house style and the layers, then
+# builds and runs every test three ways: a normal build, a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer harnesses
+# (clang). Warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
+  python3 clang-format
 
 # Only the host knows SDL2 and libpng.
 if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
@@ -15,15 +17,31 @@ if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | gre
   exit 1
 fi
 
+# Every tracked C++ file is in the house style.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 jobs=$(nproc)
-run_build() {  # name, extra cmake arguments...
+configure() {  # name, extra cmake arguments...
   local dir="build-$1"; shift
+  # The file API query makes CMake write its code model for check_layers.py.
+  mkdir -p "$dir/.cmake/api/v1/query"
+  touch "$dir/.cmake/api/v1/query/codemodel-v2"
   cmake -S . -B "$dir" -G Ninja "$@"
+}
+build_and_test() {  # name
+  local dir="build-$1"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
+run_build() {  # name, extra cmake arguments...
+  configure "$@"
+  build_and_test "$1"
+}
 
-run_build test
+configure test
+# No file includes a header of a higher layer or of a module it does not link.
+python3 -B tools/check_layers.py build-test
+build_and_test test
 run_build asan -DMORVIT_SANITIZE=ON -DMORVIT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 run_build fuzz -DMORVIT_FUZZ=ON -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -1,6 +1,18 @@
-# Helpers shared by tests/, bench/ and fuzz/.
+# Helpers for the module folders, tests/, bench/ and fuzz/.
 
 set(MORVIT_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz harness runs as a test")
+
+# morvit_library(NAME n SOURCES ... [LINKS ...]): the static library of one
+# module. Every module includes others by their path from the top
+# ("lib/debug/debug.h"), so the top folder is on the include path of the
+# library and of everything that links it. LINKS are the modules its sources
+# include; they are public, so that linking a module brings what it needs.
+function(morvit_library)
+  cmake_parse_arguments(L "" "NAME" "SOURCES;LINKS" ${ARGN})
+  add_library(${L_NAME} STATIC ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  target_link_libraries(${L_NAME} PUBLIC ${L_LINKS})
+endfunction()
 
 # Adds every immediate subfolder of dir that has a CMakeLists.txt.
 function(morvit_add_subfolders dir)
@@ -21,7 +33,7 @@ function(morvit_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     MORVIT_BUILD_DATA_DIR="${MORVIT_BUILD_DATA_DIR}"
-    MORVIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    MORVIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless\;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")

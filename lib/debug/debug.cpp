@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::uint32_t BLOCK_MAGIC = 0x4B4C4244;   // "DBLK"
-constexpr std::uint32_t ANCHOR_MAGIC = 0x48434E41;  // "ANCH"
-constexpr unsigned char GUARD_BYTE = 0xFD;
+constexpr std::uint32_t kBlockMagic = 0x4B4C4244;   // "DBLK"
+constexpr std::uint32_t kAnchorMagic = 0x48434E41;  // "ANCH"
+constexpr unsigned char kGuardByte = 0xFD;
 
 // Lies at the start of each allocation; the front guard fills the rest of
 // DEBUG_HEADER_SIZE, so the caller's bytes stay 16-byte aligned.
@@ -37,7 +37,7 @@ struct DoneNode {
 };
 
 // The live blocks form a circular list through this anchor, oldest first.
-BlockHeader anchor = {ANCHOR_MAGIC, 0, &anchor, &anchor, 0, ~std::size_t{0}, nullptr};
+BlockHeader anchor = {kAnchorMagic, 0, &anchor, &anchor, 0, ~std::size_t{0}, nullptr};
 DoneNode* done_handlers = nullptr;
 int outstanding = 0;
 int sequence = 0;
@@ -62,7 +62,7 @@ unsigned char* back_guard(BlockHeader* header) { return user_bytes(header) + hea
 
 bool guard_intact(const unsigned char* guard) {
     for (unsigned i = 0; i < DEBUG_GUARD_SIZE; ++i) {
-        if (guard[i] != GUARD_BYTE) {
+        if (guard[i] != kGuardByte) {
             return false;
         }
     }
@@ -70,7 +70,7 @@ bool guard_intact(const unsigned char* guard) {
 }
 
 bool header_intact(const BlockHeader* header, const BlockHeader* prev) {
-    return header->magic == BLOCK_MAGIC && header->prev == prev && header->size_check == ~header->size;
+    return header->magic == kBlockMagic && header->prev == prev && header->size_check == ~header->size;
 }
 
 // Status of one block reached from prev: HEAPOK, or the kind of damage.
@@ -93,7 +93,7 @@ void describe(DEBUG_HEAPINFO* info, BlockHeader* header) {
 // Walks the list from its start; stops at the first damage. Free blocks are
 // given back to the standard allocator at once, so there is none to fill.
 int check_list() {
-    if (anchor.magic != ANCHOR_MAGIC) {
+    if (anchor.magic != kAnchorMagic) {
         return HEAPBADBEGIN;
     }
     if (anchor.next == &anchor) {
@@ -111,13 +111,13 @@ int check_list() {
 }
 
 void link_block(BlockHeader* header, std::size_t size, const char* module, int line) {
-    header->magic = BLOCK_MAGIC;
+    header->magic = kBlockMagic;
     header->line = line;
     header->size = size;
     header->size_check = ~size;
     header->module = module;
-    std::memset(front_guard(header), GUARD_BYTE, DEBUG_GUARD_SIZE);
-    std::memset(back_guard(header), GUARD_BYTE, DEBUG_GUARD_SIZE);
+    std::memset(front_guard(header), kGuardByte, DEBUG_GUARD_SIZE);
+    std::memset(back_guard(header), kGuardByte, DEBUG_GUARD_SIZE);
     header->prev = anchor.prev;
     header->next = &anchor;
     anchor.prev->next = header;
@@ -249,7 +249,7 @@ int Debug_CheckHeap() {
 }
 
 int Debug_HeapWalk(DEBUG_HEAPINFO* info) {
-    if (anchor.magic != ANCHOR_MAGIC) {
+    if (anchor.magic != kAnchorMagic) {
         return HEAPBADBEGIN;
     }
     if (anchor.next == &anchor) {
@@ -336,7 +336,7 @@ void Debug_Free(void** variable, const char* module, int line) {
         return;
     }
     BlockHeader* header = header_of(block);
-    if (header->magic != BLOCK_MAGIC) {
+    if (header->magic != kBlockMagic) {
         // Not a live tracked block (released twice, or never ours): freeing it would corrupt the heap.
         Log_Print(
             LOG_ERROR,
@@ -384,9 +384,9 @@ void Debug_Assert(int condition, int line, const char* module, const char* expre
     if (!nested && assert_hook != nullptr) {
         assert_hook();
     }
-    static constexpr const char* TEXT = "ABNORMAL PROGRAM TERMINATION\n\n[%s :: %d] ASSERT (%s);\n";
-    std::printf(TEXT, module, line, expression);
-    Log_Print(LOG_ERROR, TEXT, module, line, expression);
+    static constexpr const char* kAbortMessage = "ABNORMAL PROGRAM TERMINATION\n\n[%s :: %d] ASSERT (%s);\n";
+    std::printf(kAbortMessage, module, line, expression);
+    Log_Print(LOG_ERROR, kAbortMessage, module, line, expression);
     if (nested) {
         end_now();
     }

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr unsigned NAME_SIZE = 128;
-constexpr unsigned TIME_SIZE = 32;
-constexpr const char* INI_NAME = "hlog.ini";
-constexpr const char* INI_SECTION = "logging";
+constexpr unsigned kNameSize = 128;
+constexpr unsigned kTimeSize = 32;
+constexpr const char* kIniName = "hlog.ini";
+constexpr const char* kIniSection = "logging";
 
 struct Settings {
     unsigned mask = LOG_ERROR | LOG_WARN;
@@ -25,7 +25,7 @@ struct Settings {
     unsigned char to_file = 1;
     unsigned char show_time = 1;
     unsigned char show_user = 1;
-    char file_name[NAME_SIZE] = "halvard.log";
+    char file_name[kNameSize] = "halvard.log";
 };
 
 Settings settings;
@@ -68,7 +68,7 @@ const char* tag_for(unsigned channel) {
 }
 
 void write_to_file(const char* text) {
-    char time_text[TIME_SIZE] = "";
+    char time_text[kTimeSize] = "";
     if (settings.show_time != 0) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -123,8 +123,8 @@ void vshortcut(unsigned channel, const char* format, va_list arguments) {
 
 // The file-name and directory parts of a path, each kept to 127 characters.
 struct PathParts {
-    char name[NAME_SIZE];
-    char directory[NAME_SIZE];
+    char name[kNameSize];
+    char directory[kNameSize];
 };
 
 PathParts split_path(const char* path) {
@@ -132,15 +132,15 @@ PathParts split_path(const char* path) {
     std::vector<char> part(std::strlen(path) + 1);
     PathParts parts;
     Util_FileName(path, part.data());
-    Str_Copy(parts.name, part.data(), NAME_SIZE);
+    Str_Copy(parts.name, part.data(), kNameSize);
     Util_DirName(path, part.data());
-    Str_Copy(parts.directory, part.data(), NAME_SIZE);
+    Str_Copy(parts.directory, part.data(), kNameSize);
     return parts;
 }
 
 bool read_flag(const char* ini_path, const char* key, unsigned char* flag) {
     int value = 0;
-    if (Ini_GetFlag(ini_path, INI_SECTION, key, &value) == 0) {
+    if (Ini_GetFlag(ini_path, kIniSection, key, &value) == 0) {
         return false;
     }
     *flag = static_cast<unsigned char>(value & 0xFF);
@@ -169,24 +169,24 @@ unsigned char Log_ChannelOff(unsigned bits) {
 }
 
 void Log_Init(const char* directory) {
-    char ini_path[NAME_SIZE];
-    Util_JoinPath(INI_NAME, directory, ini_path, NAME_SIZE);
+    char ini_path[kNameSize];
+    Util_JoinPath(kIniName, directory, ini_path, kNameSize);
 
     int mode = 0;
-    if (Ini_GetSigned(ini_path, INI_SECTION, "mode", &mode) != 0) {
+    if (Ini_GetSigned(ini_path, kIniSection, "mode", &mode) != 0) {
         settings.mask = static_cast<unsigned>(mode);
     }
     read_flag(ini_path, "stdout", &settings.to_stdout);
-    char file_name[NAME_SIZE];
-    if (Ini_GetString(ini_path, INI_SECTION, "file", file_name, NAME_SIZE) != 0) {
-        Str_Copy(settings.file_name, file_name, NAME_SIZE);
+    char file_name[kNameSize];
+    if (Ini_GetString(ini_path, kIniSection, "file", file_name, kNameSize) != 0) {
+        Str_Copy(settings.file_name, file_name, kNameSize);
     }
     read_flag(ini_path, "show_user", &settings.show_user);
     read_flag(ini_path, "show_time", &settings.show_time);
     unsigned char new_log = 1;
     read_flag(ini_path, "new_log", &new_log);
 
-    Util_JoinPath(settings.file_name, directory, settings.file_name, NAME_SIZE);
+    Util_JoinPath(settings.file_name, directory, settings.file_name, kNameSize);
     if (new_log != 0) {
         pc_dos_remove(settings.file_name);
     }

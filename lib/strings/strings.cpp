@@ -8,7 +8,7 @@
 namespace {
 
 // Lists longer than this are probably missing their terminating null.
-constexpr int LIST_WARN_COUNT = 100;
+constexpr int kListWarnCount = 100;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -26,7 +26,7 @@ void append_list(int size, char* dst, va_list strings) {
     const unsigned capacity = static_cast<unsigned>(size) - 1;
     int count = 0;
     while (const char* text = va_arg(strings, const char*)) {
-        if (++count > LIST_WARN_COUNT) {
+        if (++count > kListWarnCount) {
             std::fputs("No NULL to terminate string concatenation", stderr);
         }
         const unsigned used = length(dst);

@@ -21,13 +21,13 @@ __attribute__((format(printf, 3, 4))) void format_into(char* out, size_t size, c
     va_end(arguments);
 }
 
-constexpr std::array<char[12], 12> month_names = {"January",   "February", "March",    "April",
+constexpr std::array<char[12], 12> kMonthNames = {"January",   "February", "March",    "April",
                                                   "May",       "June",     "July",     "August",
                                                   "September", "October",  "November", "December"};
-constexpr std::array<char[12], 7> weekday_names = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+constexpr std::array<char[12], 7> kWeekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                    "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> short_month_names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char*, 12> kShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool local_time(std::time_t value, std::tm* out) { return localtime_r(&value, out) != nullptr; }
 
@@ -153,7 +153,7 @@ int Util_DateWithMonthName(char* out, const char* text) {
     if (month_number < 1 || month_number > 12) {
         return -1;
     }
-    format_into(out, UTIL_MONTH_NAME_DATE_SIZE, "%s-%s-%s%s", day, short_month_names[month_number - 1], year, rest);
+    format_into(out, UTIL_MONTH_NAME_DATE_SIZE, "%s-%s-%s%s", day, kShortMonthNames[month_number - 1], year, rest);
     return 0;
 }
 
@@ -163,7 +163,7 @@ int Util_DateInWords(int day, int month, int year, char* out, int with_weekday) 
         return -1;
     }
     const char* suffix = day_suffix(day);
-    const char* month_name = month_names[static_cast<size_t>(month - 1)];
+    const char* month_name = kMonthNames[static_cast<size_t>(month - 1)];
     if (!with_weekday) {
         format_into(out, UTIL_DATE_WORDS_SIZE, "%d%s of %s, %d", day, suffix, month_name, year);
         return 0;
@@ -179,7 +179,7 @@ int Util_DateInWords(int day, int month, int year, char* out, int with_weekday) 
         out[0] = '\0';
         return -1;
     }
-    format_into(out, UTIL_DATE_WORDS_SIZE, "%s the %d%s of %s, %d", weekday_names[static_cast<size_t>(record.tm_wday)],
+    format_into(out, UTIL_DATE_WORDS_SIZE, "%s the %d%s of %s, %d", kWeekdayNames[static_cast<size_t>(record.tm_wday)],
                 day, suffix, month_name, year);
     return 0;
 }
