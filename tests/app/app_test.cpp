@@ -18,7 +18,7 @@
 #include "host/host.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "host/host_internal.h"
 #include "lib/mouse/mouse.h"
 #include "pc/pc.h"
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/utils/utils.h"
-#include "text_shape.h"
+#include "tests/utils/text_shape_fixture.h"
 
 namespace {
 

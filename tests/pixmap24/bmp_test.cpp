@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cutil/pixmap24/pixmap24.h"
-#include "tests/imagefiles/files.h"
+#include "tests/graph/image_file_fixture.h"
 
 namespace {
 

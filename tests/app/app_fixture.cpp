@@ -1,4 +1,4 @@
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 #include <cstdio>
 #include <fstream>
