@@ -54,15 +54,15 @@ void BM_BankReselect(benchmark::State& state) {
 }
 BENCHMARK(BM_BankReselect);
 
-constexpr size_t PAGE = 640 * 480;
+constexpr size_t kPage = 640 * 480;
 
 // Source and destination pages on page boundaries. Heap blocks that the
 // allocator happens to place 16 bytes past a multiple of 4 KiB apart make
 // every load wait on the store before it (4 KiB aliasing), which slows the
 // copy tenfold and would make the limit meaningless.
 struct Pages {
-    alignas(4096) std::array<uint8_t, PAGE> picture;
-    alignas(4096) std::array<uint8_t, PAGE> screen;
+    alignas(4096) std::array<uint8_t, kPage> picture;
+    alignas(4096) std::array<uint8_t, kPage> screen;
 };
 Pages& pages() {
     static Pages p = [] {
@@ -79,23 +79,23 @@ void BM_PageThroughWindow(benchmark::State& state) {
     video_bios(0x4F02, 0x101);
     const uint8_t* picture = pages().picture.data();
     for (auto _ : state) {
-        for (size_t done = 0, bank = 0; done < PAGE; done += PC_WINDOW_SIZE, ++bank) {
+        for (size_t done = 0, bank = 0; done < kPage; done += PC_WINDOW_SIZE, ++bank) {
             video_bios(0x4F05, 0, uint32_t(bank));
-            std::memcpy(pc_linear(PC_WINDOW_A_ADDRESS), picture + done, std::min<size_t>(PC_WINDOW_SIZE, PAGE - done));
+            std::memcpy(pc_linear(PC_WINDOW_A_ADDRESS), picture + done, std::min<size_t>(PC_WINDOW_SIZE, kPage - done));
         }
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PAGE));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPage));
 }
 BENCHMARK(BM_PageThroughWindow);
 
 void BM_PageMemcpyLimit(benchmark::State& state) {
     Pages& p = pages();
     for (auto _ : state) {
-        std::memcpy(p.screen.data(), p.picture.data(), PAGE);
+        std::memcpy(p.screen.data(), p.picture.data(), kPage);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PAGE));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPage));
 }
 BENCHMARK(BM_PageMemcpyLimit);
 

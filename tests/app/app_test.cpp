@@ -18,16 +18,16 @@
 #include "host/host.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int W = 40, H = 30;      // the grid sprite's image size
-constexpr int X0 = (640 - W) / 2;  // its centred top-left corner
-constexpr int Y0 = (480 - H) / 2;
-constexpr int BANK_ORDER[8] = {4, 1, 2, 3, 5, 6, 7, 0};
+constexpr int kWidth = 40, kHeight = 30;   // the grid sprite's image size
+constexpr int kLeft = (640 - kWidth) / 2;  // its centred top-left corner
+constexpr int kTop = (480 - kHeight) / 2;
+constexpr int kBankOrder[8] = {4, 1, 2, 3, 5, 6, 7, 0};
 
 uint8_t cell_colour(int f, int r) { return static_cast<uint8_t>(100 + 10 * f + r); }
 
@@ -35,14 +35,14 @@ uint8_t cell_colour(int f, int r) { return static_cast<uint8_t>(100 + 10 * f + r
 // 10..29 the cell colour as a plain run, with a plain pixel of colour 35 at
 // (0, 10) and a transparent corner at columns 36.. of rows 25...
 FixtureImage grid_image(int f, int r) {
-    FixtureImage image{W, H, std::vector<uint16_t>(W * H)};
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint16_t v = y < 10 ? static_cast<uint16_t>(FIXTURE_REMAPPED | (32 + x % 10)) : cell_colour(f, r);
+    FixtureImage image{kWidth, kHeight, std::vector<uint16_t>(kWidth * kHeight)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint16_t v = y < 10 ? static_cast<uint16_t>(kFixtureRemapped | (32 + x % 10)) : cell_colour(f, r);
             if (y >= 25 && x >= 36) v = 0;
-            image.pixels[y * W + x] = v;
+            image.pixels[y * kWidth + x] = v;
         }
-    image.pixels[10 * W] = 35;
+    image.pixels[10 * kWidth] = 35;
     return image;
 }
 
@@ -53,7 +53,7 @@ FixtureHotspot grid_hotspot(int h, int f, int r) {
 }
 
 FixtureSprite grid_sprite(int frames, int rotations, bool hotspots) {
-    FixtureSprite s{frames, rotations, W, H, {}, hotspots ? 2 : 0, {}};
+    FixtureSprite s{frames, rotations, kWidth, kHeight, {}, hotspots ? 2 : 0, {}};
     for (int f = 0; f < frames; ++f)
         for (int r = 0; r < rotations; ++r) s.images.push_back(grid_image(f, r));
     if (hotspots)
@@ -186,7 +186,7 @@ struct State {
 
 // Status lines of the grid sprite (3 x 2 with hot spots) in a state.
 void expect_status(const Shot& shot, const State& s, int hotspots = 2) {
-    int xhot = W / 2, yhot = H / 2, infront = 1;
+    int xhot = kWidth / 2, yhot = kHeight / 2, infront = 1;
     if (s.hotspot < hotspots) {
         const FixtureHotspot h = grid_hotspot(s.hotspot, s.frame, s.rotation);
         xhot = h.x, yhot = h.y, infront = h.infront;
@@ -198,7 +198,7 @@ void expect_status(const Shot& shot, const State& s, int hotspots = 2) {
         << "status lines differ from: " << l1 << " / " << l2;
 }
 
-void expect_cell(const Shot& shot, int f, int r, int x0 = X0, int y0 = Y0) {
+void expect_cell(const Shot& shot, int f, int r, int x0 = kLeft, int y0 = kTop) {
     EXPECT_EQ(shot.at(x0 + 20, y0 + 20), cell_colour(f, r)) << "frame " << f << " rotation " << r;
 }
 
@@ -208,13 +208,13 @@ TEST_F(Viewer, StartsCentredOnFrameZero) {
     expect_status(s, {0, 0, 0});
     expect_cell(s, 0, 0);
     // Exactly the image's rectangle is drawn: bank 0 moves the strip up by 32.
-    EXPECT_EQ(s.at(X0, Y0), 32 + 32);
-    EXPECT_EQ(s.at(X0 + W - 1, Y0 + H - 1 - 10), cell_colour(0, 0));
-    EXPECT_EQ(s.at(X0 - 1, Y0), 0);
-    EXPECT_EQ(s.at(X0, Y0 - 1), 0);
-    EXPECT_EQ(s.at(X0 + W, Y0 + 5), 0);
-    EXPECT_EQ(s.at(X0 + 5, Y0 + H), 0);
-    EXPECT_EQ(s.at(X0 + W - 1, Y0 + H - 1), 0);  // transparent corner
+    EXPECT_EQ(s.at(kLeft, kTop), 32 + 32);
+    EXPECT_EQ(s.at(kLeft + kWidth - 1, kTop + kHeight - 1 - 10), cell_colour(0, 0));
+    EXPECT_EQ(s.at(kLeft - 1, kTop), 0);
+    EXPECT_EQ(s.at(kLeft, kTop - 1), 0);
+    EXPECT_EQ(s.at(kLeft + kWidth, kTop + 5), 0);
+    EXPECT_EQ(s.at(kLeft + 5, kTop + kHeight), 0);
+    EXPECT_EQ(s.at(kLeft + kWidth - 1, kTop + kHeight - 1), 0);  // transparent corner
 }
 
 TEST_F(Viewer, KeyTableStepsFramesAndRotations) {
@@ -286,21 +286,21 @@ TEST_F(Viewer, HotSpotsAndMarks) {
     // Marks on, hot spot 0 (infront 0): colour 25 cross at (5, 6).
     const auto expect_marks = [](const Shot& s, int hx, int hy, int colour) {
         for (int d = -4; d <= 4; ++d) {
-            EXPECT_EQ(s.at(X0 + hx + d, Y0 + hy), colour) << "cross row " << d;
-            EXPECT_EQ(s.at(X0 + hx, Y0 + hy + d), colour) << "cross column " << d;
+            EXPECT_EQ(s.at(kLeft + hx + d, kTop + hy), colour) << "cross row " << d;
+            EXPECT_EQ(s.at(kLeft + hx, kTop + hy + d), colour) << "cross column " << d;
         }
-        EXPECT_NE(s.at(X0 + hx - 5, Y0 + hy), colour);
-        EXPECT_NE(s.at(X0 + hx, Y0 + hy + 5), colour);
-        for (int x = X0 - 1; x <= X0 + W; ++x) {
-            EXPECT_EQ(s.at(x, Y0 - 1), 7) << "top edge " << x;
-            EXPECT_EQ(s.at(x, Y0 + H), 7) << "bottom edge " << x;
+        EXPECT_NE(s.at(kLeft + hx - 5, kTop + hy), colour);
+        EXPECT_NE(s.at(kLeft + hx, kTop + hy + 5), colour);
+        for (int x = kLeft - 1; x <= kLeft + kWidth; ++x) {
+            EXPECT_EQ(s.at(x, kTop - 1), 7) << "top edge " << x;
+            EXPECT_EQ(s.at(x, kTop + kHeight), 7) << "bottom edge " << x;
         }
-        for (int y = Y0 - 1; y <= Y0 + H; ++y) {
-            EXPECT_EQ(s.at(X0 - 1, y), 7) << "left edge " << y;
-            EXPECT_EQ(s.at(X0 + W, y), 7) << "right edge " << y;
+        for (int y = kTop - 1; y <= kTop + kHeight; ++y) {
+            EXPECT_EQ(s.at(kLeft - 1, y), 7) << "left edge " << y;
+            EXPECT_EQ(s.at(kLeft + kWidth, y), 7) << "right edge " << y;
         }
-        EXPECT_EQ(s.at(X0 - 2, Y0 - 2), 0);
-        EXPECT_EQ(s.at(X0 + W + 1, Y0 + H + 1), 0);
+        EXPECT_EQ(s.at(kLeft - 2, kTop - 2), 0);
+        EXPECT_EQ(s.at(kLeft + kWidth + 1, kTop + kHeight + 1), 0);
     };
     expect_marks(shots[3], 5, 6, 25);
     // Hot spot 1 (infront 7): colour 28 at (20, 15).
@@ -310,8 +310,8 @@ TEST_F(Viewer, HotSpotsAndMarks) {
     expect_status(shots[5], {1, 1, 1});
     expect_marks(shots[5], 20, 16, 28);
     // Marks off again: the box is gone.
-    EXPECT_EQ(shots[6].at(X0 - 1, Y0 - 1), 0);
-    EXPECT_EQ(shots[6].at(X0 + 20, Y0 + 16), cell_colour(1, 1));
+    EXPECT_EQ(shots[6].at(kLeft - 1, kTop - 1), 0);
+    EXPECT_EQ(shots[6].at(kLeft + 20, kTop + 16), cell_colour(1, 1));
 }
 
 TEST_F(Viewer, SpriteWithoutHotSpotsShowsTheCentre) {
@@ -319,8 +319,8 @@ TEST_F(Viewer, SpriteWithoutHotSpotsShowsTheCentre) {
     auto shots = run_steps({path("test.pal"), path("nohot.spr")}, {"key h", "key b"});
     expect_status(shots[0], {0, 0, 0}, 0);
     expect_status(shots[1], {0, 0, 0}, 0);
-    EXPECT_EQ(shots[2].at(X0 + W / 2 + 4, Y0 + H / 2), 28);  // centre, infront 1
-    EXPECT_EQ(shots[2].at(X0 + W / 2, Y0 + H / 2 - 4), 28);
+    EXPECT_EQ(shots[2].at(kLeft + kWidth / 2 + 4, kTop + kHeight / 2), 28);  // centre, infront 1
+    EXPECT_EQ(shots[2].at(kLeft + kWidth / 2, kTop + kHeight / 2 - 4), 28);
 }
 
 TEST_F(Viewer, ColourBanks) {
@@ -334,8 +334,8 @@ TEST_F(Viewer, ColourBanks) {
     for (size_t i = 0; i < shots.size(); ++i) {
         const int bank = banks[i];
         SCOPED_TRACE("bank " + std::to_string(bank));
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(shots[i].at(X0 + x, Y0 + 3), 32 + x + 8 * BANK_ORDER[bank]);
-        EXPECT_EQ(shots[i].at(X0, Y0 + 10), 35);  // plain runs keep colours 32..41
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(shots[i].at(kLeft + x, kTop + 3), 32 + x + 8 * kBankOrder[bank]);
+        EXPECT_EQ(shots[i].at(kLeft, kTop + 10), 35);  // plain runs keep colours 32..41
         expect_cell(shots[i], 0, 0);
         expect_status(shots[i], {0, 0, 0});
     }
@@ -344,8 +344,8 @@ TEST_F(Viewer, ColourBanks) {
 TEST_F(Viewer, ImageFollowsTheMouse) {
     auto shots = run_steps({path("test.pal"), path("grid.spr")}, {"mouse 400 300", "mouse 0 0", "mouse 5000 5000",
                                                                   "mouse 45 35", "mouse 45 15", "mouse 10 300"});
-    expect_cell(shots[1], 0, 0, 400 - W, 300 - H);
-    EXPECT_EQ(shots[1].at(X0 + 20, Y0 + 20), 0);
+    expect_cell(shots[1], 0, 0, 400 - kWidth, 300 - kHeight);
+    EXPECT_EQ(shots[1].at(kLeft + 20, kTop + 20), 0);
     // (0, 0) equals the position before the start-up placement: no redraw.
     EXPECT_TRUE(shots[2].indices == shots[1].indices);
     // Clamped to (640 + 40, 480 + 30): the image lies just off the screen.

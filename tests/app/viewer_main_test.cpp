@@ -11,7 +11,7 @@
 #include "host/host_private.h"
 #include "lib/mouse/mouse.h"
 #include "pc/pc.h"
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +32,7 @@ void on_frame() {
     }
 }
 void on_mode(int) {}
-const PC_HOST_HOOKS HOOKS{on_frame, on_frame, on_mode};
+const PC_HOST_HOOKS kHooks{on_frame, on_frame, on_mode};
 
 class ViewerMain : public ::testing::TestWithParam<bool> {};
 
@@ -49,7 +49,7 @@ TEST_P(ViewerMain, EndsInTextModeWithEverythingRestored) {
     const PC_IntHandler bios_keyboard = vector9();
     frames_seen = 0;
     close_window = GetParam();
-    pc_set_host_hooks(&HOOKS);
+    pc_set_host_hooks(&kHooks);
     host_set_quit_hook(Viewer_Quit);
     std::string a0 = "morvit", a1 = pal, a2 = spr;
     char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};

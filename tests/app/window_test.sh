@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
 # shot, and both Escape and closing the window end it with status 0.
-# Arguments: morvit binary, fixture helper, work directory.
+# Arguments: morvit binary, work directory, fixture helper (absent when it
+# could not be built). Exits with 77 (skipped) when something it needs is
+# missing.
 set -euo pipefail
-morvit=$1 helper=$2 work=$3
+morvit=$1 work=$2 helper=${3:-}
+
+skip() { echo "SKIP: $*"; exit 77; }
+[ -n "$helper" ] || skip "the fixture helper was not built (no X11 development files)"
+for tool in xvfb-run xdotool; do
+  command -v "$tool" > /dev/null || skip "$tool is not installed"
+done
 
 if [ -z "${MORVIT_INSIDE_XVFB:-}" ]; then
   rm -rf "$work"
@@ -21,9 +29,11 @@ fail() { echo "window test: $*" >&2; exit 1; }
 start() {  # starts morvit and sets pid and wid
   # A loaded machine's X server now and then refuses a new client: a viewer
   # that could not open its window is started again, up to three times.
-  local attempt
+  # Each attempt keeps its output in out-NAME-N.txt and err-NAME-N.txt.
+  local attempt err
   for attempt in 1 2 3; do
-    "$morvit" test.pal grid.spr >"$work/out-$1.txt" 2>"$work/err-$1.txt" &
+    err="$work/err-$1-$attempt.txt"
+    "$morvit" test.pal grid.spr >"$work/out-$1-$attempt.txt" 2>"$err" &
     pid=$!
     wid=
     for _ in $(seq 200); do
@@ -33,10 +43,11 @@ start() {  # starts morvit and sets pid and wid
       sleep 0.1
     done
     [ -n "$wid" ] && break
-    grep -q 'cannot open a window' "$work/err-$1.txt" || break
+    grep -q 'cannot open a window' "$err" || break
     wait "$pid" || true
+    echo "window test: attempt $attempt of 3 ($1) could not open a window$([ "$attempt" -lt 3 ] && echo ', trying again'): $(cat "$err")" >&2
   done
-  [ -n "$wid" ] || fail "no window appeared: $(cat "$work/err-$1.txt")"
+  [ -n "$wid" ] || fail "no window appeared: $(cat "$err")"
   xdotool windowfocus --sync "$wid" || true
   sleep 0.5
 }

@@ -31,34 +31,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SCREEN_W = 640;
-constexpr int SCREEN_H = 480;
-const std::string USAGE = "Usage: morvit palettefile.pal spritefile.spr [frame rotation]\n";
-const std::string SCRIPT_ENDED = "morvit: input script ended\n";
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+const std::string kUsage = "Usage: morvit palettefile.pal spritefile.spr [frame rotation]\n";
+const std::string kScriptEnded = "morvit: input script ended\n";
 
 // ---------------------------------------------------------------------------
 // File writers.
 
 using Bytes = std::vector<uint8_t>;
 
-void PutU16(Bytes& out, unsigned v) {
+void put_u16(Bytes& out, unsigned v) {
     out.push_back(v & 0xFF);
     out.push_back((v >> 8) & 0xFF);
 }
 
-void PutI32(Bytes& out, int32_t v) {
+void put_i32(Bytes& out, int32_t v) {
     auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) out.push_back((u >> (8 * i)) & 0xFF);
 }
 
-void PutText(Bytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+void put_text(Bytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
+void write_file(const fs::path& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string ReadText(const fs::path& path) {
+std::string read_text(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -72,15 +72,15 @@ std::array<uint8_t, 3> PaletteRgb(int c) {
 
 // A palettestuff file: "PALS", version, the six channel tables, rgb_to_index,
 // light_rgb and shade_table; cut to length bytes when length is given.
-Bytes PaletteFile(int32_t version = 0x101, size_t length = 116488, const char* magic = "PALS") {
+Bytes palette_file(int32_t version = 0x101, size_t length = 116488, const char* magic = "PALS") {
     Bytes out;
-    PutText(out, magic);
-    PutI32(out, version);
+    put_text(out, magic);
+    put_i32(out, version);
     for (int channel = 0; channel < 3; ++channel)
         for (int c = 0; c < 256; ++c) out.push_back(PaletteRgb(c)[channel]);
     for (int i = 0; i < 3 * 256; ++i) out.push_back((i * 13) & 0x3F);  // alt tables
     for (int i = 0; i < 32768; ++i) out.push_back(i & 0xFF);           // rgb_to_index
-    for (int i = 0; i < 16384; ++i) PutI32(out, i * 3);                // light_rgb
+    for (int i = 0; i < 16384; ++i) put_i32(out, i * 3);               // light_rgb
     for (int i = 0; i < 65 * 256; ++i) out.push_back((i * 5) & 0xFF);  // shade_table
     EXPECT_EQ(out.size(), 116488u);
     out.resize(std::min(out.size(), length));
@@ -88,8 +88,8 @@ Bytes PaletteFile(int32_t version = 0x101, size_t length = 116488, const char* m
 }
 
 // A run-length image: per pixel -1 (transparent), a colour 0..255 (plain run)
-// or REMAP | colour (remapped run).
-constexpr int REMAP = 0x100;
+// or kRemapped | colour (remapped run).
+constexpr int kRemapped = 0x100;
 struct Image {
     int width = 0, height = 0;
     std::vector<int> pixels;
@@ -100,7 +100,7 @@ struct Image {
 // over 255 pixels are split with empty plain runs, runs over 127 pixels are
 // split, and trailing transparent pixels become an end code; a row that ends
 // with a run has no end code.
-void EncodeRow(const Image& image, int j, Bytes& out) {
+void encode_row(const Image& image, int j, Bytes& out) {
     int i = 0;
     while (i < image.width) {
         int t = 0;
@@ -117,9 +117,10 @@ void EncodeRow(const Image& image, int j, Bytes& out) {
             i += 255;
         }
         i += t;
-        const int kind = image.at(i, j) & REMAP;
+        const int kind = image.at(i, j) & kRemapped;
         int n = 0;
-        while (i + n < image.width && n < 127 && image.at(i + n, j) >= 0 && (image.at(i + n, j) & REMAP) == kind) ++n;
+        while (i + n < image.width && n < 127 && image.at(i + n, j) >= 0 && (image.at(i + n, j) & kRemapped) == kind)
+            ++n;
         out.push_back(static_cast<uint8_t>(t));
         out.push_back(static_cast<uint8_t>(kind ? 0x80 | n : n));
         for (int k = 0; k < n; ++k) out.push_back(image.at(i + k, j) & 0xFF);
@@ -127,15 +128,15 @@ void EncodeRow(const Image& image, int j, Bytes& out) {
     }
 }
 
-Bytes EncodeImage(const Image& image) {
+Bytes encode_image(const Image& image) {
     Bytes rows;
     std::vector<unsigned> offsets;
     for (int j = 0; j < image.height; ++j) {
         offsets.push_back(2u * image.height + rows.size());
-        EncodeRow(image, j, rows);
+        encode_row(image, j, rows);
     }
     Bytes block;
-    for (unsigned offset : offsets) PutU16(block, offset);
+    for (unsigned offset : offsets) put_u16(block, offset);
     block.insert(block.end(), rows.begin(), rows.end());
     EXPECT_LE(block.size(), 65535u);
     return block;
@@ -155,20 +156,20 @@ struct Sprite {
     int hotspot_count() const { return hotspot_part && hsize > 0 ? hsize : 0; }
 };
 
-Bytes SpriteFile(const Sprite& sprite, int32_t version = 0x100) {
+Bytes sprite_file(const Sprite& sprite, int32_t version = 0x100) {
     Bytes out;
-    PutText(out, "RSPR");
-    PutI32(out, version);
-    PutI32(out, sprite.frames);
-    PutI32(out, sprite.rotations);
-    PutI32(out, sprite.width);
-    PutI32(out, sprite.height);
+    put_text(out, "RSPR");
+    put_i32(out, version);
+    put_i32(out, sprite.frames);
+    put_i32(out, sprite.rotations);
+    put_i32(out, sprite.width);
+    put_i32(out, sprite.height);
     std::vector<Bytes> blocks;
-    for (const Image& image : sprite.images) blocks.push_back(EncodeImage(image));
-    for (const Bytes& block : blocks) PutU16(out, static_cast<unsigned>(block.size()));
+    for (const Image& image : sprite.images) blocks.push_back(encode_image(image));
+    for (const Bytes& block : blocks) put_u16(out, static_cast<unsigned>(block.size()));
     for (const Bytes& block : blocks) out.insert(out.end(), block.begin(), block.end());
     if (sprite.hotspot_part) {
-        PutI32(out, sprite.hsize);
+        put_i32(out, sprite.hsize);
         for (const Hotspot& h : sprite.hotspots) {
             out.push_back(static_cast<uint8_t>(h.x));
             out.push_back(static_cast<uint8_t>(h.y));
@@ -178,7 +179,7 @@ Bytes SpriteFile(const Sprite& sprite, int32_t version = 0x100) {
     return out;
 }
 
-Image MakeImage(int width, int height, const std::function<int(int, int)>& pixel) {
+Image make_image(int width, int height, const std::function<int(int, int)>& pixel) {
     Image image{width, height, {}};
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i) image.pixels.push_back(pixel(i, j));
@@ -189,15 +190,15 @@ Image MakeImage(int width, int height, const std::function<int(int, int)>& pixel
 // are remapped runs of colours 32..41, row 4 a plain run of 32..41 (never
 // remapped), row 5 a remapped run outside 32..41, column 5 transparent, row 3
 // ends early with an end code, and the rest is plain and depends on (f, r).
-Sprite GridSprite(int frames, int rotations, int hotspots) {
+Sprite grid_sprite(int frames, int rotations, int hotspots) {
     Sprite s{frames, rotations, 24, 16, {}, hotspots > 0, hotspots, {}};
     for (int f = 0; f < frames; ++f)
         for (int r = 0; r < rotations; ++r)
-            s.images.push_back(MakeImage(s.width, s.height, [&](int i, int j) {
+            s.images.push_back(make_image(s.width, s.height, [&](int i, int j) {
                 if (i == 5 || (j == 3 && i >= 10)) return -1;
-                if (j < 4) return REMAP | (32 + (i + f + r) % 10);
+                if (j < 4) return kRemapped | (32 + (i + f + r) % 10);
                 if (j == 4) return 32 + i % 10;
-                if (j == 5) return REMAP | (200 + i % 5);
+                if (j == 5) return kRemapped | (200 + i % 5);
                 return 100 + 10 * f + r + (i * j) % 3;
             }));
     for (int h = 0; h < hotspots; ++h)
@@ -232,11 +233,11 @@ protected:
         fs::remove(dir_.parent_path(), ignored);  // only when no other case is left in it
     }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string file_path(const std::string& name) const { return (dir_ / name).string(); }
 
     // Runs morvit with args in the case's directory; script text (when given)
     // becomes MORVIT_SCRIPT. A run that takes longer than a minute is killed.
-    Result Morvit(const std::vector<std::string>& args, const std::string* script = nullptr) {
+    Result run_morvit(const std::vector<std::string>& args, const std::string* script = nullptr) {
         const std::string binary = MORVIT_BINARY_DIR "/app/morvit";
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e) {
@@ -245,8 +246,8 @@ protected:
         env_text.push_back("MORVIT_VIDEO=headless");
         if (!getenv("MORVIT_DATA_DIR")) env_text.push_back("MORVIT_DATA_DIR=" MORVIT_BUILD_DATA_DIR);
         if (script) {
-            std::ofstream(Path("input.txt")) << *script;
-            env_text.push_back("MORVIT_SCRIPT=" + Path("input.txt"));
+            std::ofstream(file_path("input.txt")) << *script;
+            env_text.push_back("MORVIT_SCRIPT=" + file_path("input.txt"));
         }
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -254,7 +255,7 @@ protected:
         std::vector<char*> envp;
         for (auto& e : env_text) envp.push_back(e.data());
         envp.push_back(nullptr);
-        const std::string out_path = Path("stdout.txt"), err_path = Path("stderr.txt");
+        const std::string out_path = file_path("stdout.txt"), err_path = file_path("stderr.txt");
 
         const pid_t pid = fork();
         if (pid == 0) {
@@ -279,26 +280,26 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        run.out = ReadText(out_path);
-        run.err = ReadText(err_path);
+        run.out = read_text(out_path);
+        run.err = read_text(err_path);
         return run;
     }
 
     // Writes the palette and sprite, runs the viewer with the script and
     // returns the run; shots land in the case's directory.
-    Result View(const Sprite& sprite, const std::string& script, std::vector<std::string> extra_args = {}) {
-        WriteFile(Path("test.pal"), PaletteFile());
-        WriteFile(Path("test.spr"), SpriteFile(sprite));
+    Result view_sprite(const Sprite& sprite, const std::string& script, std::vector<std::string> extra_args = {}) {
+        write_file(file_path("test.pal"), palette_file());
+        write_file(file_path("test.spr"), sprite_file(sprite));
         std::vector<std::string> args{"test.pal", "test.spr"};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
-        return Morvit(args, &script);
+        return run_morvit(args, &script);
     }
 
-    HOST_PICTURE Shot(const std::string& name) {
+    HOST_PICTURE read_shot(const std::string& name) {
         HOST_PICTURE picture;
-        EXPECT_TRUE(host_read_png(Path(name).c_str(), &picture)) << name;
-        EXPECT_EQ(picture.width, SCREEN_W);
-        EXPECT_EQ(picture.height, SCREEN_H);
+        EXPECT_TRUE(host_read_png(file_path(name).c_str(), &picture)) << name;
+        EXPECT_EQ(picture.width, kScreenWidth);
+        EXPECT_EQ(picture.height, kScreenHeight);
         return picture;
     }
 
@@ -313,20 +314,22 @@ struct ViewState {
     int x = 0, y = 0;  // frame's top-left on screen
 };
 
-constexpr std::array<int, 8> BANK_ORDER{4, 1, 2, 3, 5, 6, 7, 0};
+constexpr std::array<int, 8> kBankOrder{4, 1, 2, 3, 5, 6, 7, 0};
 
-int Remap(int bank, int c) { return c >= 32 && c <= 41 ? c + 8 * BANK_ORDER[bank] : c; }
+int remap_colour(int bank, int c) { return c >= 32 && c <= 41 ? c + 8 * kBankOrder[bank] : c; }
 
-ViewState Centred(const Sprite& s) { return {0, 0, 0, 0, 0, (SCREEN_W - s.width) / 2, (SCREEN_H - s.height) / 2}; }
+ViewState centred(const Sprite& s) {
+    return {0, 0, 0, 0, 0, (kScreenWidth - s.width) / 2, (kScreenHeight - s.height) / 2};
+}
 
 struct Expected {
-    std::vector<int> pixels = std::vector<int>(SCREEN_W * SCREEN_H, 0);
-    std::vector<bool> drawn = std::vector<bool>(SCREEN_W * SCREEN_H, false);  // sprite or marks
+    std::vector<int> pixels = std::vector<int>(kScreenWidth * kScreenHeight, 0);
+    std::vector<bool> drawn = std::vector<bool>(kScreenWidth * kScreenHeight, false);  // sprite or marks
     std::array<int, 3> text_length{};
     void set(int x, int y, int c) {
-        if (x < 0 || y < 0 || x >= SCREEN_W || y >= SCREEN_H) return;
-        pixels[y * SCREEN_W + x] = c;
-        drawn[y * SCREEN_W + x] = true;
+        if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+        pixels[y * kScreenWidth + x] = c;
+        drawn[y * kScreenWidth + x] = true;
     }
     void line(int x1, int y1, int x2, int y2, int c) {  // horizontal or vertical only
         for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
@@ -334,14 +337,14 @@ struct Expected {
     }
 };
 
-Hotspot HotspotOf(const Sprite& s, const ViewState& v) {
+Hotspot hotspot_of(const Sprite& s, const ViewState& v) {
     if (v.hotspot >= s.hotspot_count()) return {s.width / 2, s.height / 2, 1};
     return s.hotspots[static_cast<size_t>((v.hotspot * s.frames + v.frame) * s.rotations + v.rotation)];
 }
 
-Expected Render(const Sprite& s, const ViewState& v) {
+Expected render(const Sprite& s, const ViewState& v) {
     Expected e;
-    const Hotspot hot = HotspotOf(s, v);
+    const Hotspot hot = hotspot_of(s, v);
     char text[256];
     e.text_length[0] =
         std::snprintf(text, sizeof text, "(frame,rotation)=(%d,%d), hotspot=%d", v.frame, v.rotation, v.hotspot);
@@ -351,7 +354,7 @@ Expected Render(const Sprite& s, const ViewState& v) {
     for (int j = 0; j < s.height; ++j)
         for (int i = 0; i < s.width; ++i) {
             const int p = image.at(i, j);
-            if (p >= 0) e.set(v.x + i, v.y + j, p & REMAP ? Remap(v.bank, p & 0xFF) : p);
+            if (p >= 0) e.set(v.x + i, v.y + j, p & kRemapped ? remap_colour(v.bank, p & 0xFF) : p);
         }
     if (v.marks) {
         const int X = v.x + hot.x, Y = v.y + hot.y, m = hot.infront ? 28 : 25;
@@ -367,10 +370,10 @@ Expected Render(const Sprite& s, const ViewState& v) {
 
 // Status line k (0..2) is printed at y = 0, 12, 30: its cells cover rows y + 1
 // to y + 16 and 8 columns per character.
-constexpr std::array<int, 3> TEXT_Y{0, 12, 30};
-bool InTextCell(const Expected& e, int x, int y) {
+constexpr std::array<int, 3> kTextRows{0, 12, 30};
+bool in_text_cell(const Expected& e, int x, int y) {
     for (int k = 0; k < 3; ++k)
-        if (y > TEXT_Y[k] && y <= TEXT_Y[k] + 16 && x < 8 * e.text_length[k]) return true;
+        if (y > kTextRows[k] && y <= kTextRows[k] + 16 && x < 8 * e.text_length[k]) return true;
     return false;
 }
 
@@ -378,25 +381,25 @@ bool InTextCell(const Expected& e, int x, int y) {
 // inside the status lines' cells an undrawn pixel may be 0 or 7. The rows
 // that belong to one line only (1..12, 17..28, 31..46) must have their
 // rightmost text pixel in that line's last character cell.
-void ExpectView(const HOST_PICTURE& shot, const Expected& e, const std::string& what) {
-    ASSERT_EQ(shot.indices.size(), static_cast<size_t>(SCREEN_W * SCREEN_H)) << what;
+void expect_view(const HOST_PICTURE& shot, const Expected& e, const std::string& what) {
+    ASSERT_EQ(shot.indices.size(), static_cast<size_t>(kScreenWidth * kScreenHeight)) << what;
     int bad = 0;
     std::ostringstream first;
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const int i = y * SCREEN_W + x, got = shot.indices[i];
-            const bool ok = (!e.drawn[i] && InTextCell(e, x, y)) ? (got == 0 || got == 7) : got == e.pixels[i];
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int i = y * kScreenWidth + x, got = shot.indices[i];
+            const bool ok = (!e.drawn[i] && in_text_cell(e, x, y)) ? (got == 0 || got == 7) : got == e.pixels[i];
             if (!ok && bad++ < 8) first << " (" << x << "," << y << ")=" << got << " want " << e.pixels[i];
         }
     EXPECT_EQ(bad, 0) << what << ": pixels differ, first:" << first.str();
-    constexpr std::array<std::array<int, 2>, 3> own_rows{{{1, 12}, {17, 28}, {31, 46}}};
+    constexpr std::array<std::array<int, 2>, 3> kOwnRows{{{1, 12}, {17, 28}, {31, 46}}};
     for (int k = 0; k < 3; ++k) {
         const int last_cell = 8 * (e.text_length[k] - 1);
         bool covered = false;
         int rightmost = -1;
-        for (int y = own_rows[k][0]; y <= own_rows[k][1]; ++y)
-            for (int x = 0; x < SCREEN_W; ++x) {
-                const int i = y * SCREEN_W + x;
+        for (int y = kOwnRows[k][0]; y <= kOwnRows[k][1]; ++y)
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const int i = y * kScreenWidth + x;
                 if (e.drawn[i]) {
                     covered |= x >= last_cell && x < last_cell + 8;
                 } else if (shot.indices[i] == 7) {
@@ -412,7 +415,7 @@ void ExpectView(const HOST_PICTURE& shot, const Expected& e, const std::string& 
 
 // A script that takes the first view, applies the commands, waits a frame
 // per command (the viewer takes one key per pass) and ends with Escape.
-std::string ShotAfter(const std::string& commands, const std::string& shot = "shot.png") {
+std::string shot_after(const std::string& commands, const std::string& shot = "shot.png") {
     const auto lines = std::count(commands.begin(), commands.end(), '\n');
     return "shot first.png\n" + commands + "frames " + std::to_string(4 + 2 * lines) + "\nshot " + shot +
            "\nkey esc\nframes 5\n";
@@ -425,26 +428,26 @@ TEST_F(Blackbox, WrongArgumentCountPrintsUsage) {
     const std::vector<std::vector<std::string>> cases{
         {}, {"a.pal"}, {"a.pal", "b.spr", "1"}, {"a.pal", "b.spr", "1", "2", "3"}};
     for (const auto& args : cases) {
-        const Result run = Morvit(args);
+        const Result run = run_morvit(args);
         EXPECT_EQ(run.status, 1) << args.size() << " arguments";
-        EXPECT_EQ(run.out, USAGE) << args.size() << " arguments";
+        EXPECT_EQ(run.out, kUsage) << args.size() << " arguments";
         EXPECT_EQ(run.err, "") << args.size() << " arguments";
     }
 }
 
 TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
-    const Sprite good = GridSprite(2, 1, 0);
-    Bytes short_table = SpriteFile(good);
+    const Sprite good = grid_sprite(2, 1, 0);
+    Bytes short_table = sprite_file(good);
     short_table.resize(24 + 3);
-    Bytes short_image = SpriteFile(good);
+    Bytes short_image = sprite_file(good);
     short_image.resize(short_image.size() - 5);
     Sprite zero_frames = good;
     zero_frames.frames = 0;
-    Bytes zero_size = SpriteFile(GridSprite(1, 1, 0));
+    Bytes zero_size = sprite_file(grid_sprite(1, 1, 0));
     zero_size[24] = zero_size[25] = 0;
-    Bytes bad_magic = SpriteFile(good);
+    Bytes bad_magic = sprite_file(good);
     bad_magic[3] = 'X';
-    const Bytes pal = PaletteFile();
+    const Bytes pal = palette_file();
     struct Case {
         const char* what;
         Bytes pal, spr;
@@ -452,7 +455,7 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
         std::string out;
     };
     const std::vector<Case> cases{
-        {"palette missing", pal, SpriteFile(good), false, true,
+        {"palette missing", pal, sprite_file(good), false, true,
          "Error opening palettestuff file p.pal : No such file or directory\nError loading palette file p.pal\n"},
         {"palette and sprite missing",
          pal,
@@ -460,13 +463,13 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
          false,
          false,
          "Error opening palettestuff file p.pal : No such file or directory\nError loading palette file p.pal\n"},
-        {"palette magic", PaletteFile(0x101, 116488, "PALX"), SpriteFile(good), true, true,
+        {"palette magic", palette_file(0x101, 116488, "PALX"), sprite_file(good), true, true,
          "Error reading palettestuff file p.pal : not a palettestuff file\nError loading palette file p.pal\n"},
-        {"palette of 2 bytes", PaletteFile(0x101, 2), SpriteFile(good), true, true,
+        {"palette of 2 bytes", palette_file(0x101, 2), sprite_file(good), true, true,
          "Error reading palettestuff file p.pal : not a palettestuff file\nError loading palette file p.pal\n"},
-        {"palette version", PaletteFile(0x100), SpriteFile(good), true, true,
+        {"palette version", palette_file(0x100), sprite_file(good), true, true,
          "Error reading palettestuff file p.pal : version 0100 not supported\nError loading palette file p.pal\n"},
-        {"palette version 0x12345", PaletteFile(0x12345), SpriteFile(good), true, true,
+        {"palette version 0x12345", palette_file(0x12345), sprite_file(good), true, true,
          "Error reading palettestuff file p.pal : version 12345 not supported\nError loading palette file p.pal\n"},
         {"sprite missing",
          pal,
@@ -478,24 +481,24 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
          "Error reading sprite file s.spr : not a rle sprite file\nError loading sprite file s.spr\n"},
         {"sprite of 3 bytes", pal, Bytes{'R', 'S', 'P'}, true, true,
          "Error reading sprite file s.spr : not a rle sprite file\nError loading sprite file s.spr\n"},
-        {"sprite version", pal, SpriteFile(good, 0x101), true, true,
+        {"sprite version", pal, sprite_file(good, 0x101), true, true,
          "Error reading sprite file s.spr : version 0101 not supported\nError loading sprite file s.spr\n"},
-        {"sprite version -1", pal, SpriteFile(good, -1), true, true,
+        {"sprite version -1", pal, sprite_file(good, -1), true, true,
          "Error reading sprite file s.spr : version ffffffff not supported\nError loading sprite file s.spr\n"},
         {"size table short", pal, short_table, true, true,
          "Error reading sprite file s.spr : couldn't load size table\nError loading sprite file s.spr\n"},
         {"image short", pal, short_image, true, true,
          "Error reading sprite file s.spr : couldn't load frame 1 rotation 0\nError loading sprite file s.spr\n"},
-        {"no frames", pal, SpriteFile(zero_frames), true, true, "Error allocating 0 bytes for sprite s.spr\n"},
+        {"no frames", pal, sprite_file(zero_frames), true, true, "Error allocating 0 bytes for sprite s.spr\n"},
         {"image of 0 bytes", pal, zero_size, true, true, "Error allocating 0 bytes for sprite s.spr\n"},
     };
     for (const Case& c : cases) {
-        fs::remove(Path("p.pal"));
-        fs::remove(Path("s.spr"));
-        if (c.pal_exists) WriteFile(Path("p.pal"), c.pal);
-        if (c.spr_exists) WriteFile(Path("s.spr"), c.spr);
+        fs::remove(file_path("p.pal"));
+        fs::remove(file_path("s.spr"));
+        if (c.pal_exists) write_file(file_path("p.pal"), c.pal);
+        if (c.spr_exists) write_file(file_path("s.spr"), c.spr);
         const std::string script = "frames 1\n";
-        const Result run = Morvit({"p.pal", "s.spr"}, &script);
+        const Result run = run_morvit({"p.pal", "s.spr"}, &script);
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.out, c.out) << c.what;
     }
@@ -519,7 +522,7 @@ TEST_F(Blackbox, BadScriptLineEndsWithStatus2BeforeAnythingElse) {
     };
     for (const Case& c : cases) {
         const std::string script = c.script;
-        const Result run = Morvit(c.args, &script);
+        const Result run = run_morvit(c.args, &script);
         const std::string prefix = "morvit: script line " + std::to_string(c.line) + ": ";
         EXPECT_EQ(run.status, 2) << c.script;
         EXPECT_EQ(run.out, "") << c.script;
@@ -529,21 +532,21 @@ TEST_F(Blackbox, BadScriptLineEndsWithStatus2BeforeAnythingElse) {
 }
 
 TEST_F(Blackbox, ScriptEndAndEscape) {
-    const Sprite s = GridSprite(2, 2, 0);
+    const Sprite s = grid_sprite(2, 2, 0);
     struct Case {
         const char* script;
         int status;
         std::string err;
     };
     const std::vector<Case> cases{
-        {"frames 1\n", 3, SCRIPT_ENDED},
-        {"# nothing but a comment\n\n", 3, SCRIPT_ENDED},
-        {"key period\nframes 3\n", 3, SCRIPT_ENDED},
+        {"frames 1\n", 3, kScriptEnded},
+        {"# nothing but a comment\n\n", 3, kScriptEnded},
+        {"key period\nframes 3\n", 3, kScriptEnded},
         {"key esc\nframes 5\n", 0, ""},
         {"key b\nframes 2\nkey esc\n", 0, ""},
     };
     for (const Case& c : cases) {
-        const Result run = View(s, c.script);
+        const Result run = view_sprite(s, c.script);
         EXPECT_EQ(run.status, c.status) << c.script;
         EXPECT_EQ(run.out, "") << c.script;
         EXPECT_EQ(run.err, c.err) << c.script;
@@ -554,11 +557,11 @@ TEST_F(Blackbox, ScriptEndAndEscape) {
 // The picture.
 
 TEST_F(Blackbox, FirstViewIsCentredWithThePaletteOnTheDisplay) {
-    const Sprite s = GridSprite(5, 3, 2);
-    const Result run = View(s, "shot first.png\nkey esc\nframes 5\n");
+    const Sprite s = grid_sprite(5, 3, 2);
+    const Result run = view_sprite(s, "shot first.png\nkey esc\nframes 5\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    const HOST_PICTURE shot = Shot("first.png");
-    ExpectView(shot, Render(s, Centred(s)), "first view");
+    const HOST_PICTURE shot = read_shot("first.png");
+    expect_view(shot, render(s, centred(s)), "first view");
     ASSERT_EQ(shot.palette_size, 256);
     for (int c = 0; c < 256; ++c)
         for (int k = 0; k < 3; ++k) {
@@ -568,15 +571,15 @@ TEST_F(Blackbox, FirstViewIsCentredWithThePaletteOnTheDisplay) {
 }
 
 TEST_F(Blackbox, ShortPaletteFileLoadsWithWhatItHas) {
-    const Sprite s = GridSprite(1, 1, 0);
-    WriteFile(Path("test.pal"), PaletteFile(0x101, 8 + 768));
-    WriteFile(Path("test.spr"), SpriteFile(s));
+    const Sprite s = grid_sprite(1, 1, 0);
+    write_file(file_path("test.pal"), palette_file(0x101, 8 + 768));
+    write_file(file_path("test.spr"), sprite_file(s));
     const std::string script = "shot first.png\nframes 1\n";
-    const Result run = Morvit({"test.pal", "test.spr"}, &script);
+    const Result run = run_morvit({"test.pal", "test.spr"}, &script);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
-    const HOST_PICTURE shot = Shot("first.png");
-    ExpectView(shot, Render(s, Centred(s)), "short palette");
+    const HOST_PICTURE shot = read_shot("first.png");
+    expect_view(shot, render(s, centred(s)), "short palette");
     EXPECT_EQ(shot.palette[3 * 200], (200 % 64) << 2 | (200 % 64) >> 4);
 }
 
@@ -632,15 +635,15 @@ TEST_F(Blackbox, KeyTable) {
          {"2", "1"},
          {2, 1, 0, 0, 0}},
     };
-    const Sprite s = GridSprite(5, 3, 2);
+    const Sprite s = grid_sprite(5, 3, 2);
     for (const KeyCase& c : cases) {
         const std::string what = std::string(c.keys) + (c.args.empty() ? "" : " args " + c.args[0] + " " + c.args[1]);
-        const Result run = View(s, ShotAfter(c.keys), c.args);
+        const Result run = view_sprite(s, shot_after(c.keys), c.args);
         ASSERT_EQ(run.status, 0) << what << run.err;
         ViewState want = c.want;
-        want.x = Centred(s).x;
-        want.y = Centred(s).y;
-        ExpectView(Shot("shot.png"), Render(s, want), what);
+        want.x = centred(s).x;
+        want.y = centred(s).y;
+        expect_view(read_shot("shot.png"), render(s, want), what);
     }
 }
 
@@ -661,13 +664,13 @@ TEST_F(Blackbox, StepsOnSpritesWithOneOrTwoFrames) {
         {2, 2, "key down\nkey down\nkey right\nkey right\n", 0, 0},
     };
     for (const Case& c : cases) {
-        const Sprite s = GridSprite(c.frames, c.rotations, 0);
-        const Result run = View(s, ShotAfter(c.keys));
+        const Sprite s = grid_sprite(c.frames, c.rotations, 0);
+        const Result run = view_sprite(s, shot_after(c.keys));
         ASSERT_EQ(run.status, 0) << c.keys << run.err;
-        ViewState want = Centred(s);
+        ViewState want = centred(s);
         want.frame = c.want_frame;
         want.rotation = c.want_rotation;
-        ExpectView(Shot("shot.png"), Render(s, want), std::to_string(c.frames) + " frames: " + c.keys);
+        expect_view(read_shot("shot.png"), render(s, want), std::to_string(c.frames) + " frames: " + c.keys);
     }
 }
 
@@ -680,14 +683,14 @@ TEST_F(Blackbox, FrameAndRotationArgumentsAreNormalised) {
         {"-5", "0", 2, 0},  {"7", "0", 1, 0},      {"-3", "0", 0, 0}, {"abc", "xyz", 0, 0},
         {" 2", "-4", 2, 1}, {"+1", "2junk", 1, 2}, {"3", "3", 0, 0},  {"-0", "-1", 0, 1},
     };
-    const Sprite s = GridSprite(3, 3, 0);
+    const Sprite s = grid_sprite(3, 3, 0);
     for (const Case& c : cases) {
-        const Result run = View(s, "shot first.png\nkey esc\nframes 5\n", {c.frame, c.rotation});
+        const Result run = view_sprite(s, "shot first.png\nkey esc\nframes 5\n", {c.frame, c.rotation});
         ASSERT_EQ(run.status, 0) << c.frame << " " << c.rotation << run.err;
-        ViewState want = Centred(s);
+        ViewState want = centred(s);
         want.frame = c.want_frame;
         want.rotation = c.want_rotation;
-        ExpectView(Shot("first.png"), Render(s, want), "args '" + c.frame + "' '" + c.rotation + "'");
+        expect_view(read_shot("first.png"), render(s, want), "args '" + c.frame + "' '" + c.rotation + "'");
     }
 }
 
@@ -695,7 +698,7 @@ TEST_F(Blackbox, SpritesWithoutHotspotsMarkTheCentre) {
     // 33 x 20: the centre is (16, 10) with infront 1; H keeps hot spot 0.
     Sprite base{1, 2, 33, 20, {}, false, 0, {}};
     for (int r = 0; r < 2; ++r)
-        base.images.push_back(MakeImage(33, 20, [r](int i, int j) { return (i + j) % 4 ? 60 + r : REMAP | 33; }));
+        base.images.push_back(make_image(33, 20, [r](int i, int j) { return (i + j) % 4 ? 60 + r : kRemapped | 33; }));
     struct Case {
         const char* what;
         bool part;
@@ -705,18 +708,18 @@ TEST_F(Blackbox, SpritesWithoutHotspotsMarkTheCentre) {
         Sprite s = base;
         s.hotspot_part = c.part;
         s.hsize = c.hsize;
-        const Result run = View(s, ShotAfter("key b\nkey h\nkey right\n"));
+        const Result run = view_sprite(s, shot_after("key b\nkey h\nkey right\n"));
         ASSERT_EQ(run.status, 0) << c.what << run.err;
-        ViewState want = Centred(s);
+        ViewState want = centred(s);
         want.marks = 1;
         want.rotation = 1;
-        ExpectView(Shot("shot.png"), Render(s, want), c.what);
+        expect_view(read_shot("shot.png"), render(s, want), c.what);
     }
 }
 
 TEST_F(Blackbox, HotspotsAreReadHotspotMajorAndMarkedByInfront) {
     // 2 frames, 2 rotations, 3 hot spots with infront bytes 0, 1 and 255.
-    Sprite s = GridSprite(2, 2, 0);
+    Sprite s = grid_sprite(2, 2, 0);
     s.hotspot_part = true;
     s.hsize = 3;
     for (int h = 0; h < 3; ++h)
@@ -737,21 +740,21 @@ TEST_F(Blackbox, HotspotsAreReadHotspotMajorAndMarkedByInfront) {
         {"key b\nkey h\nkey down\nkey right\n", 1, 1, 1},
     };
     for (const Case& c : cases) {
-        const Result run = View(s, ShotAfter(c.keys));
+        const Result run = view_sprite(s, shot_after(c.keys));
         ASSERT_EQ(run.status, 0) << c.keys << run.err;
-        ViewState want = Centred(s);
+        ViewState want = centred(s);
         want.frame = c.frame;
         want.rotation = c.rotation;
         want.hotspot = c.hotspot;
         want.marks = 1;
-        ExpectView(Shot("shot.png"), Render(s, want), c.keys);
+        expect_view(read_shot("shot.png"), render(s, want), c.keys);
     }
 }
 
 TEST_F(Blackbox, FrameFollowsTheMouse) {
     // 24 x 16 sprite: the pointer's range is 0..664 by 0..496 and the frame's
     // lower-right corner sits just above and left of the pointer.
-    const Sprite s = GridSprite(2, 1, 1);
+    const Sprite s = grid_sprite(2, 1, 1);
     struct Case {
         const char* commands;
         int x, y, marks;
@@ -768,22 +771,22 @@ TEST_F(Blackbox, FrameFollowsTheMouse) {
         {"mouse 300 100\nframes 2\nmouse 24 16\nkey b\n", 0, 0, 1},
     };
     for (const Case& c : cases) {
-        const Result run = View(s, ShotAfter(c.commands));
+        const Result run = view_sprite(s, shot_after(c.commands));
         ASSERT_EQ(run.status, 0) << c.commands << run.err;
         ViewState want{0, 0, 0, 0, c.marks, c.x, c.y};
-        ExpectView(Shot("shot.png"), Render(s, want), c.commands);
+        expect_view(read_shot("shot.png"), render(s, want), c.commands);
     }
 }
 
 TEST_F(Blackbox, PointerAtTheOriginLeavesTheFrameWhereItWas) {
     // At (0, 0) the pointer equals its position before the start-up placement,
     // so the viewer sees no movement: only the key redraws, at the old place.
-    const Sprite s = GridSprite(2, 1, 0);
-    const Result run = View(s,
-                            "mouse 200 150\nframes 3\nmouse 0 0\nkey b\nframes 1\nshot shot.png\n"
-                            "mouse 300 300\nframes 3\nkey esc\nframes 5\n");
+    const Sprite s = grid_sprite(2, 1, 0);
+    const Result run = view_sprite(s,
+                                   "mouse 200 150\nframes 3\nmouse 0 0\nkey b\nframes 1\nshot shot.png\n"
+                                   "mouse 300 300\nframes 3\nkey esc\nframes 5\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    ExpectView(Shot("shot.png"), Render(s, {0, 0, 0, 0, 1, 176, 134}), "pointer at 0 0");
+    expect_view(read_shot("shot.png"), render(s, {0, 0, 0, 0, 1, 176, 134}), "pointer at 0 0");
 }
 
 TEST_F(Blackbox, FrameLargerThanTheScreenIsClipped) {
@@ -791,10 +794,10 @@ TEST_F(Blackbox, FrameLargerThanTheScreenIsClipped) {
     // cross every screen edge): starts at (-30, -10); the range is 0..1340 by
     // 0..980.
     Sprite s{1, 1, 700, 500, {}, false, 0, {}};
-    s.images.push_back(MakeImage(700, 500, [](int i, int j) {
+    s.images.push_back(make_image(700, 500, [](int i, int j) {
         const int d = (i + 2 * j) % 61;
         if (d >= 5) return -1;
-        return d < 2 ? REMAP | (32 + (i + j) % 12) : 50 + (i * 3 + j) % 150;
+        return d < 2 ? kRemapped | (32 + (i + j) % 12) : 50 + (i * 3 + j) % 150;
     }));
     struct Case {
         const char* commands;
@@ -809,10 +812,10 @@ TEST_F(Blackbox, FrameLargerThanTheScreenIsClipped) {
         {"mouse 1340 980\n", 640, 480, 0},
     };
     for (const Case& c : cases) {
-        const Result run = View(s, ShotAfter(c.commands));
+        const Result run = view_sprite(s, shot_after(c.commands));
         ASSERT_EQ(run.status, 0) << c.commands << run.err;
         const int bank = std::string(c.commands).find("pgup") != std::string::npos ? 1 : 0;
-        ExpectView(Shot("shot.png"), Render(s, {0, 0, bank, 0, c.marks, c.x, c.y}), c.commands);
+        expect_view(read_shot("shot.png"), render(s, {0, 0, bank, 0, c.marks, c.x, c.y}), c.commands);
     }
 }
 
@@ -823,16 +826,16 @@ TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
     // boundary of row 102 (column 256) or row 409 (column 384). Its hot spot
     // (250, 3) with infront 128 checks that the bytes are read unsigned.
     Sprite s{1, 1, 400, 4, {}, true, 1, {{250, 3, 128}}};
-    s.images.push_back(MakeImage(400, 4, [](int i, int j) {
+    s.images.push_back(make_image(400, 4, [](int i, int j) {
         switch (j) {
             case 0:
                 return 60 + i % 70;
             case 1:
-                return i < 300 ? -1 : REMAP | (30 + i % 14);
+                return i < 300 ? -1 : kRemapped | (30 + i % 14);
             case 2:
                 return -1;
             default:
-                return REMAP | (28 + i % 20);
+                return kRemapped | (28 + i % 20);
         }
     }));
     struct Case {
@@ -846,9 +849,9 @@ TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
         {"mouse 500 105\nkey b\n", 100, 101, 0, 1},
     };
     for (const Case& c : cases) {
-        const Result run = View(s, ShotAfter(c.commands));
+        const Result run = view_sprite(s, shot_after(c.commands));
         ASSERT_EQ(run.status, 0) << c.commands << run.err;
-        ExpectView(Shot("shot.png"), Render(s, {0, 0, c.bank, 0, c.marks, c.x, c.y}), c.commands);
+        expect_view(read_shot("shot.png"), render(s, {0, 0, c.bank, 0, c.marks, c.x, c.y}), c.commands);
     }
 }
 

@@ -44,7 +44,7 @@ protected:
         std::filesystem::remove_all(directory_);
     }
     // The log's lines without their time stamps, line feeds kept.
-    std::vector<std::string> TakeLog() {
+    std::vector<std::string> take_log() {
         std::vector<std::string> lines;
         std::ifstream file("halvard.log");
         std::string line;
@@ -57,7 +57,7 @@ protected:
         return lines;
     }
     // The sequence number of an ALLOC or FREE trace.
-    static int SequenceOf(const std::string& line) {
+    static int sequence_of(const std::string& line) {
         const std::size_t start = line.find("] [");
         EXPECT_NE(start, std::string::npos) << line;
         return start == std::string::npos ? -1 : std::stoi(line.substr(start + 3, 6));
@@ -77,9 +77,9 @@ TEST_F(DebugTest, MallocAndFreeTraceAndCount) {
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(Debug_Outstanding(), before);
 
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 2u);
-    const int first = SequenceOf(lines[0]);
+    const int first = sequence_of(lines[0]);
     char want[160];
     std::snprintf(want, sizeof want, "MEM   ALLOC Address [%s] [%06d] size [0x00000A] in [lib/x/x.cpp] @ line [12]\n",
                   address.c_str(), first);
@@ -95,10 +95,10 @@ TEST_F(DebugTest, FreeOfNullTracesAddressZeroAndKeepsTheCount) {
     Debug_Free(&nothing, "m.cpp", 1);
     Debug_Free(&nothing, "m.cpp", 2);
     EXPECT_EQ(Debug_Outstanding(), before);
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("FREE  Address [0x00000000]"), std::string::npos) << lines[0];
-    EXPECT_EQ(SequenceOf(lines[1]), SequenceOf(lines[0]) + 1);
+    EXPECT_EQ(sequence_of(lines[1]), sequence_of(lines[0]) + 1);
 }
 
 TEST_F(DebugTest, FailedAllocationsReportTraceZeroAndKeepTheCount) {
@@ -110,7 +110,7 @@ TEST_F(DebugTest, FailedAllocationsReportTraceZeroAndKeepTheCount) {
     EXPECT_EQ(Debug_Outstanding(), before);
 
     const std::string reason = std::strerror(ENOMEM);
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "ERROR Debug error: Could not malloc 10 bytes in source file m.cpp, line 5 : " + reason + "\n");
     EXPECT_EQ(lines[1].rfind("MEM   ALLOC Address [0x00000000] [", 0), 0u) << lines[1];
@@ -120,7 +120,7 @@ TEST_F(DebugTest, FailedAllocationsReportTraceZeroAndKeepTheCount) {
     EXPECT_NE(lines[3].find("in [caller.cpp] @ line [6]"), std::string::npos);
     EXPECT_EQ(lines[4], "ERROR Debug error: Could not calloc -1 items of size 4 bytes in source file m.cpp, line 7 : " +
                             reason + "\n");
-    EXPECT_EQ(SequenceOf(lines[5]), SequenceOf(lines[1]) + 2);
+    EXPECT_EQ(sequence_of(lines[5]), sequence_of(lines[1]) + 2);
 }
 
 TEST_F(DebugTest, CallocTracesTheProductAndZeroes) {
@@ -130,7 +130,7 @@ TEST_F(DebugTest, CallocTracesTheProductAndZeroes) {
         EXPECT_EQ(block[i], 0);
     }
     DEBUG_FREE(block);
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("size [0x000078] in [m.cpp] @ line [3]"), std::string::npos) << lines[0];
 }
@@ -141,7 +141,7 @@ TEST_F(DebugTest, StrdupCopiesAndNamesTheCaller) {
     EXPECT_STREQ(copy, "hello");
     DEBUG_FREE(copy);
     EXPECT_EQ(copy, nullptr);
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("size [0x000006] in [tests/debug/debug_test.cpp]"), std::string::npos) << lines[0];
 }
@@ -154,9 +154,9 @@ TEST_F(DebugTest, SequenceAdvancesWhileTheMemoryChannelIsOff) {
     Debug_Free(&block, "m.cpp", 3);
     Log_ChannelOn(LOG_MEM);
     Debug_Free(&nothing, "m.cpp", 4);
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(SequenceOf(lines[1]), SequenceOf(lines[0]) + 3);
+    EXPECT_EQ(sequence_of(lines[1]), sequence_of(lines[0]) + 3);
 }
 
 TEST_F(DebugTest, FreeOfAnUntrackedBlockIsRefused) {
@@ -166,7 +166,7 @@ TEST_F(DebugTest, FreeOfAnUntrackedBlockIsRefused) {
     Debug_Free(&inside, "m.cpp", 9);
     EXPECT_EQ(inside, nullptr);
     EXPECT_EQ(Debug_Outstanding(), before);
-    const auto lines = TakeLog();
+    const auto lines = take_log();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "ERROR Debug error: Could not free block at [" + address_text(plain + DEBUG_HEADER_SIZE) +
                             "] in source file m.cpp, line 9 : not an allocated block\n");
@@ -175,21 +175,21 @@ TEST_F(DebugTest, FreeOfAnUntrackedBlockIsRefused) {
 
 // Three done handlers record the order they ran in.
 std::string done_order;
-void HandlerA() { done_order += "A"; }
-void HandlerB() { done_order += "B"; }
-void HandlerC() { done_order += "C"; }
+void handler_a() { done_order += "A"; }
+void handler_b() { done_order += "B"; }
+void handler_c() { done_order += "C"; }
 
 TEST_F(DebugTest, DoneRunsHandlersNewestFirstAndWarnsAboutLeaks) {
     ASSERT_EQ(Debug_Outstanding(), 0);
     done_order.clear();
-    Debug_AtDone(HandlerA);
-    Debug_AtDone(HandlerB);
-    Debug_AtDone(HandlerC);
+    Debug_AtDone(handler_a);
+    Debug_AtDone(handler_b);
+    Debug_AtDone(handler_c);
     EXPECT_EQ(Debug_Outstanding(), 3);
     Debug_Done();
     EXPECT_EQ(done_order, "CBA");
     EXPECT_EQ(Debug_Outstanding(), 0);
-    auto lines = TakeLog();
+    auto lines = take_log();
     ASSERT_EQ(lines.size(), 6u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NE(lines[i].find("size [0x000010] in [lib/debug/debug.cpp] @ line [271]"), std::string::npos);
@@ -199,12 +199,12 @@ TEST_F(DebugTest, DoneRunsHandlersNewestFirstAndWarnsAboutLeaks) {
 
     Debug_Done();  // a second call finds nothing to run
     EXPECT_EQ(done_order, "CBA");
-    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(take_log().empty());
 
     Log_ChannelOff(LOG_MEM);
     void* leaked = DEBUG_MALLOC(4);
     Debug_Done();
-    EXPECT_EQ(TakeLog(),
+    EXPECT_EQ(take_log(),
               std::vector<std::string>{"ERROR Debug warning: 1 outstanding allocations on call to Debug_Done\n"});
     DEBUG_FREE(leaked);
 }
@@ -216,7 +216,7 @@ TEST_F(DebugTest, HeapCheckOfAGoodHeapPrintsNothing) {
     void* a = DEBUG_MALLOC(3);
     void* b = DEBUG_CALLOC(2, 5);
     EXPECT_EQ(Debug_CheckHeap(), HEAPOK);
-    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(take_log().empty());
 
     DEBUG_HEAPINFO info = {nullptr, 0, 1};
     EXPECT_EQ(Debug_HeapWalk(&info), HEAPOK);
@@ -254,10 +254,10 @@ TEST_F(DebugTest, DamagedGuardIsABadNode) {
         const unsigned char* bad = damage.byte == first + 4 ? first : second;
         char size[8];
         std::snprintf(size, sizeof size, "%4.4x", bad == first ? 4u : 0x2Au);
-        EXPECT_EQ(TakeLog(), (std::vector<std::string>{
-                                 "ERROR Debug error: Heap has a bad node or has been damaged! (HEAPBADNODE)\n",
-                                 "ERROR   Heap walk error Used block at " + address_text(bad) + " of size " + size +
-                                     " : bad node in heap\n"}))
+        EXPECT_EQ(take_log(), (std::vector<std::string>{
+                                  "ERROR Debug error: Heap has a bad node or has been damaged! (HEAPBADNODE)\n",
+                                  "ERROR   Heap walk error Used block at " + address_text(bad) + " of size " + size +
+                                      " : bad node in heap\n"}))
             << damage.where;
     }
     EXPECT_EQ(Debug_CheckHeap(), HEAPOK);
@@ -273,16 +273,16 @@ TEST_F(DebugTest, DamagedStartIsABadBeginning) {
     first_magic[0] ^= 0xFF;
     EXPECT_EQ(Debug_CheckHeap(), HEAPBADBEGIN);
     first_magic[0] ^= 0xFF;
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ERROR Debug error: Heap has been damaged! (HEAPBADBEGIN)\n",
-                                                   "ERROR   Heap walk error Used block at " + address_text(first) +
-                                                       " of size 0008 : damaged heap\n"}));
+    EXPECT_EQ(take_log(), (std::vector<std::string>{"ERROR Debug error: Heap has been damaged! (HEAPBADBEGIN)\n",
+                                                    "ERROR   Heap walk error Used block at " + address_text(first) +
+                                                        " of size 0008 : damaged heap\n"}));
 
     // The same damage further down the list is a bad node.
     unsigned char* second_magic = second - DEBUG_HEADER_SIZE;
     second_magic[0] ^= 0xFF;
     EXPECT_EQ(Debug_CheckHeap(), HEAPBADNODE);
     second_magic[0] ^= 0xFF;
-    TakeLog();
+    take_log();
     DEBUG_FREE(first);
     DEBUG_FREE(second);
 }
@@ -290,9 +290,9 @@ TEST_F(DebugTest, DamagedStartIsABadBeginning) {
 TEST_F(DebugTest, FopenAndFcloseReportFailures) {
     EXPECT_EQ(Debug_Fopen("missing\\file.txt", "rb", "m.cpp", 4), nullptr);
     const std::string reason = std::strerror(ENOENT);
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{"ERROR Debug error: Could not open file missing\\file.txt in mode "
-                                                  "\"rb\" in source file m.cpp, line 4 : " +
-                                                  reason + "\n"});
+    EXPECT_EQ(take_log(), std::vector<std::string>{"ERROR Debug error: Could not open file missing\\file.txt in mode "
+                                                   "\"rb\" in source file m.cpp, line 4 : " +
+                                                   reason + "\n"});
     std::filesystem::create_directory("sub");
     FILE* stream = DEBUG_FOPEN("sub\\made.txt", "w");
     ASSERT_NE(stream, nullptr);
@@ -302,40 +302,40 @@ TEST_F(DebugTest, FopenAndFcloseReportFailures) {
     std::getline(reread, text);
     EXPECT_EQ(text, "unbuffered");
     EXPECT_EQ(DEBUG_FCLOSE(stream), 0);
-    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(take_log().empty());
 }
 
 // The assertion ends the program through exit with status 4.
-void RestoreScreen() { std::fputs("[text mode]", stdout); }
-void NestedAssert() { Debug_Assert(0, 7, "lib/graph/screen.cpp", "inner"); }
-void SayExitHandlersRan() { std::fputs("[exit handlers ran]", stdout); }
+void restore_screen() { std::fputs("[text mode]", stdout); }
+void nested_assert() { Debug_Assert(0, 7, "lib/graph/screen.cpp", "inner"); }
+void say_exit_handlers_ran() { std::fputs("[exit handlers ran]", stdout); }
 
-void FailAssertion(void (*hook)()) {
+void fail_assertion(void (*hook)()) {
     dup2(STDERR_FILENO, STDOUT_FILENO);  // the death test sees standard error
     Debug_SetAssertHook(hook);
-    std::atexit(SayExitHandlersRan);
+    std::atexit(say_exit_handlers_ran);
     Debug_Assert(0, 42, "lib/graph/mouse.cpp", "mouse_cursor->x_size == 32");
 }
 
 TEST_F(DebugTest, AssertReturnsWhenTheConditionHolds) {
     Debug_Assert(1, 1, "m.cpp", "true");
-    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(take_log().empty());
 }
 
 TEST_F(DebugTest, AssertRestoresThePrintsLogsAndExits) {
-    EXPECT_EXIT(FailAssertion(RestoreScreen), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
+    EXPECT_EXIT(fail_assertion(restore_screen), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
                 "^\\[text mode\\]ABNORMAL PROGRAM TERMINATION\n\n\\[lib/graph/mouse.cpp :: 42\\] ASSERT "
                 "\\(mouse_cursor->x_size == 32\\);\n\\[exit handlers ran\\]$");
-    EXPECT_EQ(TakeLog(),
+    EXPECT_EQ(take_log(),
               (std::vector<std::string>{"ERROR ABNORMAL PROGRAM TERMINATION\n", "\n",
                                         "[lib/graph/mouse.cpp :: 42] ASSERT (mouse_cursor->x_size == 32);\n"}));
 }
 
 TEST_F(DebugTest, AssertWithoutHookAndNestedAssertStillEnd) {
-    EXPECT_EXIT(FailAssertion(nullptr), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
+    EXPECT_EXIT(fail_assertion(nullptr), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
                 "^ABNORMAL PROGRAM TERMINATION\n");
     // A failure inside the hook is reported and ends at once, without running exit again.
-    EXPECT_EXIT(FailAssertion(NestedAssert), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
+    EXPECT_EXIT(fail_assertion(nested_assert), testing::ExitedWithCode(DEBUG_ASSERT_EXIT_STATUS),
                 "^ABNORMAL PROGRAM TERMINATION\n\n\\[lib/graph/screen.cpp :: 7\\] ASSERT \\(inner\\);\n$");
 }
 

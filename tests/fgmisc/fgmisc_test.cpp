@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cutil/fgmisc/fgmisc.h"
-#include "tests/kit/kit_test_support.h"
+#include "tests/kit/kit_fixture.h"
 #include "tests/kit/pcx_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/graph/graph.h"
-#include "tests/graph/assert_expect.h"
+#include "tests/graph/assert_fixture.h"
 #include "tests/graph/bitmap_fixture.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // The screen side against the emulated PC: mode set-up, banked transfers,
-// pages, the palette, the software cursor (checked in PNG shots) and the
-// back buffer.
+// pages, the palette and the software cursor (checked in PNG shots).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,11 +9,10 @@
 #include <vector>
 
 #include "host/host.h"
-#include "lib/backbuf/backbuf.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "pc/pc.h"
-#include "tests/graph/assert_expect.h"
+#include "tests/graph/assert_fixture.h"
 
 namespace {
 
@@ -463,24 +461,6 @@ TEST_F(Cursor, CursorMustBe32By32) {
     EXPECT_GRAPH_ASSERT(Graph_SetMouseCursor(&wrong), "lib/graph/cursor.cpp", "mouse_cursor->y_size == 32");
     wrong.x_size = 31;
     EXPECT_GRAPH_ASSERT(Graph_SetMouseCursor(&wrong), "lib/graph/cursor.cpp", "mouse_cursor->x_size == 32");
-}
-
-// ---------------------------------------------------------------------------
-// Back buffer
-
-TEST(Backbuf, InitGivesAClearedScreenSizedBitmapAndDoneReleasesIt) {
-    const int outstanding = Debug_Outstanding();
-    Backbuf_Init();
-    ASSERT_NE(backbuf, nullptr);
-    EXPECT_EQ(backbuf->x_size, 640);
-    EXPECT_EQ(backbuf->y_size, 480);
-    EXPECT_EQ(backbuf->external, 0);
-    EXPECT_EQ(std::count(backbuf->data, backbuf->data + 640 * 480, 0), 640 * 480);
-    EXPECT_EQ(Debug_Outstanding(), outstanding + 1);
-    Backbuf_Done();
-    EXPECT_EQ(backbuf, nullptr);
-    EXPECT_EQ(Debug_Outstanding(), outstanding);
-    Backbuf_Done();  // twice is harmless
 }
 
 }  // namespace

@@ -15,19 +15,19 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes unknown = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const Bytes kUnknown = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The bytes of one lookup, or `unknown` when the table has no such key.
 template <typename Key>
 Bytes lookup(int (*table)(Key, bool, uint8_t*), Key key, bool pressed) {
     uint8_t out[HOST_KEY_MAX_BYTES];
     int count = table(key, pressed, out);
-    return count < 0 ? unknown : Bytes(out, out + count);
+    return count < 0 ? kUnknown : Bytes(out, out + count);
 }
 Bytes key_bytes(const char* name, bool pressed) { return lookup(host_key_bytes, name, pressed); }
 Bytes scancode_bytes(int scancode, bool pressed) { return lookup(host_key_bytes_scancode, scancode, pressed); }
 
-const Bytes pause_make = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+const Bytes kPauseMake = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
 
 struct KeyCase {
     const char* name;
@@ -68,7 +68,7 @@ TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes) {
         {"kp-minus", 86, {0x4A}, {0xCA}},
         {"kp-star", 85, {0x37}, {0xB7}},
         // Pause: six bytes when pressed, nothing on release.
-        {"pause", 72, pause_make, {}},
+        {"pause", 72, kPauseMake, {}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,13 +80,13 @@ TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes) {
 }
 
 TEST(HostScanCodes, UnknownKeysAreRejected) {
-    EXPECT_EQ(key_bytes("nosuchkey", true), unknown);
-    EXPECT_EQ(key_bytes("", true), unknown);
-    EXPECT_EQ(key_bytes(nullptr, true), unknown);
-    EXPECT_EQ(scancode_bytes(0, true), unknown);
-    EXPECT_EQ(scancode_bytes(70, true), unknown);  // PrintScreen belongs to the host
-    EXPECT_EQ(scancode_bytes(-1, true), unknown);
-    EXPECT_EQ(scancode_bytes(100000, true), unknown);
+    EXPECT_EQ(key_bytes("nosuchkey", true), kUnknown);
+    EXPECT_EQ(key_bytes("", true), kUnknown);
+    EXPECT_EQ(key_bytes(nullptr, true), kUnknown);
+    EXPECT_EQ(scancode_bytes(0, true), kUnknown);
+    EXPECT_EQ(scancode_bytes(70, true), kUnknown);  // PrintScreen belongs to the host
+    EXPECT_EQ(scancode_bytes(-1, true), kUnknown);
+    EXPECT_EQ(scancode_bytes(100000, true), kUnknown);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,16 @@ status=$?
 [ "$status" -eq 1 ] || fail "no display: status $status, expected 1"
 grep -q 'MORVIT_VIDEO=headless' "$work/err" || fail "no display: message does not name MORVIT_VIDEO=headless"
 
+# A failed attempt before a retry: says so and prints what it wrote, since
+# the next attempt writes over those files.
+report_retry() {  # what failed, attempt, files...
+  local what=$1 attempt=$2 f
+  shift 2
+  echo "attempt $attempt of 3: $what$([ "$attempt" -lt 3 ] && echo ', trying again')" >&2
+  for f in "$@"; do [ -f "$f" ] && { echo "${f##*/} of attempt $attempt:"; sed 's/^/  /' "$f"; } >&2; done
+  return 0
+}
+
 # A virtual X server on a free display. On a loaded machine a new server
 # now and then goes away again at once: it is started again, up to three times.
 start_xvfb() {  # true once a server answers; sets DISPLAY and xvfb_pid
@@ -54,18 +64,20 @@ start_xvfb() {  # true once a server answers; sets DISPLAY and xvfb_pid
   done
   return 1
 }
-for _ in 1 2 3; do
+for attempt in 1 2 3; do
   start_xvfb && break
   kill "$xvfb_pid" 2> /dev/null
   wait "$xvfb_pid" 2> /dev/null
   xvfb_pid=
+  report_retry "Xvfb did not answer" "$attempt" "$work/xvfb.log"
 done
 [ -n "$xvfb_pid" ] || fail "cannot start Xvfb: $(cat "$work/xvfb.log")"
 
 start_probe() {  # waits until its window is mapped; sets wid
   # A loaded machine's X server now and then refuses a new client: a probe
   # that could not open its window is started again, up to three times.
-  for _ in 1 2 3; do
+  local attempt
+  for attempt in 1 2 3; do
     timeout 60 "$probe" one two > "$work/out" 2> "$work/err" &
     probe_pid=$!
     wid=
@@ -79,6 +91,7 @@ start_probe() {  # waits until its window is mapped; sets wid
     grep -q 'cannot open a window' "$work/err" || break
     wait "$probe_pid"
     probe_pid=
+    report_retry "keyprobe could not open a window" "$attempt" "$work/out" "$work/err"
   done
   [ -n "$wid" ] || fail "no window titled 'keyprobe one two'"
   xdotool windowfocus --sync "$wid" || fail "cannot focus the window"

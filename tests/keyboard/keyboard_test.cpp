@@ -46,7 +46,7 @@ void feed_on_idle() {
     idle_feed.pop_front();
     pc_keyboard_send(next.data(), next.size());
 }
-const PC_HOST_HOOKS IDLE_HOOKS{nullptr, feed_on_idle, nullptr};
+const PC_HOST_HOOKS kIdleHooks{nullptr, feed_on_idle, nullptr};
 
 class Keyboard : public ::testing::Test {
 protected:
@@ -148,20 +148,20 @@ TEST_F(Keyboard, RepeatsQueueEventsButOnlyTheFirstPressIsNew) {
 
 TEST_F(Keyboard, WaitPressIgnoresRepeats) {
     feed({0x1E});
-    pc_set_host_hooks(&IDLE_HOOKS);
+    pc_set_host_hooks(&kIdleHooks);
     idle_feed = {{0x1E}, {0x1E}, {0x30}};
     EXPECT_EQ(Key_WaitPress(), 48u);
     EXPECT_GE(idle_passes, 3);
 }
 
 TEST_F(Keyboard, WaitPressReportsPause) {
-    pc_set_host_hooks(&IDLE_HOOKS);
+    pc_set_host_hooks(&kIdleHooks);
     idle_feed = {{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}};
     EXPECT_EQ(Key_WaitPress(), KEY_PAUSE);
 }
 
 TEST_F(Keyboard, GetEventWaitsForAnEvent) {
-    pc_set_host_hooks(&IDLE_HOOKS);
+    pc_set_host_hooks(&kIdleHooks);
     idle_feed = {{}, {0xE0, 0x48}};
     KEYEVENT ev{};
     Key_GetEvent(&ev);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/kit/kit_test_support.h"
+#include "tests/kit/kit_fixture.h"
 #include "tests/kit/pcx_fixture.h"
 
 namespace {
@@ -221,10 +221,10 @@ TEST_F(KitTest, LinesDrawEveryPixelBetweenTheirEnds) {
 // A clipped line shows exactly the pixels of the whole line that lie in the
 // clip rectangle, for lines in every direction and far outside the screen.
 TEST_F(KitTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
-    constexpr int W = 400, H = 300;
-    std::vector<uint8_t> whole(W * H), clipped(W * H);
-    const int hw = kit_define_virtual_buffer(whole.data(), W, H);
-    const int hc = kit_define_virtual_buffer(clipped.data(), W, H);
+    constexpr int kWidth = 400, kHeight = 300;
+    std::vector<uint8_t> whole(kWidth * kHeight), clipped(kWidth * kHeight);
+    const int hw = kit_define_virtual_buffer(whole.data(), kWidth, kHeight);
+    const int hc = kit_define_virtual_buffer(clipped.data(), kWidth, kHeight);
     struct Line {
         int x1, y1, x2, y2;
     };
@@ -243,10 +243,10 @@ TEST_F(KitTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
         kit_move_to(l.x1, l.y1);
         kit_draw_line_to(l.x2, l.y2);
         kit_close_virtual_buffer();
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
                 const bool inside = x >= 100 && x <= 299 && y >= 50 && y <= 249;
-                ASSERT_EQ(clipped[size_t(y * W + x)], inside ? whole[size_t(y * W + x)] : 0) << x << "," << y;
+                ASSERT_EQ(clipped[size_t(y * kWidth + x)], inside ? whole[size_t(y * kWidth + x)] : 0) << x << "," << y;
             }
     }
 }

@@ -7,7 +7,7 @@
 
 #include "lib/light/light.h"
 #include "lib/palette/palette.h"
-#include "tests/light/light_tables.h"
+#include "tests/light/light_fixture.h"
 
 namespace {
 

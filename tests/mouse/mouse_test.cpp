@@ -43,9 +43,9 @@ std::vector<uint32_t> run(const std::vector<Step>& steps) {
     return drain_masks();
 }
 
-constexpr uint32_t MOVED = MOUSE_MOVED;
-constexpr uint32_t LD = MOUSE_LEFT_DOWN, LU = MOUSE_LEFT_UP;
-constexpr uint32_t RD = MOUSE_RIGHT_DOWN, RU = MOUSE_RIGHT_UP;
+constexpr uint32_t kMoved = MOUSE_MOVED;
+constexpr uint32_t kLeftDown = MOUSE_LEFT_DOWN, kLeftUp = MOUSE_LEFT_UP;
+constexpr uint32_t kRightDown = MOUSE_RIGHT_DOWN, kRightUp = MOUSE_RIGHT_UP;
 
 TEST_F(Mouse, DoubleClickRules) {
     struct Case {
@@ -54,22 +54,26 @@ TEST_F(Mouse, DoubleClickRules) {
         std::vector<uint32_t> masks;
     };
     const std::vector<Case> cases = {
-        {"5 ticks apart", {{0, LD}, {1, LU}, {4, LD}, {1, LU}}, {LD, LU, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
-        {"6 ticks apart", {{0, LD}, {6, LD}}, {LD, LD}},
-        {"same tick", {{0, LD}, {0, LD}}, {LD, MOUSE_LEFT_DOUBLE}},
-        {"movement between", {{0, LD}, {1, MOVED}, {1, LD}}, {LD, LD}},
-        {"movement with the second press", {{0, LD}, {1, LD | MOVED}}, {LD, LD | MOVED}},
+        {"5 ticks apart",
+         {{0, kLeftDown}, {1, kLeftUp}, {4, kLeftDown}, {1, kLeftUp}},
+         {kLeftDown, kLeftUp, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
+        {"6 ticks apart", {{0, kLeftDown}, {6, kLeftDown}}, {kLeftDown, kLeftDown}},
+        {"same tick", {{0, kLeftDown}, {0, kLeftDown}}, {kLeftDown, MOUSE_LEFT_DOUBLE}},
+        {"movement between", {{0, kLeftDown}, {1, kMoved}, {1, kLeftDown}}, {kLeftDown, kLeftDown}},
+        {"movement with the second press", {{0, kLeftDown}, {1, kLeftDown | kMoved}}, {kLeftDown, kLeftDown | kMoved}},
         {"clicks pair up",
-         {{0, LD}, {1, LD}, {1, LD}, {1, LD}, {0, LU}},
-         {LD, MOUSE_LEFT_DOUBLE, LD, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
+         {{0, kLeftDown}, {1, kLeftDown}, {1, kLeftDown}, {1, kLeftDown}, {0, kLeftUp}},
+         {kLeftDown, MOUSE_LEFT_DOUBLE, kLeftDown, MOUSE_LEFT_DOUBLE, MOUSE_LEFT_DOUBLE_UP}},
         {"right button",
-         {{0, RD}, {0, RU}, {5, RD}, {0, RU}, {2, RD}, {0, RU}},
-         {RD, RU, MOUSE_RIGHT_DOUBLE, MOUSE_RIGHT_DOUBLE_UP, RD, RU}},
+         {{0, kRightDown}, {0, kRightUp}, {5, kRightDown}, {0, kRightUp}, {2, kRightDown}, {0, kRightUp}},
+         {kRightDown, kRightUp, MOUSE_RIGHT_DOUBLE, MOUSE_RIGHT_DOUBLE_UP, kRightDown, kRightUp}},
         {"buttons keep their own times",
-         {{0, LD}, {1, RD}, {1, LD}, {1, RD}},
-         {LD, RD, MOUSE_LEFT_DOUBLE, MOUSE_RIGHT_DOUBLE}},
-        {"moved flag shared", {{0, LD}, {0, RD}, {1, MOVED}, {1, LD}, {0, RD}}, {LD, RD, LD, MOUSE_RIGHT_DOUBLE}},
-        {"pure movement not queued", {{0, MOVED}, {0, MOVED}}, {}},
+         {{0, kLeftDown}, {1, kRightDown}, {1, kLeftDown}, {1, kRightDown}},
+         {kLeftDown, kRightDown, MOUSE_LEFT_DOUBLE, MOUSE_RIGHT_DOUBLE}},
+        {"moved flag shared",
+         {{0, kLeftDown}, {0, kRightDown}, {1, kMoved}, {1, kLeftDown}, {0, kRightDown}},
+         {kLeftDown, kRightDown, kLeftDown, MOUSE_RIGHT_DOUBLE}},
+        {"pure movement not queued", {{0, kMoved}, {0, kMoved}}, {}},
     };
     for (const Case& c : cases) {
         Mouse_Init();
@@ -80,12 +84,13 @@ TEST_F(Mouse, DoubleClickRules) {
 TEST_F(Mouse, FirstPressAfterInitIsSingle) {
     pc_reset();  // tick count 0: a press at tick 2 must not pair with "no press"
     Mouse_Init();
-    EXPECT_EQ(run({{2, LD}, {0, LU}, {1, RD}}), (std::vector<uint32_t>{LD, LU, RD}));
+    EXPECT_EQ(run({{2, kLeftDown}, {0, kLeftUp}, {1, kRightDown}}),
+              (std::vector<uint32_t>{kLeftDown, kLeftUp, kRightDown}));
 }
 
 TEST_F(Mouse, TickCounterWrapsUnsigned) {
     pc_ticks_advance(0xFFFFFFFFu - pc_ticks() - 1);  // two ticks before the wrap
-    EXPECT_EQ(run({{0, LD}, {4, LD}}), (std::vector<uint32_t>{LD, MOUSE_LEFT_DOUBLE}));
+    EXPECT_EQ(run({{0, kLeftDown}, {4, kLeftDown}}), (std::vector<uint32_t>{kLeftDown, MOUSE_LEFT_DOUBLE}));
 }
 
 TEST_F(Mouse, EventRecordCarriesPositionButtonsAndShift) {
@@ -93,12 +98,12 @@ TEST_F(Mouse, EventRecordCarriesPositionButtonsAndShift) {
     uint8_t lshift = 0x2A;
     pc_keyboard_send(&lshift, 1);
     pc_interrupt_point();
-    Mouse_Handler(LD | MOVED, 1, 33, 44);
+    Mouse_Handler(kLeftDown | kMoved, 1, 33, 44);
     Key_Remove();
     MOUSEEVENT ev{};
-    ASSERT_EQ(Mouse_PeekEvent(&ev), LD | MOVED);
-    EXPECT_EQ(Mouse_PeekEvent(&ev), LD | MOVED);  // peek keeps it
-    ASSERT_EQ(Mouse_GetEvent(&ev), LD | MOVED);
+    ASSERT_EQ(Mouse_PeekEvent(&ev), kLeftDown | kMoved);
+    EXPECT_EQ(Mouse_PeekEvent(&ev), kLeftDown | kMoved);  // peek keeps it
+    ASSERT_EQ(Mouse_GetEvent(&ev), kLeftDown | kMoved);
     EXPECT_EQ(int64_t{ev.x}, 33);
     EXPECT_EQ(int64_t{ev.y}, 44);
     EXPECT_EQ(int64_t{ev.buttons}, 1);
@@ -110,7 +115,7 @@ TEST_F(Mouse, EventRecordCarriesPositionButtonsAndShift) {
 }
 
 TEST_F(Mouse, PureMovementMovesThePosition) {
-    Mouse_Handler(MOVED, 0, 300, 200);
+    Mouse_Handler(kMoved, 0, 300, 200);
     EXPECT_EQ(Mouse_GetX(), 300);
     EXPECT_EQ(Mouse_GetY(), 200);
     EXPECT_EQ(Mouse_DeltaX(), 300);  // against the position before the last set
@@ -122,16 +127,16 @@ TEST_F(Mouse, PureMovementMovesThePosition) {
 TEST_F(Mouse, QueueHoldsThirtyTwoEvents) {
     for (int i = 0; i < MOUSE_QUEUE_SIZE + 1; ++i) {
         pc_ticks_advance(10);
-        Mouse_Handler(LD, 1, i, 0);
+        Mouse_Handler(kLeftDown, 1, i, 0);
     }
     MOUSEEVENT ev;
     for (int i = 0; i < MOUSE_QUEUE_SIZE; ++i) {
-        ASSERT_EQ(Mouse_GetEvent(&ev), LD);
+        ASSERT_EQ(Mouse_GetEvent(&ev), kLeftDown);
         EXPECT_EQ(int64_t{ev.x}, i);
     }
     EXPECT_EQ(Mouse_GetEvent(&ev), 0u);
-    Mouse_Handler(LU, 0, 99, 0);  // the ring continues after wrapping
-    ASSERT_EQ(Mouse_GetEvent(&ev), LU);
+    Mouse_Handler(kLeftUp, 0, 99, 0);  // the ring continues after wrapping
+    ASSERT_EQ(Mouse_GetEvent(&ev), kLeftUp);
     EXPECT_EQ(int64_t{ev.x}, 99);
 }
 
@@ -219,17 +224,17 @@ TEST_F(Mouse, DriverEventsArriveThroughTheCallback) {
     EXPECT_EQ(Mouse_GetX(), 200);
     EXPECT_EQ(Mouse_GetY(), 100);
     std::vector<uint32_t> masks = drain_masks();
-    EXPECT_EQ(masks, (std::vector<uint32_t>{LD, LU, MOUSE_LEFT_DOUBLE}));
+    EXPECT_EQ(masks, (std::vector<uint32_t>{kLeftDown, kLeftUp, MOUSE_LEFT_DOUBLE}));
 }
 
 // Reading the queue lets the driver's held events in, as polling does.
 TEST_F(Mouse, ReadingTheQueueDeliversDriverEvents) {
     pc_mouse_button(1, true);
     MOUSEEVENT ev;
-    EXPECT_EQ(Mouse_PeekEvent(&ev), RD);
+    EXPECT_EQ(Mouse_PeekEvent(&ev), kRightDown);
     pc_mouse_button(1, false);
-    EXPECT_EQ(Mouse_GetEvent(&ev), RD);
-    EXPECT_EQ(Mouse_GetEvent(&ev), RU);
+    EXPECT_EQ(Mouse_GetEvent(&ev), kRightDown);
+    EXPECT_EQ(Mouse_GetEvent(&ev), kRightUp);
 }
 
 TEST_F(Mouse, DoneRemovesTheCallback) {

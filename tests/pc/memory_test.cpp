@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "tests/pc/pc_test_support.h"
+#include "tests/pc/pc_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The DAC ports and the port table.
 #include <gtest/gtest.h>
 
-#include "tests/pc/pc_test_support.h"
+#include "tests/pc/pc_fixture.h"
 
 namespace {
 

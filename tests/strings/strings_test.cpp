@@ -11,17 +11,17 @@ namespace {
 
 // A buffer with canary bytes after the size under test, to catch overruns.
 struct Guarded {
-    static constexpr char CANARY = '#';
+    static constexpr char kCanary = '#';
     std::array<char, 64> bytes{};
     explicit Guarded(const char* text, unsigned size = 32) : size(size) {
-        bytes.fill(CANARY);
+        bytes.fill(kCanary);
         std::memcpy(bytes.data(), text, std::strlen(text) + 1);
     }
     char* data() { return bytes.data(); }
     std::string text() const { return std::string(bytes.data()); }
     bool untouched_after_size() const {
         for (unsigned i = size; i < bytes.size(); ++i) {
-            if (bytes[i] != CANARY) {
+            if (bytes[i] != kCanary) {
                 return false;
             }
         }

@@ -15,7 +15,7 @@
 #include "lib/light/light.h"
 #include "lib/log/log.h"
 #include "lib/tile/tile.h"
-#include "tests/light/light_tables.h"
+#include "tests/light/light_fixture.h"
 #include "tools/tilefile/tile_writer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/utils/utils.h"
-#include "text_shape.h"
+#include "tests/utils/text_shape_fixture.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ protected:
     std::optional<std::string> saved_;
 };
 
-constexpr const char* CENTRAL_EUROPE = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 TEST_F(DateTimeTest, FormatsLocalTime) {
     zone("UTC0");
     char out[UTIL_DATETIME_SIZE];
     Util_FormatDateTime(882705839, out);  // 1997-12-21 12:03:59 UTC
     EXPECT_STREQ(out, "21.12.1997 12:03:59");
-    zone(CENTRAL_EUROPE);
+    zone(kCentralEurope);
     Util_FormatDateTime(882705839, out);
     EXPECT_STREQ(out, "21.12.1997 13:03:59");
     Util_FormatDateTime(0, out);
@@ -51,7 +51,7 @@ TEST_F(DateTimeTest, FormatsLocalTime) {
 }
 
 TEST_F(DateTimeTest, ParseGivesBackTheFormattedValue) {
-    zone(CENTRAL_EUROPE);
+    zone(kCentralEurope);
     for (time_t value : {time_t{0}, time_t{882705839}, time_t{1719835199}, time_t{951782400}, time_t{4102444800}}) {
         char text[UTIL_DATETIME_SIZE];
         Util_FormatDateTime(value, text);
@@ -113,7 +113,7 @@ TEST(UtilDateInWords, OrdinalSuffixes) {
 }
 
 TEST_F(DateTimeTest, DateInWordsWithAndWithoutWeekday) {
-    zone(CENTRAL_EUROPE);
+    zone(kCentralEurope);
     char out[UTIL_DATE_WORDS_SIZE];
     EXPECT_EQ(Util_DateInWords(21, 12, 1997, out, 1), 0);
     EXPECT_STREQ(out, "Sunday the 21st of December, 1997");

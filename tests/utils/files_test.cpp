@@ -10,7 +10,7 @@
 
 #include "lib/debug/debug.h"
 #include "lib/utils/utils.h"
-#include "temp_dir.h"
+#include "tests/pc/temp_dir_fixture.h"
 
 namespace {
 

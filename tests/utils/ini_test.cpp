@@ -9,8 +9,8 @@
 
 #include "lib/debug/debug.h"
 #include "lib/utils/utils.h"
-#include "temp_dir.h"
-#include "text_shape.h"
+#include "tests/pc/temp_dir_fixture.h"
+#include "tests/utils/text_shape_fixture.h"
 
 namespace {
 

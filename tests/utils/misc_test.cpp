@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/utils/utils.h"
-#include "temp_dir.h"
+#include "tests/pc/temp_dir_fixture.h"
 
 namespace {
 

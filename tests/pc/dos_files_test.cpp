@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pc/dos_files.h"
-#include "temp_dir.h"
+#include "tests/pc/temp_dir_fixture.h"
 
 namespace {
 

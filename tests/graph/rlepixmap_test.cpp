@@ -1,5 +1,5 @@
 // Run-length pixmaps (stored, remapped, shaded; clipped on every side), fog
-// buffers with both parities, the byte-coded fog and visibility maps.
+// buffers with both parities and visibility maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +11,9 @@
 
 #include "lib/blit/blit.h"
 #include "lib/graph/graph.h"
-#include "tests/graph/assert_expect.h"
+#include "tests/graph/assert_fixture.h"
 #include "tests/graph/bitmap_fixture.h"
-#include "tests/rlepixmap/rle_pixmap_builder.h"
+#include "tests/graph/rlepixmap_fixture.h"
 
 namespace {
 
@@ -43,38 +43,38 @@ const Tables& tables() {
 // skip 2, stored 10 11 12, skip 1, end: six pixels.
 Vec six_pixel_row() { return rle_test::build({{{2, {10, 11, 12}}, {1, {}, false, true}}}); }
 
-constexpr unsigned char T = 99;  // the destination's colour where nothing is drawn
+constexpr unsigned char kT = 99;  // the destination's colour where nothing is drawn
 
 // ---------------------------------------------------------------------------
 // Drawing
 
 TEST(RlePixmap, SixPixelRowDrawsItsRunBetweenTheSkips) {
-    TestBitmap dest(8, 1, T);
+    TestBitmap dest(8, 1, kT);
     const Vec pixmap = six_pixel_row();
     Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 6, 1, tables().plus100.data());
-    EXPECT_EQ(dest.row(0), (Vec{T, T, 10, 11, 12, T, T, T}));
+    EXPECT_EQ(dest.row(0), (Vec{kT, kT, 10, 11, 12, kT, kT, kT}));
 }
 
 TEST(RlePixmap, ClipAtColumnThreeShowsTheRestOfTheRun) {
-    TestBitmap dest(8, 1, T);
+    TestBitmap dest(8, 1, kT);
     const Vec pixmap = six_pixel_row();
     const RECT clip{3, 0, 100, 100};
     GridFixture g;
     Bitmap_DrawRlePixmap(&dest.bitmap, &clip, &g.grid, 0, 0, pixmap.data(), 6, 1, tables().plus100.data());
-    EXPECT_EQ(dest.row(0), (Vec{T, T, T, 11, 12, T, T, T}));
+    EXPECT_EQ(dest.row(0), (Vec{kT, kT, kT, 11, 12, kT, kT, kT}));
     EXPECT_EQ(g.cells[0], GRAPH_DIRTY);
     EXPECT_EQ(g.marked(), 1);
 }
 
 TEST(RlePixmap, RemappedRunsGoThroughTheTableAndStoredRunsAsTheyAre) {
-    TestBitmap dest(6, 2, T);
+    TestBitmap dest(6, 2, kT);
     const Vec pixmap = rle_test::build({
         {{0, {1, 2, 3}, true}, {0, {}, false, true}},
         {{0, {1, 2, 3}, false}, {0, {}, false, true}},
     });
     Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, nullptr, 0, 0, pixmap.data(), 3, 2, tables().plus100.data());
-    EXPECT_EQ(dest.row(0), (Vec{101, 102, 103, T, T, T}));
-    EXPECT_EQ(dest.row(1), (Vec{1, 2, 3, T, T, T}));
+    EXPECT_EQ(dest.row(0), (Vec{101, 102, 103, kT, kT, kT}));
+    EXPECT_EQ(dest.row(1), (Vec{1, 2, 3, kT, kT, kT}));
 }
 
 TEST(RlePixmap, ShadeDarkensUnderEveryRunAndLeavesSkips) {
@@ -94,13 +94,13 @@ TEST(RlePixmap, HiddenLeftEdgeEndingInsideSkipsRunsAndAtTheEndMarker) {
         int clip_left;
         Vec row;
     } cases[] = {
-        {1, {T, T, T, 1, 2, 3, 104, 105, T}}, {3, {T, T, T, 1, 2, 3, 104, 105, T}},
-        {4, {T, T, T, T, 2, 3, 104, 105, T}}, {6, {T, T, T, T, T, T, 104, 105, T}},
-        {7, {T, T, T, T, T, T, T, 105, T}},   {8, {T, T, T, T, T, T, T, T, T}},
+        {1, {kT, kT, kT, 1, 2, 3, 104, 105, kT}},   {3, {kT, kT, kT, 1, 2, 3, 104, 105, kT}},
+        {4, {kT, kT, kT, kT, 2, 3, 104, 105, kT}},  {6, {kT, kT, kT, kT, kT, kT, 104, 105, kT}},
+        {7, {kT, kT, kT, kT, kT, kT, kT, 105, kT}}, {8, {kT, kT, kT, kT, kT, kT, kT, kT, kT}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip_left);
-        TestBitmap dest(9, 1, T);
+        TestBitmap dest(9, 1, kT);
         const RECT clip{c.clip_left, 0, 9, 1};
         Bitmap_DrawRlePixmap(&dest.bitmap, &clip, nullptr, 0, 0, pixmap.data(), 9, 1, tables().plus100.data());
         EXPECT_EQ(dest.row(0), c.row);
@@ -111,11 +111,11 @@ TEST(RlePixmap, NothingVisibleDrawsAndMarksNothing) {
     const Vec pixmap = six_pixel_row();
     const struct { int x, y; } places[] = {{-6, 0}, {64, 0}, {0, -1}, {0, 64}};
     for (const auto& p : places) {
-        TestBitmap dest(64, 64, T);
+        TestBitmap dest(64, 64, kT);
         GridFixture g;
         Bitmap_DrawRlePixmap(&dest.bitmap, nullptr, &g.grid, p.x, p.y, pixmap.data(), 6, 1, tables().plus100.data());
         Bitmap_ShadeRlePixmap(&dest.bitmap, nullptr, &g.grid, p.x, p.y, pixmap.data(), 6, 1, tables().halve.data());
-        EXPECT_EQ(std::count(dest.pixels.begin(), dest.pixels.end(), T), 64 * 64);
+        EXPECT_EQ(std::count(dest.pixels.begin(), dest.pixels.end(), kT), 64 * 64);
         EXPECT_EQ(g.marked(), 0);
     }
 }
@@ -283,26 +283,6 @@ TEST(FogDeathTest, ClipAndPlacementAreAsserted) {
                         "clip == NULL");
     EXPECT_GRAPH_ASSERT(Bitmap_DrawFog(&dest.bitmap, nullptr, nullptr, 1, 0, 0, buffer.data(), 8), kModule,
                         "x + x_size <= bitmap->x_size");
-}
-
-// Byte codes: kind in bits 6-7, count in 0-5.
-unsigned char fog_byte(int kind, int count) { return static_cast<unsigned char>(kind << 6 | count); }
-
-TEST(FogBytes, HiddenPixelsMergedSpansAndTheOppositePhase) {
-    alignas(16) std::array<unsigned char, 2 * 16> dest{};
-    dest.fill(5);
-    // Two rows 8 bytes apart: clear 3, dither 4 + dither 3, black 6 (kind 3 clear 2).
-    const unsigned char buffer[] = {
-        fog_byte(0, 3), fog_byte(1, 4), fog_byte(1, 3), fog_byte(2, 6), fog_byte(3, 2), 0, 0, 0,
-        fog_byte(0, 3), fog_byte(1, 4), fog_byte(1, 3), fog_byte(2, 6), fog_byte(3, 2), 0, 0, 0,
-    };
-    // Skip 2 pixels, draw 12 of each row; destination rows 16 bytes apart.
-    Blit_FogBytes(dest.data(), buffer, 2, 12, 2, 4, 8, 0);
-    // Visible pixels 2..13 of the code row: 2 = clear, 3..9 = dither, 10..13 = black.
-    // Row 0, parity 0: dither blackens odd addresses (dest is 16-aligned).
-    const Vec row0(dest.begin(), dest.begin() + 16), row1(dest.begin() + 16, dest.end());
-    EXPECT_EQ(row0, (Vec{5, 0, 5, 0, 5, 0, 5, 0, 0, 0, 0, 0, 5, 5, 5, 5}));
-    EXPECT_EQ(row1, (Vec{5, 5, 0, 5, 0, 5, 0, 5, 0, 0, 0, 0, 5, 5, 5, 5}));
 }
 
 // ---------------------------------------------------------------------------

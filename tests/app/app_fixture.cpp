@@ -1,4 +1,4 @@
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -32,9 +32,9 @@ void encode_row(const uint16_t* px, int width, std::vector<uint8_t>& out) {
             out.push_back(0);
             continue;
         }
-        const bool remapped = (px[i] & FIXTURE_REMAPPED) != 0;
+        const bool remapped = (px[i] & kFixtureRemapped) != 0;
         int n = 0;
-        while (i + n < width && px[i + n] != 0 && ((px[i + n] & FIXTURE_REMAPPED) != 0) == remapped && n < 127) ++n;
+        while (i + n < width && px[i + n] != 0 && ((px[i + n] & kFixtureRemapped) != 0) == remapped && n < 127) ++n;
         out.push_back(static_cast<uint8_t>(remapped ? 0x80 | n : n));
         for (int k = 0; k < n; ++k) out.push_back(static_cast<uint8_t>(px[i + k]));
         i += n;

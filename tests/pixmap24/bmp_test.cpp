@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cutil/pixmap24/pixmap24.h"
-#include "tests/imagefiles/files.h"
+#include "tests/graph/image_file_fixture.h"
 
 namespace {
 
@@ -92,6 +92,41 @@ TEST(Bmp, TwentyFourBitRowsAreBlueGreenRedAndNullsWriteZeros) {
     ASSERT_EQ(BMP_Save(path.c_str(), nullptr, nullptr, 3, 2, 8), BMP_OK);
     const Bytes empty = read_file(path);
     EXPECT_EQ(Bytes(empty.begin() + 54, empty.end()), Bytes(1024 + 8, 0));
+}
+
+// Rows whose bytes are already a multiple of 4 (4 pixels of 8 bits, 4 of 24
+// bits) are stored without padding, bottom row first.
+TEST(Bmp, RowsOfAMultipleOfFourBytesAreNotPadded) {
+    const struct {
+        int depth;
+        Bytes pixels;  // top row first; 24-bit pixels red, green, blue
+        Bytes stored;
+    } cases[] = {
+        {8, {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
+        {24,
+         {10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33, 14, 24, 34, 15, 25, 35, 16, 26, 36, 17, 27, 37},
+         {34, 24, 14, 35, 25, 15, 36, 26, 16, 37, 27, 17, 30, 20, 10, 31, 21, 11, 32, 22, 12, 33, 23, 13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::string path = scratch("four-wide.bmp");
+        ASSERT_EQ(BMP_Save(path.c_str(), c.pixels.data(), nullptr, 4, 2, c.depth), BMP_OK);
+        const Bytes file = read_file(path);
+        const size_t offset = c.depth == 8 ? 1078 : 54;
+        ASSERT_EQ(file.size(), offset + c.stored.size());
+        EXPECT_EQ(get32(file, 2), file.size());
+        EXPECT_EQ(get32(file, 34), c.stored.size());
+        EXPECT_EQ(Bytes(file.begin() + static_cast<long>(offset), file.end()), c.stored);
+
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0, depth = 0;
+        ASSERT_EQ(BMP_Load(path.c_str(), &pixels, nullptr, &width, &height, &depth), BMP_OK);
+        EXPECT_EQ(width, 4);
+        EXPECT_EQ(height, 2);
+        EXPECT_EQ(depth, c.depth);
+        EXPECT_EQ(Bytes(pixels, pixels + c.pixels.size()), c.pixels);
+        std::free(pixels);
+    }
 }
 
 TEST(Bmp, CoreHeaderGivesSixteenBitSizes) {

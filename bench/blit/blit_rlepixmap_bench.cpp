@@ -13,7 +13,7 @@
 
 #include "bench/bench_report.h"
 #include "lib/blit/blit.h"
-#include "tests/rlepixmap/rle_pixmap_builder.h"
+#include "tests/graph/rlepixmap_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 // One image: pixel values 0 (transparent) or 1..255; a value with
-// FIXTURE_REMAPPED added goes into a remapped run, else into a plain run.
-constexpr uint16_t FIXTURE_REMAPPED = 0x100;
+// kFixtureRemapped added goes into a remapped run, else into a plain run.
+constexpr uint16_t kFixtureRemapped = 0x100;
 struct FixtureImage {
     int width = 0, height = 0;
     std::vector<uint16_t> pixels;  // row after row

@@ -14,7 +14,7 @@
 
 #include "cutil/pixmap24/pixmap24.h"
 #include "lib/graph/graph.h"
-#include "tests/imagefiles/files.h"
+#include "tests/graph/image_file_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/kit/kit_test_support.h"
+#include "tests/kit/kit_fixture.h"
 #include "tests/kit/pcx_fixture.h"
 
 namespace {

@@ -57,7 +57,7 @@ Demo& demo() {
         const std::string path = std::string(MORVIT_BUILD_DATA_DIR) + "/demo.spr";
         d.sprite = Sprite_Load(path.c_str(), 0, 0);
         if (d.sprite == nullptr) {
-            std::fprintf(stderr, "bench_vid: %s missing (build the demo_files target)\n", path.c_str());
+            std::fprintf(stderr, "vid_bench: %s missing (build the demo_files target)\n", path.c_str());
             std::exit(1);
         }
         d.w = Sprite_Width(d.sprite);

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "tests/pc/pc_test_support.h"
+#include "tests/pc/pc_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "lib/graph/graph.h"
 #include "pc/pc.h"
-#include "tests/graph/assert_expect.h"
-#include "tests/imagefiles/files.h"
+#include "tests/graph/assert_fixture.h"
+#include "tests/graph/image_file_fixture.h"
 
 namespace {
 

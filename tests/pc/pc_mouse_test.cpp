@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "tests/pc/pc_test_support.h"
+#include "tests/pc/pc_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "tests/app/fixtures.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 
@@ -58,6 +58,6 @@ int main(int argc, char** argv) {
     if (what == "make" && argc == 3) return make(argv[2]);
     if (what == "count" && argc == 4) return count(argv[2], std::atoi(argv[3]));
     if (what == "close" && argc == 3) return close_window(argv[2]);
-    std::fprintf(stderr, "usage: app_window_fixtures make DIR | count SHOT COLOUR | close WINDOW\n");
+    std::fprintf(stderr, "usage: app_window_fixture make DIR | count SHOT COLOUR | close WINDOW\n");
     return 2;
 }
