@@ -198,6 +198,10 @@ constexpr int FOG_DITHER = 1;      // every other pixel to 0 (checkerboard)
 constexpr int FOG_BLACK = 2;       // count pixels to 0
 constexpr int FOG_END_OF_ROW = 3;  // ends the row
 
+// A 256-byte aligned remap table that maps every colour to itself (remap.cpp):
+// with it, remapped runs draw their stored colours, as plain runs do. Pass it
+// to Bitmap_DrawRlePixmap to draw a sprite frame (Sprite_FrameData) as it is.
+const unsigned char* Graph_IdentityRemap(void);
 // Draws the pixmap with its top-left at (x, y), clipped; remap is 256-byte aligned.
 void Bitmap_DrawRlePixmap(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, const void* rlepixmap,
                           int x_size, int y_size, const unsigned char* remap);
