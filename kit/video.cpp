@@ -18,7 +18,6 @@ constexpr std::array<Mode, 5> kModes{{
 }};
 
 constexpr uint16_t kVbeOk = 0x004F;
-constexpr uint32_t kBankSize = 0x10000;
 
 const Mode* find_mode(int number) {
     for (const Mode& m : kModes)

@@ -1,10 +1,11 @@
 // Rectangles between bitmaps and video memory through the 64 KB bank
-// windows. Whole rows inside one bank go in one copy call; a row that
-// crosses the end of a bank is split around the bank switch.
+// windows, row by row; a row that crosses the end of a bank is split around
+// the bank switch.
 #include "lib/blit/blit.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "lib/graph/screen_state.h"
+#include "pc/bank_window.h"
 #include "pc/pc.h"
 
 #include <algorithm>
@@ -73,16 +74,12 @@ void select_bank(Banks banks, int bank) {
     }
 }
 
-// Copies rows between the bitmap and the window; the screen side steps by a
-// scan line.
-void copy_rows(Direction direction, unsigned char* bitmap_row, int bitmap_pitch, unsigned char* screen, int width,
-               int rows) {
-    const int bitmap_skip = bitmap_pitch - width;
-    const int screen_skip = graph_screen.bytes_per_line - width;
+// Copies n bytes between a bitmap row and the window.
+void copy_piece(Direction direction, unsigned char* bitmap_pixels, unsigned char* screen, int n) {
     if (direction == Direction::ToScreen)
-        Blit_Copy(bitmap_row, screen, bitmap_skip, screen_skip, width, rows);
+        Blit_Copy(bitmap_pixels, screen, 0, 0, n, 1);
     else
-        Blit_Copy(screen, bitmap_row, screen_skip, bitmap_skip, width, rows);
+        Blit_Copy(screen, bitmap_pixels, 0, 0, n, 1);
 }
 
 void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, Banks banks) {
@@ -92,34 +89,15 @@ void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, B
         return;
     const uint32_t window_address =
         direction == Direction::ToScreen ? graph_screen.write_window.address : graph_screen.read_window.address;
-    unsigned char* window = pc_linear(window_address);
-    const long long offset =
-        t.screen_x +
-        (static_cast<long long>(t.screen_y) + static_cast<long long>(page) * graph_screen.lines_per_page) * line;
-    int bank = static_cast<int>(offset / window_size);
-    int position = static_cast<int>(offset % window_size);
-    int room = window_size - position;
-    select_bank(banks, bank);
-
-    unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y) * bitmap->x_size;
-    for (int rows_left = t.height; rows_left > 0;) {
-        if (room >= line) {
-            const int rows = std::min(room / line, rows_left);
-            copy_rows(direction, bitmap_row, bitmap->x_size, window + position, t.width, rows);
-            position += rows * line;
-            room -= rows * line;
-            rows_left -= rows;
-            if (rows_left > 0) bitmap_row += static_cast<std::ptrdiff_t>(rows) * bitmap->x_size;
-            continue;
-        }
-        // The next row reaches the end of the bank: split it around the switch.
-        const int first = std::min(room, t.width);
-        copy_rows(direction, bitmap_row, bitmap->x_size, window + position, first, 1);
-        select_bank(banks, ++bank);
-        if (first < t.width) copy_rows(direction, bitmap_row + first, bitmap->x_size, window, t.width - first, 1);
-        position = line - room;
-        room = window_size - position;
-        if (--rows_left > 0) bitmap_row += bitmap->x_size;
+    PC_BANK_WINDOW window{pc_linear(window_address), -1};  // the VESA calls skip a bank already selected
+    const long long first_line = static_cast<long long>(page) * graph_screen.lines_per_page + t.screen_y;
+    for (int row = 0; row < t.height; ++row) {
+        unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y + row) * bitmap->x_size;
+        const long long offset = t.screen_x + (first_line + row) * line;
+        pc_walk_banked_span(
+            window, static_cast<uint32_t>(window_size), static_cast<uint64_t>(offset), t.width,
+            [banks](int bank) { select_bank(banks, bank); },
+            [&](unsigned char* screen, int first, int n) { copy_piece(direction, bitmap_row + first, screen, n); });
     }
 }
 

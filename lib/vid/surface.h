@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "kit/kit.h"
+#include "pc/bank_window.h"
 
 namespace vid {
 
-constexpr long long kBankSize = 0x10000;
+constexpr uint32_t kBankSize = 0x10000;  // the kit's banks are 64 KiB
 
 // The open virtual buffer: pixel (column, row) at base + row * pitch + column.
 struct VirtualSurface {
@@ -30,31 +31,15 @@ struct VirtualSurface {
 // row * pitch + column of video memory, reached through the window. The bank
 // is switched only when a write lands in another bank than the current one.
 struct BankedSurface {
-    uint8_t* window;
+    PC_BANK_WINDOW window;  // the video window and the bank it shows now
     long long page_base;
     long long pitch;
     KIT_CLIP extent;  // the screen
-    int bank;         // bank in the window now, -1 unknown
 
     long long offset(long long column, long long row) const { return page_base + row * pitch + column; }
-    void select(int wanted) {
-        if (wanted != bank) {
-            kit_switch_bank(wanted);
-            bank = wanted;
-        }
-    }
     template <class Op>
     void span(long long offset, int count, Op&& op) {
-        int first = 0;
-        while (count > 0) {
-            select(static_cast<int>(offset >> 16));
-            const int in_window = static_cast<int>(offset & (kBankSize - 1));
-            const int n = std::min<long long>(count, kBankSize - in_window);
-            op(window + in_window, first, n);
-            first += n;
-            offset += n;
-            count -= n;
-        }
+        pc_walk_banked_span(window, kBankSize, static_cast<uint64_t>(offset), count, kit_switch_bank, op);
     }
 };
 
@@ -66,8 +51,10 @@ inline bool banked_mode() { return kit_is_banked_mode(kit_get_video_mode()); }
 
 inline BankedSurface page_surface(int page) {
     const KIT_CLIP screen{0, kit_get_mode_width() - 1, 0, kit_get_mode_height() - 1};
-    return {kit_get_window(), kit_get_page_first_bank(page) * kBankSize, kit_get_bytes_per_line(), screen,
-            kit_get_bank()};
+    return {{kit_get_window(), kit_get_bank()},
+            kit_get_page_first_bank(page) * static_cast<long long>(kBankSize),
+            kit_get_bytes_per_line(),
+            screen};
 }
 
 inline VirtualSurface virtual_surface() {
