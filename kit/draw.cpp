@@ -183,7 +183,7 @@ void kit_print_text(const char* text, int count) {
 void kit_draw_line_to(int x, int y) {
     kit_private::State& st = state();
     const kit_private::Surface s = kit_private::current_surface();
-    const KIT_CLIP clip = kit_private::clip_intersect(st.clip, kit_private::surface_extent(s));
+    const KIT_CLIP clip = kit_intersect_clip(st.clip, kit_private::surface_extent(s));
     kit_private::draw_clipped_line(st.cursor_x, st.cursor_y, x, y, clip);
     st.cursor_x = x;
     st.cursor_y = y;
@@ -191,7 +191,7 @@ void kit_draw_line_to(int x, int y) {
 
 void kit_fill_rect(int minx, int maxx, int miny, int maxy) {
     kit_private::Surface s = kit_private::current_surface();
-    const KIT_CLIP r = kit_private::clip_intersect({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
+    const KIT_CLIP r = kit_intersect_clip({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
     if (r.minx > r.maxx) return;
     const uint8_t color = uint8_t(state().color);
     for (int y = r.miny; y <= r.maxy; ++y) kit_private::surface_fill(s, r.minx, y, r.maxx - r.minx + 1, color);
@@ -201,5 +201,5 @@ void kit_fill_rect(int minx, int maxx, int miny, int maxy) {
 // drawing routines that read it never write outside the surface.
 void kit_set_clip_rect(int minx, int maxx, int miny, int maxy) {
     const kit_private::Surface s = kit_private::current_surface();
-    state().clip = kit_private::clip_intersect({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
+    state().clip = kit_intersect_clip({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
 }

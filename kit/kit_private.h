@@ -63,7 +63,6 @@ void surface_put(Surface& s, int x, int y, uint8_t color);
 void surface_fill(Surface& s, int x, int y, int count, uint8_t color);
 void surface_copy(Surface& s, int x, int y, const uint8_t* pixels, int count);
 
-KIT_CLIP clip_intersect(KIT_CLIP a, KIT_CLIP b);
 void reset_drawing_state();  // cursor (0,0), colour 0, clip to the screen
 
 void free_all_fonts();

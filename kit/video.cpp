@@ -90,10 +90,6 @@ State& state() {
     return s;
 }
 
-KIT_CLIP clip_intersect(KIT_CLIP a, KIT_CLIP b) {
-    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
-}
-
 void reset_drawing_state() {
     State& st = state();
     st.cursor_x = st.cursor_y = 0;
@@ -218,6 +214,9 @@ void kit_get_cursor(int* x, int* y) {
     if (y) *y = state().cursor_y;
 }
 KIT_CLIP kit_get_clip() { return state().clip; }
+KIT_CLIP kit_intersect_clip(KIT_CLIP a, KIT_CLIP b) {
+    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
+}
 int kit_get_color() { return state().color; }
 int kit_get_active_page() { return state().active_page; }
 int kit_get_visual_page() { return state().visual_page; }

@@ -11,7 +11,7 @@ namespace {
 template <class Surface, class Pixel>
 int draw_plain(Surface& surface, const uint8_t* image, int width, int height, long long line_length, Pixel&& pixel) {
     vid::Placement at;
-    if (!vid::place_at_cursor(width, height, vid::intersect(kit_get_clip(), surface.extent), &at)) return -1;
+    if (!vid::place_at_cursor(width, height, kit_intersect_clip(kit_get_clip(), surface.extent), &at)) return -1;
     for (int i = 0; i < at.rows; ++i) {
         const uint8_t* source = image + (at.skip_rows + i) * line_length + at.skip_columns;
         surface.span(surface.offset(at.first_column, at.first_row + i), at.columns, [&](uint8_t* d, int first, int n) {

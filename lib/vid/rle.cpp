@@ -102,7 +102,7 @@ inline unsigned row_offset(const uint8_t* data, int row) { return data[2 * row] 
 template <class Surface, class Emit>
 int draw_rle(Surface& surface, const uint8_t* data, int width, int height, Emit&& emit) {
     vid::Placement at;
-    if (!vid::place_at_cursor(width, height, vid::intersect(kit_get_clip(), surface.extent), &at)) return -1;
+    if (!vid::place_at_cursor(width, height, kit_intersect_clip(kit_get_clip(), surface.extent), &at)) return -1;
     for (int i = 0; i < at.rows; ++i) {
         const int image_row = at.skip_rows + i;
         const long long start = surface.offset(at.first_column, at.first_row + i);

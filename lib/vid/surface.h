@@ -43,10 +43,6 @@ struct BankedSurface {
     }
 };
 
-inline KIT_CLIP intersect(KIT_CLIP a, KIT_CLIP b) {
-    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
-}
-
 inline bool banked_mode() { return kit_is_banked_mode(kit_get_video_mode()); }
 
 inline BankedSurface page_surface(int page) {
