@@ -89,6 +89,17 @@ void position_window(int window, int bank) {
                0, static_cast<uint16_t>((64 / graph_screen.granularity) * bank));
 }
 
+// Positions one window (the write or the read window) at bank unless it is
+// there already. The other window's bank becomes unknown: both may be the
+// same window.
+void set_window_bank(const GRAPH_WINDOW& window, volatile int& selected, volatile int& other, int bank) {
+    if (bank == selected) return;
+    VesaBusy busy;
+    selected = bank;
+    other = -1;
+    position_window(window.number, bank);
+}
+
 GRAPH_WINDOW window_from_mode_info(int attribute_bits) {
     if ((mode_info8(kWinBAttributes) & 7) == attribute_bits)
         return {1, static_cast<uint32_t>(mode_info16(kWinBSegment)) * 16};
@@ -224,19 +235,11 @@ int Vesa_SetDisplayStart(int first_pixel, int first_line) {
 }
 
 void Vesa_SetWriteBank(int bank) {
-    if (bank == graph_screen.write_bank) return;
-    VesaBusy busy;
-    graph_screen.write_bank = bank;
-    graph_screen.read_bank = -1;
-    position_window(graph_screen.write_window.number, bank);
+    set_window_bank(graph_screen.write_window, graph_screen.write_bank, graph_screen.read_bank, bank);
 }
 
 void Vesa_SetReadBank(int bank) {
-    if (bank == graph_screen.read_bank) return;
-    VesaBusy busy;
-    graph_screen.read_bank = bank;
-    graph_screen.write_bank = -1;
-    position_window(graph_screen.read_window.number, bank);
+    set_window_bank(graph_screen.read_window, graph_screen.read_bank, graph_screen.write_bank, bank);
 }
 
 void Vesa_SetBank(int bank) {
