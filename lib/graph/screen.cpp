@@ -13,7 +13,10 @@ constexpr int kClearedBytes = 0x100000;  // the video memory Graph_ClearScreen z
 
 }  // namespace
 
+// From here on a failed assertion returns the display to text mode before
+// its message is printed.
 int Graph_Init(void) {
+    Debug_SetAssertHook(Graph_Done);
     if (Vesa_Init() && Vesa_SetMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8)) return 1;
     Graph_Done();
     return 0;

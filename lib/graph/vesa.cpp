@@ -1,7 +1,6 @@
 // The VESA BIOS Extension through interrupt 0x10 and DPMI, and DOS memory
 // for the real-mode buffers. Every video BIOS call holds the vesa busy flag
 // so that the cursor, moved at interrupt time, keeps its hands off the banks.
-#include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "lib/graph/screen_state.h"
 #include "pc/pc.h"
@@ -132,13 +131,6 @@ void free_buffers() {
     free_buffer(graph_screen.controller_info);
     free_buffer(graph_screen.mode_info);
 }
-
-// Returns the display to text mode before an assertion message is printed,
-// in every program that uses the screen side of this library (the viewer
-// sets its mode through the kit and never calls Graph_Init).
-struct AssertHook {
-    AssertHook() { Debug_SetAssertHook(Graph_Done); }
-} assert_hook;
 
 }  // namespace
 
