@@ -2,6 +2,7 @@
 // banked transfers, the pages and the software cursor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct GRAPH_WINDOW {
@@ -25,10 +26,10 @@ struct GRAPH_SCREEN {
     GRAPH_WINDOW write_window{};
     GRAPH_WINDOW read_window{};
     // Bank last selected on each window; -1 = unknown. Read and written by
-    // the cursor at interrupt time, hence volatile.
-    volatile int write_bank = -1;
-    volatile int read_bank = -1;
-    volatile int vesa_busy = 0;  // 1 while a video BIOS call is in progress
+    // the cursor at interrupt time, hence atomic.
+    std::atomic<int> write_bank{-1};
+    std::atomic<int> read_bank{-1};
+    std::atomic<int> vesa_busy{0};  // 1 while a video BIOS call is in progress
     int vbe_ready = 0;
     uint32_t mode_list = 0;  // linear address of the 0xFFFF-terminated mode numbers
     GRAPH_REAL_MODE_BUFFER controller_info{};

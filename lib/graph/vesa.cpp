@@ -91,7 +91,7 @@ void position_window(int window, int bank) {
 // Positions one window (the write or the read window) at bank unless it is
 // there already. The other window's bank becomes unknown: both may be the
 // same window.
-void set_window_bank(const GRAPH_WINDOW& window, volatile int& selected, volatile int& other, int bank) {
+void set_window_bank(const GRAPH_WINDOW& window, std::atomic<int>& selected, std::atomic<int>& other, int bank) {
     if (bank == selected) return;
     VesaBusy busy;
     selected = bank;
