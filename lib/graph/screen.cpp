@@ -2,10 +2,12 @@
 // display pages.
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
-#include "lib/graph/screen_state.h"
+#include "lib/graph/graph_private.h"
 #include "pc/pc.h"
 
 #include <cstring>
+
+using graph_private::screen;
 
 namespace {
 
@@ -29,10 +31,10 @@ void Graph_Done(void) {
 
 void Graph_ClearScreen(void) {
     Graph_SetCursorDrawing(0);
-    graph_clear_save_unders();
-    const int window_size = graph_screen.window_size;
+    graph_private::clear_save_unders();
+    const int window_size = screen.window_size;
     if (window_size > 0) {
-        unsigned char* window = pc_linear(graph_screen.write_window.address);
+        unsigned char* window = pc_linear(screen.write_window.address);
         for (int bank = 0; bank < kClearedBytes / window_size; ++bank) {
             Vesa_SetWriteBank(bank);
             std::memset(window, 0, static_cast<size_t>(window_size));
@@ -48,17 +50,17 @@ void Graph_InitPages(void) {
 
 void Graph_SetWorkPage(int page) {
     DEBUG_ASSERT((page == 0) || (page == 1));
-    graph_screen.work_page = page;
+    screen.work_page = page;
 }
 
-int Graph_GetWorkPage(void) { return graph_screen.work_page; }
+int Graph_GetWorkPage(void) { return screen.work_page; }
 
-int Graph_GetVisiblePage(void) { return graph_screen.visible_page; }
+int Graph_GetVisiblePage(void) { return screen.visible_page; }
 
 int Graph_SetVisiblePage(int page) {
     DEBUG_ASSERT((page == 0) || (page == 1));
-    graph_screen.visible_page = page;
-    return Vesa_SetDisplayStart(0, page * graph_screen.lines_per_page);
+    screen.visible_page = page;
+    return Vesa_SetDisplayStart(0, page * screen.lines_per_page);
 }
 
 void Graph_ShowBitmap(const BITMAP* bitmap) {

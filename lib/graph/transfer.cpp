@@ -4,11 +4,13 @@
 #include "lib/blit/blit.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
-#include "lib/graph/screen_state.h"
+#include "lib/graph/graph_private.h"
 #include "pc/bank_window.h"
 #include "pc/pc.h"
 
 #include <algorithm>
+
+using graph_private::screen;
 
 namespace {
 
@@ -75,29 +77,31 @@ void select_bank(Banks banks, int bank) {
 }
 
 // Copies n bytes between a bitmap row and the window.
-void copy_piece(Direction direction, unsigned char* bitmap_pixels, unsigned char* screen, int n) {
+void copy_piece(Direction direction, unsigned char* bitmap_pixels, unsigned char* window_pixels, int n) {
     if (direction == Direction::ToScreen)
-        Blit_Copy(bitmap_pixels, screen, 0, 0, n, 1);
+        Blit_Copy(bitmap_pixels, window_pixels, 0, 0, n, 1);
     else
-        Blit_Copy(screen, bitmap_pixels, 0, 0, n, 1);
+        Blit_Copy(window_pixels, bitmap_pixels, 0, 0, n, 1);
 }
 
 void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, Banks banks) {
-    const int line = graph_screen.bytes_per_line;
-    const int window_size = graph_screen.window_size;
+    const int line = screen.bytes_per_line;
+    const int window_size = screen.window_size;
     if (line <= 0 || window_size <= 0)  // no graphics mode set: no video memory layout
         return;
     const uint32_t window_address =
-        direction == Direction::ToScreen ? graph_screen.write_window.address : graph_screen.read_window.address;
+        direction == Direction::ToScreen ? screen.write_window.address : screen.read_window.address;
     PC_BANK_WINDOW window{pc_linear(window_address), -1};  // the VESA calls skip a bank already selected
-    const long long first_line = static_cast<long long>(page) * graph_screen.lines_per_page + t.screen_y;
+    const long long first_line = static_cast<long long>(page) * screen.lines_per_page + t.screen_y;
     for (int row = 0; row < t.height; ++row) {
         unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y + row) * bitmap->x_size;
         const long long offset = t.screen_x + (first_line + row) * line;
         pc_walk_banked_span(
             window, static_cast<uint32_t>(window_size), static_cast<uint64_t>(offset), t.width,
             [banks](int bank) { select_bank(banks, bank); },
-            [&](unsigned char* screen, int first, int n) { copy_piece(direction, bitmap_row + first, screen, n); });
+            [&](unsigned char* window_pixels, int first, int n) {
+                copy_piece(direction, bitmap_row + first, window_pixels, n);
+            });
     }
 }
 
@@ -117,7 +121,7 @@ void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, i
     // The clip rectangle cut to the screen is applied to the bitmap-side position.
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, clip_window(intersect(screen_window(), bitmap_window(bitmap)), clip), screen_window()))
-        transfer(bitmap, t, graph_screen.work_page, Direction::ToScreen, Banks::Write);
+        transfer(bitmap, t, screen.work_page, Direction::ToScreen, Banks::Write);
 }
 
 void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int screen_x, int screen_y,
@@ -133,17 +137,17 @@ void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (!cut(t, clip_window(bitmap_window(bitmap), clip), screen_window())) return;
     if (grid) DirtyGrid_Mark(grid, t.x, t.y, t.width, t.height, GRAPH_DIRTY);
-    transfer(bitmap, t, graph_screen.work_page, Direction::FromScreen, Banks::Read);
+    transfer(bitmap, t, screen.work_page, Direction::FromScreen, Banks::Read);
 }
 
 void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, intersect(screen_window(), bitmap_window(bitmap)), screen_window()))
-        transfer(bitmap, t, graph_screen.visible_page, Direction::ToScreen, Banks::Both);
+        transfer(bitmap, t, screen.visible_page, Direction::ToScreen, Banks::Both);
 }
 
 void Bitmap_FromVisible(BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, bitmap_window(bitmap), screen_window()))
-        transfer(bitmap, t, graph_screen.visible_page, Direction::FromScreen, Banks::Both);
+        transfer(bitmap, t, screen.visible_page, Direction::FromScreen, Banks::Both);
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "lib/blit/rle_row.h"
-#include "lib/vid/surface.h"
 #include "lib/vid/vid.h"
+#include "lib/vid/vid_private.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ inline void copy_run(uint8_t* d, const uint8_t* s, int n) {
 // count, remapped).
 template <class Surface, class Emit>
 int draw_rle(Surface& surface, const uint8_t* data, int width, int height, Emit&& emit) {
-    vid::Placement at;
-    if (!vid::place_at_cursor(width, height, kit_intersect_clip(kit_get_clip(), surface.extent), &at)) return -1;
+    vid_private::Placement at;
+    if (!vid_private::place_at_cursor(width, height, kit_intersect_clip(kit_get_clip(), surface.extent), &at))
+        return -1;
     for (int i = 0; i < at.rows; ++i) {
         const int image_row = at.skip_rows + i;
         const long long start = surface.offset(at.first_column, at.first_row + i);
@@ -57,7 +58,7 @@ int draw_rle(Surface& surface, const uint8_t* data, int width, int height, Emit&
 }  // namespace
 
 int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const unsigned char* remap) {
-    return vid::with_current_surface(true, [&](auto& surface) {
+    return vid_private::with_current_surface(true, [&](auto& surface) {
         return draw_rle(surface, data, width, height,
                         [remap](auto& s, long long offset, const uint8_t* source, int count, bool remapped) {
                             if (remapped) {
@@ -74,7 +75,7 @@ int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const uns
 }
 
 int Vid_DrawRleShadow(const unsigned char* data, int width, int height, const unsigned char* table) {
-    return vid::with_current_surface(true, [&](auto& surface) {
+    return vid_private::with_current_surface(true, [&](auto& surface) {
         return draw_rle(surface, data, width, height,
                         [table](auto& s, long long offset, const uint8_t*, int count, bool) {
                             s.span(offset, count, [&](uint8_t* d, int, int n) {

@@ -9,7 +9,7 @@
 #include "kit/kit.h"
 #include "pc/bank_window.h"
 
-namespace vid {
+namespace vid_private {
 
 constexpr uint32_t kBankSize = 0x10000;  // the kit's banks are 64 KiB
 
@@ -76,12 +76,12 @@ int with_current_surface(bool has_virtual_variant, Draw&& draw) {
 // Where an image of width x height with its lower-left pixel at the graphics
 // cursor lands inside the clip rectangle.
 struct Placement {
-    int skip_rows;     // image rows above the clip rectangle (st)
-    int first_row;     // screen row of the first drawn row (y0)
+    int skip_rows;     // image rows above the clip rectangle
+    int first_row;     // screen row of the first drawn row
     int rows;          // drawn rows
-    int skip_columns;  // image columns left of the clip rectangle (ls)
-    int first_column;  // screen column of the first drawn column (x0)
-    int columns;       // visible width (W)
+    int skip_columns;  // image columns left of the clip rectangle
+    int first_column;  // screen column of the first drawn column
+    int columns;       // drawn columns
 };
 
 // False when no pixel of the image lies inside clip.
@@ -90,17 +90,17 @@ inline bool place_at_cursor(int width, int height, KIT_CLIP clip, Placement* p) 
     int cy = 0;
     kit_get_cursor(&cx, &cy);
     const long long top = static_cast<long long>(cy) - height + 1;
-    const long long st = std::max<long long>(0, clip.miny - top);
-    const long long y0 = std::max<long long>(top, clip.miny);
-    const long long rows = std::min<long long>(top + height, clip.maxy + 1LL) - y0;
-    if (height - st <= 0 || rows <= 0) return false;
-    const long long ls = std::max<long long>(0, static_cast<long long>(clip.minx) - cx);
-    const long long x0 = std::max<long long>(cx, clip.minx);
-    const long long w = std::min<long long>(static_cast<long long>(cx) + width, clip.maxx + 1LL) - x0;
-    if (width - ls <= 0 || w <= 0) return false;
-    *p = {static_cast<int>(st), static_cast<int>(y0), static_cast<int>(rows),
-          static_cast<int>(ls), static_cast<int>(x0), static_cast<int>(w)};
+    const long long skip_rows = std::max<long long>(0, clip.miny - top);
+    const long long first_row = std::max<long long>(top, clip.miny);
+    const long long rows = std::min<long long>(top + height, clip.maxy + 1LL) - first_row;
+    if (height - skip_rows <= 0 || rows <= 0) return false;
+    const long long skip_columns = std::max<long long>(0, static_cast<long long>(clip.minx) - cx);
+    const long long first_column = std::max<long long>(cx, clip.minx);
+    const long long columns = std::min<long long>(static_cast<long long>(cx) + width, clip.maxx + 1LL) - first_column;
+    if (width - skip_columns <= 0 || columns <= 0) return false;
+    *p = {static_cast<int>(skip_rows),    static_cast<int>(first_row),    static_cast<int>(rows),
+          static_cast<int>(skip_columns), static_cast<int>(first_column), static_cast<int>(columns)};
     return true;
 }
 
-}  // namespace vid
+}  // namespace vid_private
