@@ -10,30 +10,14 @@
 namespace kit_private {
 namespace {
 
-constexpr uint32_t kBankShift = 16;
-constexpr uint32_t kBankMask = 0xFFFF;
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
 
-// Walks a span of video memory bank by bank: calls piece(window, count,
-// done) for each part that lies in one bank.
+// Walks a span of the page bank by bank (see pc_walk_banked_span).
 template <typename Piece>
-void banked_span(Surface& s, int x, int y, int count, Piece piece) {
-    uint32_t offset = s.page_offset + uint32_t(y) * s.stride + uint32_t(x);
-    uint8_t* window = kit_get_window();
-    int done = 0;
-    while (done < count) {
-        const int bank = int(offset >> kBankShift);
-        if (bank != s.bank) {
-            kit_switch_bank(bank);
-            s.bank = bank;
-        }
-        const uint32_t in_window = offset & kBankMask;
-        const int n = int(std::min<uint32_t>(uint32_t(count - done), kBankMask + 1 - in_window));
-        piece(window + in_window, n, done);
-        done += n;
-        offset += uint32_t(n);
-    }
+void banked_span(Surface& s, int x, int y, int count, Piece&& piece) {
+    const uint32_t offset = s.page_offset + uint32_t(y) * s.stride + uint32_t(x);
+    pc_walk_banked_span(s.bank, kBankSize, offset, count, kit_switch_bank, piece);
 }
 
 int64_t floor_div(__int128 a, __int128 b) {  // b > 0
@@ -113,11 +97,11 @@ Surface current_surface() {
     const State& st = state();
     if (st.open_buffer >= 0) {
         const VirtualBuffer& vb = st.buffers[size_t(st.open_buffer)];
-        return {vb.memory, vb.width, vb.height, uint32_t(vb.width), 0, -1};
+        return {vb.memory, vb.width, vb.height, uint32_t(vb.width), 0, {nullptr, -1}};
     }
-    if (!kit_is_banked_mode(st.mode->number)) return {nullptr, 0, 0, 0, 0, -1};
-    const uint32_t page_offset = uint32_t(kit_get_page_first_bank(st.active_page)) << kBankShift;
-    return {nullptr, st.mode->width, st.mode->height, uint32_t(st.bytes_per_line), page_offset, -1};
+    if (!kit_is_banked_mode(st.mode->number)) return {nullptr, 0, 0, 0, 0, {nullptr, -1}};
+    const uint32_t page_offset = uint32_t(kit_get_page_first_bank(st.active_page)) * kBankSize;
+    return {nullptr, st.mode->width, st.mode->height, uint32_t(st.bytes_per_line), page_offset, {kit_get_window(), -1}};
 }
 
 KIT_CLIP surface_extent(const Surface& s) { return {0, s.width - 1, 0, s.height - 1}; }
@@ -135,7 +119,7 @@ void surface_fill(Surface& s, int x, int y, int count, uint8_t color) {
         std::memset(s.memory + size_t(y) * s.stride + size_t(x), color, size_t(count));
         return;
     }
-    banked_span(s, x, y, count, [color](uint8_t* p, int n, int) { std::memset(p, color, size_t(n)); });
+    banked_span(s, x, y, count, [color](uint8_t* p, int, int n) { std::memset(p, color, size_t(n)); });
 }
 
 void surface_copy(Surface& s, int x, int y, const uint8_t* pixels, int count) {
@@ -143,7 +127,7 @@ void surface_copy(Surface& s, int x, int y, const uint8_t* pixels, int count) {
         std::memcpy(s.memory + size_t(y) * s.stride + size_t(x), pixels, size_t(count));
         return;
     }
-    banked_span(s, x, y, count, [pixels](uint8_t* p, int n, int done) { std::memcpy(p, pixels + done, size_t(n)); });
+    banked_span(s, x, y, count, [pixels](uint8_t* p, int first, int n) { std::memcpy(p, pixels + first, size_t(n)); });
 }
 
 }  // namespace kit_private
@@ -199,7 +183,7 @@ void kit_print_text(const char* text, int count) {
 void kit_draw_line_to(int x, int y) {
     kit_private::State& st = state();
     const kit_private::Surface s = kit_private::current_surface();
-    const KIT_CLIP clip = kit_private::clip_intersect(st.clip, kit_private::surface_extent(s));
+    const KIT_CLIP clip = kit_intersect_clip(st.clip, kit_private::surface_extent(s));
     kit_private::draw_clipped_line(st.cursor_x, st.cursor_y, x, y, clip);
     st.cursor_x = x;
     st.cursor_y = y;
@@ -207,7 +191,7 @@ void kit_draw_line_to(int x, int y) {
 
 void kit_fill_rect(int minx, int maxx, int miny, int maxy) {
     kit_private::Surface s = kit_private::current_surface();
-    const KIT_CLIP r = kit_private::clip_intersect({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
+    const KIT_CLIP r = kit_intersect_clip({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
     if (r.minx > r.maxx) return;
     const uint8_t color = uint8_t(state().color);
     for (int y = r.miny; y <= r.maxy; ++y) kit_private::surface_fill(s, r.minx, y, r.maxx - r.minx + 1, color);
@@ -217,5 +201,5 @@ void kit_fill_rect(int minx, int maxx, int miny, int maxy) {
 // drawing routines that read it never write outside the surface.
 void kit_set_clip_rect(int minx, int maxx, int miny, int maxy) {
     const kit_private::Surface s = kit_private::current_surface();
-    state().clip = kit_private::clip_intersect({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
+    state().clip = kit_intersect_clip({minx, maxx, miny, maxy}, kit_private::surface_extent(s));
 }

@@ -60,6 +60,7 @@ struct KIT_CLIP {
 };
 void kit_get_cursor(int* x, int* y);
 KIT_CLIP kit_get_clip();
+KIT_CLIP kit_intersect_clip(KIT_CLIP a, KIT_CLIP b);  // the pixels in both; empty when min > max
 int kit_get_color();
 int kit_get_active_page();
 int kit_get_visual_page();

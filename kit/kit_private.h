@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "kit/kit.h"
+#include "pc/bank_window.h"
 
 namespace kit_private {
+
+constexpr uint32_t kBankSize = 0x10000;  // video memory is banked in 64 KiB units
 
 struct Mode {
     int number;    // kit mode number
@@ -49,7 +52,7 @@ struct Surface {
     int width, height;     // 0 x 0 when there is nothing to draw on
     uint32_t stride;       // bytes from one row to the next
     uint32_t page_offset;  // video memory offset of the page's pixel (0, 0)
-    int bank;              // bank selected during this operation, -1 unknown
+    PC_BANK_WINDOW bank;   // the video window and the bank selected during this operation
 };
 
 Surface current_surface();
@@ -60,7 +63,6 @@ void surface_put(Surface& s, int x, int y, uint8_t color);
 void surface_fill(Surface& s, int x, int y, int count, uint8_t color);
 void surface_copy(Surface& s, int x, int y, const uint8_t* pixels, int count);
 
-KIT_CLIP clip_intersect(KIT_CLIP a, KIT_CLIP b);
 void reset_drawing_state();  // cursor (0,0), colour 0, clip to the screen
 
 void free_all_fonts();

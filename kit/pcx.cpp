@@ -143,7 +143,7 @@ void load_palette(const std::vector<uint8_t>& file) {
 // clip rectangle, with the image's top-left pixel at (left, top).
 bool draw_image(const PcxInfo& info, const std::vector<uint8_t>& file, int64_t left, int64_t top) {
     kit_private::Surface s = kit_private::current_surface();
-    const KIT_CLIP clip = kit_private::clip_intersect(kit_get_clip(), kit_private::surface_extent(s));
+    const KIT_CLIP clip = kit_intersect_clip(kit_get_clip(), kit_private::surface_extent(s));
     const int64_t x0 = std::max<int64_t>(left, clip.minx);
     const int64_t x1 = std::min<int64_t>(left + info.width - 1, clip.maxx);
     std::vector<uint8_t> line(size_t(info.planes) * size_t(info.bytes_per_line));

@@ -18,7 +18,6 @@ constexpr std::array<Mode, 5> kModes{{
 }};
 
 constexpr uint16_t kVbeOk = 0x004F;
-constexpr uint32_t kBankSize = 0x10000;
 
 const Mode* find_mode(int number) {
     for (const Mode& m : kModes)
@@ -89,10 +88,6 @@ void select_window_bank(int window, int bank) {
 State& state() {
     static State s{.mode = &kModes[0]};
     return s;
-}
-
-KIT_CLIP clip_intersect(KIT_CLIP a, KIT_CLIP b) {
-    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
 }
 
 void reset_drawing_state() {
@@ -219,6 +214,9 @@ void kit_get_cursor(int* x, int* y) {
     if (y) *y = state().cursor_y;
 }
 KIT_CLIP kit_get_clip() { return state().clip; }
+KIT_CLIP kit_intersect_clip(KIT_CLIP a, KIT_CLIP b) {
+    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
+}
 int kit_get_color() { return state().color; }
 int kit_get_active_page() { return state().active_page; }
 int kit_get_visual_page() { return state().visual_page; }

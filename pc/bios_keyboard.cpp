@@ -20,22 +20,22 @@
 namespace pc_private {
 namespace {
 
-constexpr uint32_t BDA_HEAD = BDA_KEY_HEAD;
-constexpr uint32_t BDA_TAIL = BDA_KEY_TAIL;
-constexpr uint16_t BUFFER_START = KEY_BUFFER_START;
-constexpr uint16_t BUFFER_END = KEY_BUFFER_END;
+constexpr uint32_t kBdaHead = kBdaKeyHead;
+constexpr uint32_t kBdaTail = kBdaKeyTail;
+constexpr uint16_t kBufferStart = kKeyBufferStart;
+constexpr uint16_t kBufferEnd = kKeyBufferEnd;
 
 // 0x417
-constexpr uint8_t RIGHT_SHIFT = 0x01, LEFT_SHIFT = 0x02, CTRL = 0x04, ALT = 0x08;
-constexpr uint8_t SCROLL_ON = 0x10, NUM_ON = 0x20, CAPS_ON = 0x40, INSERT_ON = 0x80;
+constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
+constexpr uint8_t kScrollOn = 0x10, kNumOn = 0x20, kCapsOn = 0x40, kInsertOn = 0x80;
 // 0x418
-constexpr uint8_t LEFT_CTRL_HELD = 0x01, LEFT_ALT_HELD = 0x02;
+constexpr uint8_t kLeftCtrlHeld = 0x01, kLeftAltHeld = 0x02;
 // 0x496
-constexpr uint8_t RIGHT_CTRL_HELD = 0x04, RIGHT_ALT_HELD = 0x08;
+constexpr uint8_t kRightCtrlHeld = 0x04, kRightAltHeld = 0x08;
 
-constexpr uint8_t PREFIX_E0 = 0xE0, PREFIX_E1 = 0xE1;
-constexpr uint8_t RELEASE = 0x80;
-constexpr int PAUSE_TAIL_BYTES = 5;  // E1 1D 45 E1 9D C5
+constexpr uint8_t kPrefixE0 = 0xE0, kPrefixE1 = 0xE1;
+constexpr uint8_t kRelease = 0x80;
+constexpr int kPauseTailBytes = 5;  // E1 1D 45 E1 9D C5
 
 // The four BIOS words of one key: plain, with Shift, with Ctrl, with Alt.
 // 0 means the combination gives no key.
@@ -86,16 +86,16 @@ constexpr std::array<KeyWords, 0x59> plain_keys() {
     // Keypad 0x47..0x53: cursor keys, or digits with Num Lock xor Shift (the
     // shift column), Ctrl codes, nothing with Alt except - and +.
     const char* digits = "789-456+1230.";
-    constexpr uint8_t ctrl_pad[13] = {0x77, 0x8D, 0x84, 0x8E, 0x73, 0x8F, 0x74, 0x90, 0x75, 0x91, 0x76, 0x92, 0x93};
+    constexpr uint8_t kCtrlPad[13] = {0x77, 0x8D, 0x84, 0x8E, 0x73, 0x8F, 0x74, 0x90, 0x75, 0x91, 0x76, 0x92, 0x93};
     for (int i = 0; i < 13; ++i) {
         const int scan = 0x47 + i;
         const char d = digits[i];
         const bool sign = d == '-' || d == '+';
-        t[scan] = {word(scan, sign ? d : 0), word(scan, d), word(ctrl_pad[i], 0), sign ? word(scan, 0) : uint16_t(0)};
+        t[scan] = {word(scan, sign ? d : 0), word(scan, d), word(kCtrlPad[i], 0), sign ? word(scan, 0) : uint16_t(0)};
     }
     return t;
 }
-constexpr std::array<KeyWords, 0x59> PLAIN_KEYS = plain_keys();
+constexpr std::array<KeyWords, 0x59> kPlainKeys = plain_keys();
 
 bool is_grey_cursor_key(int scan) {
     return scan == 0x47 || scan == 0x48 || scan == 0x49 || scan == 0x4B || scan == 0x4D || scan == 0x4F ||
@@ -106,7 +106,7 @@ bool is_grey_cursor_key(int scan) {
 KeyWords grey_key(int scan) {
     if (is_grey_cursor_key(scan)) {
         const uint16_t cursor = word(scan, 0xE0);
-        const uint16_t ctrl = word(PLAIN_KEYS[size_t(scan)].ctrl >> 8, 0xE0);
+        const uint16_t ctrl = word(kPlainKeys[size_t(scan)].ctrl >> 8, 0xE0);
         return {cursor, cursor, ctrl, word(scan + 0x50, 0)};
     }
     if (scan == 0x1C) return {0xE00D, 0xE00D, 0xE00A, 0xA600};
@@ -120,27 +120,27 @@ struct BiosKeyboard {
 };
 BiosKeyboard kb;
 
-uint8_t& flags() { return pc_linear(BDA_SHIFT_FLAGS)[0]; }
-uint8_t& flags2() { return pc_linear(BDA_FLAGS_2)[0]; }
-uint8_t& flags3() { return pc_linear(BDA_FLAGS_3)[0]; }
+uint8_t& flags() { return pc_linear(kBdaShiftFlags)[0]; }
+uint8_t& flags2() { return pc_linear(kBdaFlags2)[0]; }
+uint8_t& flags3() { return pc_linear(kBdaFlags3)[0]; }
 
 void set_bits(uint8_t& byte, uint8_t bits, bool on) { byte = uint8_t(on ? byte | bits : byte & ~bits); }
 
 // Type-ahead buffer ------------------------------------------------------------
-uint16_t next_slot(uint16_t offset) { return offset + 2 >= BUFFER_END ? BUFFER_START : uint16_t(offset + 2); }
+uint16_t next_slot(uint16_t offset) { return offset + 2 >= kBufferEnd ? kBufferStart : uint16_t(offset + 2); }
 
 bool buffer_put(uint16_t key) {
-    const uint16_t tail = load_word(BDA_TAIL);
+    const uint16_t tail = load_word(kBdaTail);
     const uint16_t next = next_slot(tail);
-    if (next == load_word(BDA_HEAD)) return false;  // full: the key is lost, as with the BIOS's beep
-    store_word(BDA + tail, key);
-    store_word(BDA_TAIL, next);
+    if (next == load_word(kBdaHead)) return false;  // full: the key is lost, as with the BIOS's beep
+    store_word(kBda + tail, key);
+    store_word(kBdaTail, next);
     return true;
 }
 
-bool buffer_empty() { return load_word(BDA_HEAD) == load_word(BDA_TAIL); }
-uint16_t buffer_front() { return load_word(BDA + load_word(BDA_HEAD)); }
-void buffer_pop() { store_word(BDA_HEAD, next_slot(load_word(BDA_HEAD))); }
+bool buffer_empty() { return load_word(kBdaHead) == load_word(kBdaTail); }
+uint16_t buffer_front() { return load_word(kBda + load_word(kBdaHead)); }
+void buffer_pop() { store_word(kBdaHead, next_slot(load_word(kBdaHead))); }
 
 // The word the standard (non-enhanced) functions report for a buffered key;
 // 0 for keys only the enhanced functions know.
@@ -173,15 +173,15 @@ bool shift_key(int scan, bool grey, bool release) {
     switch (scan) {
         case 0x2A:
         case 0x36:
-            if (!grey) set_bits(flags(), scan == 0x2A ? LEFT_SHIFT : RIGHT_SHIFT, down);
+            if (!grey) set_bits(flags(), scan == 0x2A ? kLeftShift : kRightShift, down);
             return true;  // with 0xE0: the fake shifts around grey keys
         case 0x1D:
-            set_bits(grey ? flags3() : flags2(), grey ? RIGHT_CTRL_HELD : LEFT_CTRL_HELD, down);
-            set_bits(flags(), CTRL, (flags2() & LEFT_CTRL_HELD) || (flags3() & RIGHT_CTRL_HELD));
+            set_bits(grey ? flags3() : flags2(), grey ? kRightCtrlHeld : kLeftCtrlHeld, down);
+            set_bits(flags(), kCtrl, (flags2() & kLeftCtrlHeld) || (flags3() & kRightCtrlHeld));
             return true;
         case 0x38:
-            set_bits(grey ? flags3() : flags2(), grey ? RIGHT_ALT_HELD : LEFT_ALT_HELD, down);
-            set_bits(flags(), ALT, (flags2() & LEFT_ALT_HELD) || (flags3() & RIGHT_ALT_HELD));
+            set_bits(grey ? flags3() : flags2(), grey ? kRightAltHeld : kLeftAltHeld, down);
+            set_bits(flags(), kAlt, (flags2() & kLeftAltHeld) || (flags3() & kRightAltHeld));
             return true;
         default:
             break;
@@ -189,7 +189,7 @@ bool shift_key(int scan, bool grey, bool release) {
     if (grey) return false;
     // Lock keys toggle on a first press; the held bit (0x418) shadows the
     // on bit (0x417) so that typematic repeats do not toggle again.
-    const uint8_t on = scan == 0x3A ? CAPS_ON : scan == 0x45 ? NUM_ON : scan == 0x46 ? SCROLL_ON : 0;
+    const uint8_t on = scan == 0x3A ? kCapsOn : scan == 0x45 ? kNumOn : scan == 0x46 ? kScrollOn : 0;
     if (!on) return false;
     if (down && !(flags2() & on)) flags() ^= on;
     set_bits(flags2(), on, down);
@@ -198,15 +198,15 @@ bool shift_key(int scan, bool grey, bool release) {
 
 uint16_t key_word(int scan, bool grey) {
     const KeyWords words = grey                            ? grey_key(scan)
-                           : scan < int(PLAIN_KEYS.size()) ? PLAIN_KEYS[size_t(scan)]
+                           : scan < int(kPlainKeys.size()) ? kPlainKeys[size_t(scan)]
                                                            : KeyWords{};
     const uint8_t f = flags();
-    if (f & ALT) return words.alt;
-    if (f & CTRL) return words.ctrl;
-    bool shifted = f & (LEFT_SHIFT | RIGHT_SHIFT);
+    if (f & kAlt) return words.alt;
+    if (f & kCtrl) return words.ctrl;
+    bool shifted = f & (kLeftShift | kRightShift);
     const int ascii = words.plain & 0xFF;
-    if (!grey && ascii >= 'a' && ascii <= 'z' && (f & CAPS_ON)) shifted = !shifted;
-    if (!grey && scan >= 0x47 && scan <= 0x53 && (f & NUM_ON)) shifted = !shifted;
+    if (!grey && ascii >= 'a' && ascii <= 'z' && (f & kCapsOn)) shifted = !shifted;
+    if (!grey && scan >= 0x47 && scan <= 0x53 && (f & kNumOn)) shifted = !shifted;
     return shifted ? words.shift : words.plain;
 }
 
@@ -215,18 +215,18 @@ void translate(uint8_t byte) {
         --kb.skip;
         return;
     }
-    if (byte == PREFIX_E0 || byte == PREFIX_E1) {
-        kb.prefix = byte == PREFIX_E0;
-        kb.skip = byte == PREFIX_E1 ? PAUSE_TAIL_BYTES : 0;
+    if (byte == kPrefixE0 || byte == kPrefixE1) {
+        kb.prefix = byte == kPrefixE0;
+        kb.skip = byte == kPrefixE1 ? kPauseTailBytes : 0;
         return;
     }
     const bool grey = kb.prefix;
     kb.prefix = false;
-    const int scan = byte & ~RELEASE;
-    const bool release = byte & RELEASE;
+    const int scan = byte & ~kRelease;
+    const bool release = byte & kRelease;
     if (scan == 0x52) {  // Insert toggles on a first press, like the lock keys
-        if (!release && !(flags2() & INSERT_ON)) flags() ^= INSERT_ON;
-        set_bits(flags2(), INSERT_ON, !release);
+        if (!release && !(flags2() & kInsertOn)) flags() ^= kInsertOn;
+        set_bits(flags2(), kInsertOn, !release);
     }
     if (shift_key(scan, grey, release) || release) return;
     const uint16_t key = key_word(scan, grey);
@@ -266,8 +266,8 @@ void shift_status(Call& call, bool enhanced) {
     if (!enhanced) return;
     const uint8_t f2 = flags2(), f3 = flags3();
     const uint8_t held =
-        uint8_t((f2 & LEFT_CTRL_HELD ? 0x01 : 0) | (f2 & LEFT_ALT_HELD ? 0x02 : 0) | (f3 & RIGHT_CTRL_HELD ? 0x04 : 0) |
-                (f3 & RIGHT_ALT_HELD ? 0x08 : 0) | (f2 & (SCROLL_ON | NUM_ON | CAPS_ON)));
+        uint8_t((f2 & kLeftCtrlHeld ? 0x01 : 0) | (f2 & kLeftAltHeld ? 0x02 : 0) | (f3 & kRightCtrlHeld ? 0x04 : 0) |
+                (f3 & kRightAltHeld ? 0x08 : 0) | (f2 & (kScrollOn | kNumOn | kCapsOn)));
     set_high_byte(call.regs.x.eax, held);
 }
 
@@ -276,7 +276,7 @@ void shift_status(Call& call, bool enhanced) {
 void typematic(Call& call) {
     const PC_REGS& r = call.regs;
     if (r.h.al == 0)
-        kbc_set_typematic(TYPEMATIC_POWER_ON_DELAY, TYPEMATIC_POWER_ON_RATE);
+        kbc_set_typematic(kTypematicPowerOnDelay, kTypematicPowerOnRate);
     else if (r.h.al == 5 && r.h.bh <= 3 && r.h.bl <= 31)
         kbc_set_typematic(r.h.bh, r.h.bl);
 }

@@ -18,34 +18,34 @@ namespace {
 // black entries.
 constexpr std::array<uint8_t, 768> default_palette() {
     std::array<uint8_t, 768> p{};
-    constexpr uint8_t cga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-                                    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-    constexpr uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    constexpr uint8_t kCga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                                     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    constexpr uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // The five channel levels of each hue block, low to high.
-    constexpr uint8_t levels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-                                      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-                                      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    constexpr uint8_t kLevels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                       {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                       {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     // Level of one channel along the hue circle: up, full, down, off.
     constexpr auto ramp = [](int k) { return k <= 4 ? k : k <= 12 ? 4 : k <= 16 ? 16 - k : 0; };
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) {
-            p[3 * i + c] = cga[i][c];
-            p[3 * (16 + i) + c] = grey[i];
+            p[3 * i + c] = kCga[i][c];
+            p[3 * (16 + i) + c] = kGrey[i];
         }
     for (int block = 0; block < 9; ++block)
         for (int hue = 0; hue < 24; ++hue) {
             const int entry = 32 + 24 * block + hue;
-            p[3 * entry + 0] = levels[block][ramp(hue)];              // red leads
-            p[3 * entry + 1] = levels[block][ramp((hue + 16) % 24)];  // green
-            p[3 * entry + 2] = levels[block][ramp((hue + 8) % 24)];   // blue
+            p[3 * entry + 0] = kLevels[block][ramp(hue)];              // red leads
+            p[3 * entry + 1] = kLevels[block][ramp((hue + 16) % 24)];  // green
+            p[3 * entry + 2] = kLevels[block][ramp((hue + 8) % 24)];   // blue
         }
     return p;
 }
-constexpr std::array<uint8_t, 768> DEFAULT_PALETTE = default_palette();
+constexpr std::array<uint8_t, 768> kDefaultPalette = default_palette();
 
 struct Dac {
-    std::array<uint8_t, 768> rgb = DEFAULT_PALETTE;
+    std::array<uint8_t, 768> rgb = kDefaultPalette;
     uint8_t pixel_mask = 0xFF;
     uint8_t read_index = 0, read_component = 0;
     uint8_t write_index = 0, write_component = 0;
@@ -65,7 +65,7 @@ void step(uint8_t& index, uint8_t& component) {
 
 void dac_reset() { dac = Dac{}; }
 
-void dac_load_default_palette() { dac.rgb = DEFAULT_PALETTE; }
+void dac_load_default_palette() { dac.rgb = kDefaultPalette; }
 
 uint8_t dac_read(uint16_t port) {
     switch (port) {

@@ -225,7 +225,7 @@ void deliver(PC_FIND* record, std::string_view name, const Entry& entry) {
     record->wr_date = entry.wr_date;
 }
 
-enum Step : uint8_t { STEP_DOT = 0, STEP_DOTDOT = 1, STEP_NAMES = 2, STEP_DONE = 3 };
+enum Step : uint8_t { kStepDot = 0, kStepDotdot = 1, kStepNames = 2, kStepDone = 3 };
 
 // "." and ".." of a subdirectory search.
 bool deliver_dot_entry(PC_FIND* record, std::string_view name) {
@@ -331,29 +331,29 @@ bool deliver_next_name(PC_FIND* record) {
 }
 
 bool advance(PC_FIND* record) {
-    while (record->step != STEP_DONE) {
+    while (record->step != kStepDone) {
         switch (record->step) {
-            case STEP_DOT:
-                record->step = STEP_DOTDOT;
+            case kStepDot:
+                record->step = kStepDotdot;
                 if (deliver_dot_entry(record, ".")) {
                     return true;
                 }
                 break;
-            case STEP_DOTDOT:
-                record->step = STEP_NAMES;
+            case kStepDotdot:
+                record->step = kStepNames;
                 if (deliver_dot_entry(record, "..")) {
                     return true;
                 }
                 break;
             default:
                 if (!has_wildcard(record->pattern)) {
-                    record->step = STEP_DONE;
+                    record->step = kStepDone;
                     return deliver_single(record);
                 }
                 if (deliver_next_name(record)) {
                     return true;
                 }
-                record->step = STEP_DONE;
+                record->step = kStepDone;
                 break;
         }
     }
@@ -482,7 +482,7 @@ int pc_dos_findfirst(const char* pattern, unsigned attributes, PC_FIND* record) 
         const std::lock_guard<std::mutex> lock(listing_mutex);
         record->search_id = listing_cache.new_search_id();
     }
-    record->step = (attributes & PC_A_SUBDIR) != 0 && has_wildcard(name) ? STEP_DOT : STEP_NAMES;
+    record->step = (attributes & PC_A_SUBDIR) != 0 && has_wildcard(name) ? kStepDot : kStepNames;
     return advance(record) ? 0 : search_failed(PC_DOS_FILE_NOT_FOUND);
 }
 

@@ -12,23 +12,23 @@ namespace {
 void iret_handler() {}
 void irq_handler() { pc_outp(0x20, 0x20); }  // an IRQ nobody handles: just end it
 
-constexpr int VECTORS = 256;
-constexpr int KEYBOARD_VECTOR = 9;
+constexpr int kVectors = 256;
+constexpr int kKeyboardVector = 9;
 
 constexpr PC_IntHandler default_vector(int vector) {
-    if (vector == KEYBOARD_VECTOR) return bios_keyboard_irq;
+    if (vector == kKeyboardVector) return bios_keyboard_irq;
     if (vector >= 0x08 && vector <= 0x0F) return irq_handler;  // IRQ 0..7
     return iret_handler;
 }
 
-constexpr std::array<PC_IntHandler, VECTORS> default_vectors() {
-    std::array<PC_IntHandler, VECTORS> v{};
-    for (int i = 0; i < VECTORS; ++i) v[size_t(i)] = default_vector(i);
+constexpr std::array<PC_IntHandler, kVectors> default_vectors() {
+    std::array<PC_IntHandler, kVectors> v{};
+    for (int i = 0; i < kVectors; ++i) v[size_t(i)] = default_vector(i);
     return v;
 }
 
 struct Machine {
-    std::array<PC_IntHandler, VECTORS> vectors = default_vectors();
+    std::array<PC_IntHandler, kVectors> vectors = default_vectors();
     PC_HOST_HOOKS hooks{};
     bool delivering_keyboard = false;  // interrupts are off inside a handler
     bool input_asked = false;          // see pc_input_asked
@@ -122,7 +122,7 @@ void kbc_deliver_guarded() {
 }  // namespace
 
 void run_vector(int vector) {
-    if (vector >= 0 && vector < VECTORS) machine.vectors[size_t(vector)]();
+    if (vector >= 0 && vector < kVectors) machine.vectors[size_t(vector)]();
 }
 
 const PC_HOST_HOOKS& host_hooks() { return machine.hooks; }

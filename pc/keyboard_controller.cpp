@@ -20,17 +20,17 @@
 namespace pc_private {
 namespace {
 
-constexpr int KEYBOARD_IRQ = 1;
-constexpr int KEYBOARD_VECTOR = 9;
-constexpr size_t FIFO_CAPACITY = 4096;  // far beyond a real controller; whole sequences are dropped past it
-constexpr size_t MAX_HELD_BYTES = 8;
-constexpr int MAX_REPEATS_PER_ADVANCE = 64;
+constexpr int kKeyboardIrq = 1;
+constexpr int kKeyboardVector = 9;
+constexpr size_t kFifoCapacity = 4096;  // far beyond a real controller; whole sequences are dropped past it
+constexpr size_t kMaxHeldBytes = 8;
+constexpr int kMaxRepeatsPerAdvance = 64;
 
-constexpr uint8_t STATUS_OUTPUT_FULL = 0x01;
-constexpr uint8_t STATUS_SYSTEM_FLAG = 0x04;
-constexpr uint8_t STATUS_NOT_INHIBITED = 0x10;
-constexpr uint8_t PORT_B_ACKNOWLEDGE = 0x80;
-constexpr uint8_t PORT_B_REFRESH = 0x10;
+constexpr uint8_t kStatusOutputFull = 0x01;
+constexpr uint8_t kStatusSystemFlag = 0x04;
+constexpr uint8_t kStatusNotInhibited = 0x10;
+constexpr uint8_t kPortBAcknowledge = 0x80;
+constexpr uint8_t kPortBRefresh = 0x10;
 
 // Delay codes 0..3 and rate codes 0..31 of the typematic command.
 constexpr std::array<int, 4> DELAYS_MS{250, 500, 750, 1000};
@@ -39,9 +39,9 @@ constexpr std::array<double, 32> RATES_PER_SECOND{30.0, 26.7, 24.0, 21.8, 20.0, 
                                                   4.3,  4.0,  3.7,  3.3,  3.0,  2.7,  2.5,  2.3,  2.1,  2.0};
 
 struct Typematic {
-    int delay_code = TYPEMATIC_POWER_ON_DELAY;
-    int rate_code = TYPEMATIC_POWER_ON_RATE;
-    std::array<uint8_t, MAX_HELD_BYTES> held{};
+    int delay_code = kTypematicPowerOnDelay;
+    int rate_code = kTypematicPowerOnRate;
+    std::array<uint8_t, kMaxHeldBytes> held{};
     size_t held_count = 0;
     double elapsed_ms = 0;  // since the key went down
     double next_ms = 0;     // when the next repeat is due
@@ -59,12 +59,12 @@ Kbc kbc;
 double repeat_period_ms() { return 1000.0 / RATES_PER_SECOND[size_t(kbc.typematic.rate_code)]; }
 
 void queue(const uint8_t* bytes, size_t count) {
-    if (!bytes || count == 0 || kbc.fifo.size() + count > FIFO_CAPACITY) return;
+    if (!bytes || count == 0 || kbc.fifo.size() + count > kFifoCapacity) return;
     kbc.fifo.insert(kbc.fifo.end(), bytes, bytes + count);
 }
 
 void write_port_b(uint8_t value) {
-    const bool acknowledge = (kbc.port_b & PORT_B_ACKNOWLEDGE) && !(value & PORT_B_ACKNOWLEDGE);
+    const bool acknowledge = (kbc.port_b & kPortBAcknowledge) && !(value & kPortBAcknowledge);
     if (acknowledge) kbc.output_full = false;
     kbc.port_b = value;
 }
@@ -74,12 +74,12 @@ void write_port_b(uint8_t value) {
 void kbc_reset() { kbc = Kbc{}; }
 
 void kbc_deliver() {
-    while (!kbc.fifo.empty() && pic_can_deliver(KEYBOARD_IRQ)) {
+    while (!kbc.fifo.empty() && pic_can_deliver(kKeyboardIrq)) {
         kbc.output = kbc.fifo.front();
         kbc.fifo.pop_front();
         kbc.output_full = true;
-        pic_begin(KEYBOARD_IRQ);
-        run_vector(KEYBOARD_VECTOR);
+        pic_begin(kKeyboardIrq);
+        run_vector(kKeyboardVector);
     }
 }
 
@@ -91,10 +91,10 @@ uint8_t kbc_read(uint16_t port) {
             kbc.output_full = false;
             return kbc.output;
         case 0x61:
-            kbc.port_b ^= PORT_B_REFRESH;
+            kbc.port_b ^= kPortBRefresh;
             return kbc.port_b;
         default:
-            return uint8_t(STATUS_SYSTEM_FLAG | STATUS_NOT_INHIBITED | (kbc.output_full ? STATUS_OUTPUT_FULL : 0));
+            return uint8_t(kStatusSystemFlag | kStatusNotInhibited | (kbc.output_full ? kStatusOutputFull : 0));
     }
 }
 
@@ -128,7 +128,7 @@ void pc_keyboard_typematic_advance(double milliseconds) {
     if (t.held_count == 0 || !(milliseconds > 0) || !std::isfinite(milliseconds)) return;
     t.elapsed_ms += milliseconds;
     for (int sent = 0; t.elapsed_ms >= t.next_ms; ++sent) {
-        if (sent == pc_private::MAX_REPEATS_PER_ADVANCE) {
+        if (sent == pc_private::kMaxRepeatsPerAdvance) {
             t.elapsed_ms = t.next_ms;
             break;
         }

@@ -25,23 +25,23 @@ namespace {
 
 // Blocks of DPMI 0x0100 come from the conventional memory between 64 KiB and
 // 640 KiB, as a real DOS leaves it to programs.
-constexpr uint16_t FREE_FIRST_SEGMENT = 0x1000;
-constexpr uint16_t FREE_END_SEGMENT = 0xA000;
-constexpr int MAX_BLOCKS = 64;
-constexpr uint16_t FIRST_SELECTOR = 0x0107;  // LDT selectors, privilege 3
+constexpr uint16_t kFreeFirstSegment = 0x1000;
+constexpr uint16_t kFreeEndSegment = 0xA000;
+constexpr int kMaxBlocks = 64;
+constexpr uint16_t kFirstSelector = 0x0107;  // LDT selectors, privilege 3
 
 // The window's pages are entered at once when it is mapped: one call instead
 // of sixteen page faults at the first touches.
 #ifdef MAP_POPULATE
-constexpr int WINDOW_POPULATE = MAP_POPULATE;
+constexpr int kWindowPopulate = MAP_POPULATE;
 #else
-constexpr int WINDOW_POPULATE = 0;
+constexpr int kWindowPopulate = 0;
 #endif
 
-constexpr uint16_t DPMI_INSUFFICIENT_MEMORY = 0x0008;
-constexpr uint16_t DPMI_DESCRIPTOR_UNAVAILABLE = 0x8011;
-constexpr uint16_t DPMI_INVALID_VALUE = 0x8021;
-constexpr uint16_t DPMI_INVALID_SELECTOR = 0x8022;
+constexpr uint16_t kDpmiInsufficientMemory = 0x0008;
+constexpr uint16_t kDpmiDescriptorUnavailable = 0x8011;
+constexpr uint16_t kDpmiInvalidValue = 0x8021;
+constexpr uint16_t kDpmiInvalidSelector = 0x8022;
 
 struct Block {
     bool used = false;
@@ -54,7 +54,7 @@ struct Memory {
     uint8_t* video = nullptr;         // 4 MiB, shared with the window
     int video_file = -1;
     int window_bank = -1;
-    std::array<Block, MAX_BLOCKS> blocks{};  // slot k has selector FIRST_SELECTOR + 8k
+    std::array<Block, kMaxBlocks> blocks{};  // slot k has selector kFirstSelector + 8k
 };
 
 [[noreturn]] void fail(const char* what) {
@@ -77,7 +77,7 @@ int create_video_file() {
 
 void map_window(Memory& m, int bank) {
     void* window = m.conventional + PC_WINDOW_A_ADDRESS;
-    void* mapped = mmap(window, PC_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | WINDOW_POPULATE,
+    void* mapped = mmap(window, PC_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | kWindowPopulate,
                         m.video_file, off_t(bank) * PC_WINDOW_SIZE);
     if (mapped != window) fail("pc: video window");
     m.window_bank = bank;
@@ -91,13 +91,13 @@ void put_word(uint8_t* memory, uint32_t address, uint16_t value) {
 // The BIOS data area as the BIOS leaves it after the power-on self test:
 // empty keyboard buffer, text mode 3 with 80 columns.
 void bda_power_on(uint8_t* memory) {
-    put_word(memory, BDA_KEY_HEAD, KEY_BUFFER_START);
-    put_word(memory, BDA_KEY_TAIL, KEY_BUFFER_START);
-    put_word(memory, BDA_KEY_BUFFER_START, KEY_BUFFER_START);
-    put_word(memory, BDA_KEY_BUFFER_END, KEY_BUFFER_END);
-    memory[BDA_FLAGS_3] = FLAGS_3_ENHANCED;
-    memory[BDA_VIDEO_MODE] = TEXT_MODE;
-    put_word(memory, BDA_COLUMNS, 80);
+    put_word(memory, kBdaKeyHead, kKeyBufferStart);
+    put_word(memory, kBdaKeyTail, kKeyBufferStart);
+    put_word(memory, kBdaKeyBufferStart, kKeyBufferStart);
+    put_word(memory, kBdaKeyBufferEnd, kKeyBufferEnd);
+    memory[kBdaFlags3] = kFlags3Enhanced;
+    memory[kBdaVideoMode] = kTextMode;
+    put_word(memory, kBdaColumns, 80);
 }
 
 void map_video(Memory& m) {
@@ -145,12 +145,12 @@ Memory& memory() {
 
 // First fit: the lowest free gap between used blocks that holds the request.
 bool find_gap(const Memory& m, uint16_t paragraphs, uint16_t* segment, uint16_t* largest) {
-    uint16_t start = FREE_FIRST_SEGMENT;
+    uint16_t start = kFreeFirstSegment;
     *largest = 0;
     for (;;) {
         // The used block that starts lowest at or after start.
-        uint32_t next_used = FREE_END_SEGMENT;
-        uint32_t next_end = FREE_END_SEGMENT;
+        uint32_t next_used = kFreeEndSegment;
+        uint32_t next_end = kFreeEndSegment;
         for (const Block& b : m.blocks)
             if (b.used && b.segment >= start && b.segment < next_used) {
                 next_used = b.segment;
@@ -162,7 +162,7 @@ bool find_gap(const Memory& m, uint16_t paragraphs, uint16_t* segment, uint16_t*
             return true;
         }
         if (gap > *largest) *largest = uint16_t(gap);
-        if (next_used >= FREE_END_SEGMENT) return false;
+        if (next_used >= kFreeEndSegment) return false;
         start = uint16_t(next_end);
     }
 }
@@ -211,36 +211,36 @@ void dpmi_allocate(Call& call) {
     PC_REGS& r = call.regs;
     const uint16_t paragraphs = r.w.bx;
     int slot = 0;
-    while (slot < MAX_BLOCKS && m.blocks[slot].used) ++slot;
+    while (slot < kMaxBlocks && m.blocks[slot].used) ++slot;
     uint16_t segment = 0, largest = 0;
     uint16_t error = 0;
     if (paragraphs == 0)
-        error = DPMI_INVALID_VALUE;
-    else if (slot == MAX_BLOCKS)
-        error = DPMI_DESCRIPTOR_UNAVAILABLE;
+        error = kDpmiInvalidValue;
+    else if (slot == kMaxBlocks)
+        error = kDpmiDescriptorUnavailable;
     else if (!find_gap(m, paragraphs, &segment, &largest))
-        error = DPMI_INSUFFICIENT_MEMORY;
+        error = kDpmiInsufficientMemory;
     if (error) {
         r.x.cflag = 1;
         set_word(r.x.eax, error);
-        if (error == DPMI_INSUFFICIENT_MEMORY) set_word(r.x.ebx, largest);
+        if (error == kDpmiInsufficientMemory) set_word(r.x.ebx, largest);
         return;
     }
     m.blocks[slot] = {true, segment, paragraphs};
     r.x.cflag = 0;
     set_word(r.x.eax, segment);
-    set_word(r.x.edx, uint16_t(FIRST_SELECTOR + 8 * slot));
+    set_word(r.x.edx, uint16_t(kFirstSelector + 8 * slot));
 }
 
 // DPMI 0x0101: DX selector of a block from 0x0100.
 void dpmi_free(Call& call) {
     Memory& m = memory();
     PC_REGS& r = call.regs;
-    const int offset = int(r.w.dx) - FIRST_SELECTOR;
+    const int offset = int(r.w.dx) - kFirstSelector;
     const int slot = offset / 8;
-    if (offset < 0 || offset % 8 != 0 || slot >= MAX_BLOCKS || !m.blocks[slot].used) {
+    if (offset < 0 || offset % 8 != 0 || slot >= kMaxBlocks || !m.blocks[slot].used) {
         r.x.cflag = 1;
-        set_word(r.x.eax, DPMI_INVALID_SELECTOR);
+        set_word(r.x.eax, kDpmiInvalidSelector);
         return;
     }
     m.blocks[slot] = {};

@@ -15,11 +15,11 @@
 namespace pc_private {
 namespace {
 
-constexpr uint16_t DRIVER_PRESENT = 0xFFFF;
-constexpr uint16_t BUTTON_COUNT = 3;
-constexpr size_t MAX_PENDING = 1024;
+constexpr uint16_t kDriverPresent = 0xFFFF;
+constexpr uint16_t kButtonCount = 3;
+constexpr size_t kMaxPending = 1024;
 
-constexpr uint16_t EVENT_MOVED = 0x01;
+constexpr uint16_t kEventMoved = 0x01;
 // Down and up bits of left, right, middle: 0x02/0x04, 0x08/0x10, 0x20/0x40.
 constexpr uint16_t event_down(int button) { return uint16_t(0x02 << (2 * button)); }
 constexpr uint16_t event_up(int button) { return uint16_t(0x04 << (2 * button)); }
@@ -71,11 +71,11 @@ void post(uint16_t bits) {
     if (!bits || !mouse.callback) return;
     const Event e{bits, mouse.buttons, mouse.x, mouse.y, int16_t(mouse.total_x), int16_t(mouse.total_y)};
     // Consecutive pure movements need only the latest position.
-    if (bits == EVENT_MOVED && !mouse.pending.empty() && mouse.pending.back().bits == EVENT_MOVED) {
+    if (bits == kEventMoved && !mouse.pending.empty() && mouse.pending.back().bits == kEventMoved) {
         mouse.pending.back() = e;
         return;
     }
-    if (mouse.pending.size() < MAX_PENDING) mouse.pending.push_back(e);
+    if (mouse.pending.size() < kMaxPending) mouse.pending.push_back(e);
 }
 
 // Counts saturate instead of overflowing; the handler sees them as 16 bits.
@@ -93,7 +93,7 @@ void move(int64_t dx, int64_t dy, int64_t x, int64_t y) {
     const int old_x = mouse.x, old_y = mouse.y;
     mouse.x = int(std::clamp<int64_t>(x, mouse.range.min_x, mouse.range.max_x));
     mouse.y = int(std::clamp<int64_t>(y, mouse.range.min_y, mouse.range.max_y));
-    if (mouse.x != old_x || mouse.y != old_y) post(EVENT_MOVED);
+    if (mouse.x != old_x || mouse.y != old_y) post(kEventMoved);
 }
 
 // Function 0: reset. Handler removed, range and position to the screen,
@@ -108,8 +108,8 @@ void reset(PC_REGS& r) {
     mouse.event_mask = 0;
     mouse.callback = nullptr;
     mouse.pending.clear();
-    set_word(r.x.eax, DRIVER_PRESENT);
-    set_word(r.x.ebx, BUTTON_COUNT);
+    set_word(r.x.eax, kDriverPresent);
+    set_word(r.x.ebx, kButtonCount);
 }
 
 // Functions 7 and 8: CX and DX are the two ends of the range in either order.
@@ -215,7 +215,7 @@ void pc_mouse_move_to(int x, int y) {
 
 void pc_mouse_button(int button, bool down) {
     using namespace pc_private;
-    if (!mouse.present || button < 0 || button >= BUTTON_COUNT) return;
+    if (!mouse.present || button < 0 || button >= kButtonCount) return;
     const uint16_t bit = uint16_t(1u << button);
     if (bool(mouse.buttons & bit) == down) return;
     mouse.buttons = uint16_t(down ? mouse.buttons | bit : mouse.buttons & ~bit);

@@ -38,20 +38,20 @@ void dpmi_free(Call& call);      // DPMI 0x0101
 
 // BIOS data area: the fields the PC's BIOS keeps, with their power-on
 // values written by memory_reset (and at the first use of memory).
-constexpr uint32_t BDA = 0x400;
-constexpr uint32_t BDA_SHIFT_FLAGS = 0x417;  // see bios_keyboard.cpp
-constexpr uint32_t BDA_FLAGS_2 = 0x418;
-constexpr uint32_t BDA_KEY_HEAD = 0x41A;  // type-ahead buffer head, offset from 0x400
-constexpr uint32_t BDA_KEY_TAIL = 0x41C;
-constexpr uint32_t BDA_VIDEO_MODE = 0x449;
-constexpr uint32_t BDA_COLUMNS = 0x44A;
-constexpr uint32_t BDA_KEY_BUFFER_START = 0x480;
-constexpr uint32_t BDA_KEY_BUFFER_END = 0x482;
-constexpr uint32_t BDA_FLAGS_3 = 0x496;
-constexpr uint16_t KEY_BUFFER_START = 0x1E;  // 16 words at 0x41E..0x43D
-constexpr uint16_t KEY_BUFFER_END = 0x3E;
-constexpr uint8_t FLAGS_3_ENHANCED = 0x10;  // a 101-key keyboard
-constexpr uint8_t TEXT_MODE = 3;
+constexpr uint32_t kBda = 0x400;
+constexpr uint32_t kBdaShiftFlags = 0x417;  // see bios_keyboard.cpp
+constexpr uint32_t kBdaFlags2 = 0x418;
+constexpr uint32_t kBdaKeyHead = 0x41A;  // type-ahead buffer head, offset from 0x400
+constexpr uint32_t kBdaKeyTail = 0x41C;
+constexpr uint32_t kBdaVideoMode = 0x449;
+constexpr uint32_t kBdaColumns = 0x44A;
+constexpr uint32_t kBdaKeyBufferStart = 0x480;
+constexpr uint32_t kBdaKeyBufferEnd = 0x482;
+constexpr uint32_t kBdaFlags3 = 0x496;
+constexpr uint16_t kKeyBufferStart = 0x1E;  // 16 words at 0x41E..0x43D
+constexpr uint16_t kKeyBufferEnd = 0x3E;
+constexpr uint8_t kFlags3Enhanced = 0x10;  // a 101-key keyboard
+constexpr uint8_t kTextMode = 3;
 
 // Ports (ports.cpp) ----------------------------------------------------------
 void ports_reset();
@@ -91,8 +91,8 @@ bool kbc_pending();  // bytes waiting in the FIFO
 uint8_t kbc_read(uint16_t port);
 void kbc_write(uint16_t port, uint8_t value);
 void kbc_set_typematic(int delay_code, int rate_code);  // 0..3, 0..31
-constexpr int TYPEMATIC_POWER_ON_DELAY = 1;             // 500 ms
-constexpr int TYPEMATIC_POWER_ON_RATE = 11;             // 10.9 per second
+constexpr int kTypematicPowerOnDelay = 1;               // 500 ms
+constexpr int kTypematicPowerOnRate = 11;               // 10.9 per second
 
 // BIOS keyboard (bios_keyboard.cpp) -------------------------------------------
 void bios_keyboard_reset();

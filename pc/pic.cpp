@@ -7,8 +7,8 @@
 namespace pc_private {
 namespace {
 
-constexpr uint8_t EOI_NONSPECIFIC = 0x20;
-constexpr uint8_t EOI_SPECIFIC = 0x60;  // 0x60 + IRQ number
+constexpr uint8_t kEoiNonspecific = 0x20;
+constexpr uint8_t kEoiSpecific = 0x60;  // 0x60 + IRQ number
 
 struct Pic {
     uint8_t in_service = 0;  // bit n: IRQ n is being handled
@@ -39,9 +39,9 @@ void pic_write(uint16_t port, uint8_t value) {
         pic.mask = value;
         return;
     }
-    if (value == EOI_NONSPECIFIC)
+    if (value == kEoiNonspecific)
         pic.in_service = uint8_t(pic.in_service & (pic.in_service - 1));  // highest priority first
-    else if ((value & 0xF8) == EOI_SPECIFIC)
+    else if ((value & 0xF8) == kEoiSpecific)
         pic.in_service = uint8_t(pic.in_service & ~(1u << (value & 7)));
 }
 

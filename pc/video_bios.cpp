@@ -13,18 +13,18 @@
 namespace pc_private {
 namespace {
 
-constexpr uint16_t VBE_OK = 0x004F;
-constexpr uint16_t VBE_FAILED = 0x014F;
-constexpr uint16_t VBE_NOT_SUPPORTED = 0x024F;
-constexpr uint16_t VBE_INVALID_IN_MODE = 0x034F;
+constexpr uint16_t kVbeOk = 0x004F;
+constexpr uint16_t kVbeFailed = 0x014F;
+constexpr uint16_t kVbeNotSupported = 0x024F;
+constexpr uint16_t kVbeInvalidInMode = 0x034F;
 
-constexpr uint16_t MODE_KEEP_MEMORY = 0x8000;  // 4F02: do not clear video memory
-constexpr uint16_t MODE_LINEAR = 0x4000;       // 4F02: linear frame buffer (not provided)
-constexpr uint16_t MODE_NUMBER = 0x01FF;
+constexpr uint16_t kModeKeepMemory = 0x8000;  // 4F02: do not clear video memory
+constexpr uint16_t kModeLinear = 0x4000;      // 4F02: linear frame buffer (not provided)
+constexpr uint16_t kModeNumber = 0x01FF;
 
-constexpr uint16_t WINDOW_KB = PC_WINDOW_SIZE / 1024;
-constexpr uint16_t TOTAL_BLOCKS = PC_VIDEO_MEMORY_SIZE / PC_WINDOW_SIZE;
-constexpr uint32_t TEXT_MEMORY = 0xB8000;
+constexpr uint16_t kWindowKb = PC_WINDOW_SIZE / 1024;
+constexpr uint16_t kTotalBlocks = PC_VIDEO_MEMORY_SIZE / PC_WINDOW_SIZE;
+constexpr uint32_t kTextMemory = 0xB8000;
 
 struct Mode {
     uint16_t number;
@@ -34,16 +34,16 @@ constexpr std::array<Mode, 4> MODES{{{0x100, 640, 400}, {0x101, 640, 480}, {0x10
 
 // What the controller information points at: the mode list and the OEM
 // texts, kept in the video BIOS ROM area of conventional memory.
-constexpr uint16_t ROM_SEGMENT = 0xC000;
-constexpr uint16_t ROM_MODE_LIST = 0x0100;
-constexpr uint16_t ROM_OEM_STRING = 0x0140;
-constexpr uint16_t ROM_VENDOR = 0x0180;
-constexpr uint16_t ROM_PRODUCT = 0x01A0;
-constexpr uint16_t ROM_REVISION = 0x01C0;
-constexpr std::string_view OEM_STRING = "morvit emulated SVGA";
-constexpr std::string_view VENDOR = "morvit";
-constexpr std::string_view PRODUCT = "emulated SVGA";
-constexpr std::string_view REVISION = "1.0";
+constexpr uint16_t kRomSegment = 0xC000;
+constexpr uint16_t kRomModeList = 0x0100;
+constexpr uint16_t kRomOemString = 0x0140;
+constexpr uint16_t kRomVendor = 0x0180;
+constexpr uint16_t kRomProduct = 0x01A0;
+constexpr uint16_t kRomRevision = 0x01C0;
+constexpr std::string_view kOemString = "morvit emulated SVGA";
+constexpr std::string_view kVendor = "morvit";
+constexpr std::string_view kProduct = "emulated SVGA";
+constexpr std::string_view kRevision = "1.0";
 
 struct Video {
     const Mode* mode = nullptr;  // null: text mode 3
@@ -60,7 +60,7 @@ const Mode* find_mode(uint16_t number) {
 }
 
 uint32_t far_pointer(uint16_t segment, uint16_t offset) { return uint32_t(segment) << 16 | offset; }
-uint32_t rom(uint16_t offset) { return uint32_t(ROM_SEGMENT) * 16 + offset; }
+uint32_t rom(uint16_t offset) { return uint32_t(kRomSegment) * 16 + offset; }
 
 void put_word(uint8_t* p, uint32_t offset, uint16_t value) {
     p[offset] = uint8_t(value);
@@ -78,16 +78,16 @@ void put_rom_text(uint16_t offset, std::string_view text) {
 }
 
 void write_rom_tables() {
-    uint32_t address = rom(ROM_MODE_LIST);
+    uint32_t address = rom(kRomModeList);
     for (const Mode& m : MODES) {
         store_word(address, m.number);
         address += 2;
     }
     store_word(address, 0xFFFF);
-    put_rom_text(ROM_OEM_STRING, OEM_STRING);
-    put_rom_text(ROM_VENDOR, VENDOR);
-    put_rom_text(ROM_PRODUCT, PRODUCT);
-    put_rom_text(ROM_REVISION, REVISION);
+    put_rom_text(kRomOemString, kOemString);
+    put_rom_text(kRomVendor, kVendor);
+    put_rom_text(kRomProduct, kProduct);
+    put_rom_text(kRomRevision, kRevision);
 }
 
 void set_result(Call& call, uint16_t ax) { set_word(call.regs.x.eax, ax); }
@@ -97,39 +97,39 @@ void set_result(Call& call, uint16_t ax) { set_word(call.regs.x.eax, ax); }
 void controller_info(Call& call) {
     PC_REGS& r = call.regs;
     uint8_t* head = real_mode_buffer(call.es, r.w.di, 4);
-    if (!head) return set_result(call, VBE_FAILED);
+    if (!head) return set_result(call, kVbeFailed);
     const uint32_t size = std::memcmp(head, "VBE2", 4) == 0 ? 512 : 256;
     uint8_t* info = real_mode_buffer(call.es, r.w.di, size);
-    if (!info) return set_result(call, VBE_FAILED);
+    if (!info) return set_result(call, kVbeFailed);
     write_rom_tables();
     std::memset(info, 0, size);
     std::memcpy(info, "VESA", 4);
     put_word(info, 0x04, 0x0200);
-    put_dword(info, 0x06, far_pointer(ROM_SEGMENT, ROM_OEM_STRING));
+    put_dword(info, 0x06, far_pointer(kRomSegment, kRomOemString));
     put_dword(info, 0x0A, 0);  // capabilities: fixed 6-bit DAC, VGA compatible
-    put_dword(info, 0x0E, far_pointer(ROM_SEGMENT, ROM_MODE_LIST));
-    put_word(info, 0x12, TOTAL_BLOCKS);
+    put_dword(info, 0x0E, far_pointer(kRomSegment, kRomModeList));
+    put_word(info, 0x12, kTotalBlocks);
     put_word(info, 0x14, 0x0100);  // OEM software revision 1.0
-    put_dword(info, 0x16, far_pointer(ROM_SEGMENT, ROM_VENDOR));
-    put_dword(info, 0x1A, far_pointer(ROM_SEGMENT, ROM_PRODUCT));
-    put_dword(info, 0x1E, far_pointer(ROM_SEGMENT, ROM_REVISION));
-    set_result(call, VBE_OK);
+    put_dword(info, 0x16, far_pointer(kRomSegment, kRomVendor));
+    put_dword(info, 0x1A, far_pointer(kRomSegment, kRomProduct));
+    put_dword(info, 0x1E, far_pointer(kRomSegment, kRomRevision));
+    set_result(call, kVbeOk);
 }
 
 // 4F01: mode information (256 bytes) for CX at ES:DI.
 void mode_info(Call& call) {
     PC_REGS& r = call.regs;
-    const Mode* m = find_mode(r.w.cx & MODE_NUMBER);
+    const Mode* m = find_mode(r.w.cx & kModeNumber);
     uint8_t* info = real_mode_buffer(call.es, r.w.di, 256);
-    if (!m || !info) return set_result(call, VBE_FAILED);
+    if (!m || !info) return set_result(call, kVbeFailed);
     std::memset(info, 0, 256);
     // Supported, extended information present, colour, graphics; windowed,
     // no linear frame buffer, no BIOS text output.
     put_word(info, 0x00, 0x001B);
     info[0x02] = 0x07;                // window A: exists, readable, writable
     info[0x03] = 0x00;                // window B: absent
-    put_word(info, 0x04, WINDOW_KB);  // granularity
-    put_word(info, 0x06, WINDOW_KB);  // size
+    put_word(info, 0x04, kWindowKb);  // granularity
+    put_word(info, 0x06, kWindowKb);  // size
     put_word(info, 0x08, PC_WINDOW_A_ADDRESS >> 4);
     put_word(info, 0x0A, 0);
     put_dword(info, 0x0C, 0);  // no real-mode window function
@@ -145,12 +145,12 @@ void mode_info(Call& call) {
     info[0x1C] = 0;  // bank size
     info[0x1D] = uint8_t(PC_VIDEO_MEMORY_SIZE / (uint32_t(m->width) * m->height) - 1);  // extra pages
     info[0x1E] = 1;                                                                     // reserved, 1 by definition
-    set_result(call, VBE_OK);
+    set_result(call, kVbeOk);
 }
 
 void announce_mode() {
     const PC_HOST_HOOKS& hooks = host_hooks();
-    if (hooks.mode_changed) hooks.mode_changed(video.mode ? video.mode->number : TEXT_MODE);
+    if (hooks.mode_changed) hooks.mode_changed(video.mode ? video.mode->number : kTextMode);
 }
 
 void enter_text_mode(bool keep_memory) {
@@ -158,9 +158,9 @@ void enter_text_mode(bool keep_memory) {
     memory_map_window_bank(0);
     dac_load_default_palette();
     if (!keep_memory)
-        for (uint32_t cell = 0; cell < 80 * 25; ++cell) store_word(TEXT_MEMORY + 2 * cell, 0x0720);
-    pc_linear(BDA_VIDEO_MODE)[0] = uint8_t(TEXT_MODE);
-    store_word(BDA_COLUMNS, 80);  // columns
+        for (uint32_t cell = 0; cell < 80 * 25; ++cell) store_word(kTextMemory + 2 * cell, 0x0720);
+    pc_linear(kBdaVideoMode)[0] = uint8_t(kTextMode);
+    store_word(kBdaColumns, 80);  // columns
     announce_mode();
 }
 
@@ -169,25 +169,25 @@ void enter_graphics_mode(const Mode& m, bool keep_memory) {
     memory_map_window_bank(0);
     dac_load_default_palette();
     if (!keep_memory) std::memset(pc_video_memory(), 0, PC_VIDEO_MEMORY_SIZE);
-    pc_linear(BDA_VIDEO_MODE)[0] = uint8_t(m.number);
-    store_word(BDA_COLUMNS, uint16_t(m.width / 8));
+    pc_linear(kBdaVideoMode)[0] = uint8_t(m.number);
+    store_word(kBdaColumns, uint16_t(m.width / 8));
     announce_mode();
 }
 
 // 4F02: set mode BX.
 void set_mode(Call& call) {
     const uint16_t bx = call.regs.w.bx;
-    const uint16_t number = bx & MODE_NUMBER;
-    const bool keep = bx & MODE_KEEP_MEMORY;
-    if (bx & MODE_LINEAR) return set_result(call, VBE_FAILED);
-    if (number == TEXT_MODE) {
+    const uint16_t number = bx & kModeNumber;
+    const bool keep = bx & kModeKeepMemory;
+    if (bx & kModeLinear) return set_result(call, kVbeFailed);
+    if (number == kTextMode) {
         enter_text_mode(keep);
-        return set_result(call, VBE_OK);
+        return set_result(call, kVbeOk);
     }
     const Mode* m = find_mode(number);
-    if (!m) return set_result(call, VBE_FAILED);
+    if (!m) return set_result(call, kVbeFailed);
     enter_graphics_mode(*m, keep);
-    set_result(call, VBE_OK);
+    set_result(call, kVbeOk);
 }
 
 struct BankObserver {
@@ -200,15 +200,15 @@ BankObserver observer;
 // report it in DX. Every selection is reported to the bank observer.
 void bank_window(Call& call) {
     PC_REGS& r = call.regs;
-    if (r.h.bl != 0) return set_result(call, VBE_FAILED);  // only window A exists
+    if (r.h.bl != 0) return set_result(call, kVbeFailed);  // only window A exists
     if (r.h.bh == 1) {
         set_word(r.x.edx, uint16_t(video.bank));
-        return set_result(call, VBE_OK);
+        return set_result(call, kVbeOk);
     }
-    if (r.h.bh != 0 || r.w.dx >= TOTAL_BLOCKS) return set_result(call, VBE_FAILED);
+    if (r.h.bh != 0 || r.w.dx >= kTotalBlocks) return set_result(call, kVbeFailed);
     video.bank = r.w.dx;  // granularity equals the window size
     memory_map_window_bank(video.bank);
-    set_result(call, VBE_OK);
+    set_result(call, kVbeOk);
     if (observer.function) observer.function(0, video.bank, observer.user);
 }
 
@@ -216,7 +216,7 @@ void bank_window(Call& call) {
 // maximum. Returns BX bytes per line, CX pixels per line, DX lines that fit.
 void scan_line_length(Call& call) {
     PC_REGS& r = call.regs;
-    if (!video.mode) return set_result(call, VBE_INVALID_IN_MODE);
+    if (!video.mode) return set_result(call, kVbeInvalidInMode);
     const Mode& m = *video.mode;
     const uint32_t max_pitch = PC_VIDEO_MEMORY_SIZE / m.height;
     uint32_t pitch = video.bytes_per_line;
@@ -231,15 +231,15 @@ void scan_line_length(Call& call) {
             pitch = max_pitch < 0xFFFF ? max_pitch : 0xFFFF;
             break;
         default:
-            return set_result(call, VBE_FAILED);
+            return set_result(call, kVbeFailed);
     }
-    if (pitch < m.width || pitch > max_pitch) return set_result(call, VBE_NOT_SUPPORTED);
+    if (pitch < m.width || pitch > max_pitch) return set_result(call, kVbeNotSupported);
     if (r.h.bl == 0 || r.h.bl == 2) video.bytes_per_line = pitch;
     set_word(r.x.ebx, uint16_t(pitch));
     set_word(r.x.ecx, uint16_t(pitch));  // one byte per pixel
     const uint32_t lines = PC_VIDEO_MEMORY_SIZE / pitch;
     set_word(r.x.edx, uint16_t(lines < 0xFFFF ? lines : 0xFFFF));
-    set_result(call, VBE_OK);
+    set_result(call, kVbeOk);
 }
 
 // 4F07: BL = 0 (or 0x80, during retrace) set the display start to pixel CX
@@ -247,18 +247,18 @@ void scan_line_length(Call& call) {
 // presents and pumps input, then pending interrupts are delivered.
 void display_start(Call& call) {
     PC_REGS& r = call.regs;
-    if (!video.mode) return set_result(call, VBE_INVALID_IN_MODE);
+    if (!video.mode) return set_result(call, kVbeInvalidInMode);
     if (r.h.bl == 1) {
         set_word(r.x.ebx, 0);
         set_word(r.x.ecx, uint16_t(video.start % video.bytes_per_line));
         set_word(r.x.edx, uint16_t(video.start / video.bytes_per_line));
-        return set_result(call, VBE_OK);
+        return set_result(call, kVbeOk);
     }
-    if (r.h.bl != 0 && r.h.bl != 0x80) return set_result(call, VBE_FAILED);
+    if (r.h.bl != 0 && r.h.bl != 0x80) return set_result(call, kVbeFailed);
     const uint64_t start = uint64_t(r.w.dx) * video.bytes_per_line + r.w.cx;
-    if (r.w.cx >= video.bytes_per_line || start >= PC_VIDEO_MEMORY_SIZE) return set_result(call, VBE_FAILED);
+    if (r.w.cx >= video.bytes_per_line || start >= PC_VIDEO_MEMORY_SIZE) return set_result(call, kVbeFailed);
     video.start = uint32_t(start);
-    set_result(call, VBE_OK);
+    set_result(call, kVbeOk);
     const PC_HOST_HOOKS& hooks = host_hooks();
     if (hooks.frame_end) hooks.frame_end();
     deliver_pending();
@@ -273,8 +273,8 @@ void vbe(Call& call) {
         case 0x02:
             return set_mode(call);
         case 0x03:
-            set_word(call.regs.x.ebx, video.mode ? video.mode->number : TEXT_MODE);
-            return set_result(call, VBE_OK);
+            set_word(call.regs.x.ebx, video.mode ? video.mode->number : kTextMode);
+            return set_result(call, kVbeOk);
         case 0x05:
             return bank_window(call);
         case 0x06:
@@ -282,7 +282,7 @@ void vbe(Call& call) {
         case 0x07:
             return display_start(call);
         default:
-            return set_result(call, VBE_FAILED);
+            return set_result(call, kVbeFailed);
     }
 }
 
@@ -295,11 +295,11 @@ void video_bios(Call& call) {
     switch (high_byte(r.x.eax)) {
         case 0x00:
             // Only text mode 3 exists among the standard modes; bit 7 keeps the screen.
-            if ((r.h.al & 0x7F) == TEXT_MODE) enter_text_mode(r.h.al & 0x80);
+            if ((r.h.al & 0x7F) == kTextMode) enter_text_mode(r.h.al & 0x80);
             return;
         case 0x0F:
-            set_low_byte(r.x.eax, pc_linear(BDA_VIDEO_MODE)[0]);
-            set_high_byte(r.x.eax, uint8_t(load_word(BDA_COLUMNS)));
+            set_low_byte(r.x.eax, pc_linear(kBdaVideoMode)[0]);
+            set_high_byte(r.x.eax, uint8_t(load_word(kBdaColumns)));
             set_high_byte(r.x.ebx, 0);  // display page
             return;
         case 0x4F:
@@ -311,7 +311,7 @@ void video_bios(Call& call) {
 
 PC_DISPLAY video_display() {
     PC_DISPLAY d{};
-    d.mode = video.mode ? video.mode->number : TEXT_MODE;
+    d.mode = video.mode ? video.mode->number : kTextMode;
     d.width = video.mode ? video.mode->width : 0;
     d.height = video.mode ? video.mode->height : 0;
     d.bytes_per_line = video.bytes_per_line;

@@ -19,10 +19,8 @@ void Blit_CopyRemap(unsigned char* dest, const unsigned char* src, int width, in
 // ---------------------------------------------------------------------------
 // Run-length pixmaps, fog and visibility (rlepixmap.cpp)
 //
-// A run-length pixmap starts with a table of 16-bit little-endian row offsets
-// (from the pixmap's first byte); each row is groups of a skip byte and a
-// control byte: 0x80 ends the row, 0x00..0x7F is a stored run of that many
-// data bytes, 0x81..0xFF a remapped run of (control & 0x7F) data bytes.
+// Run-length pixmaps are coded as lib/blit/rle_row.h describes (a skip byte
+// there is the transparent count, a control byte the run code).
 
 // Draws height rows from first_row, each with skip_x pixels hidden at the
 // left and width pixels visible. dest is the first visible pixel of the first

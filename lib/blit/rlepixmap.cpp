@@ -1,6 +1,7 @@
 // The inner loops of run-length pixmaps, fog buffers and visibility maps.
 // Encoded data is trusted: the outer operations clip, the loops only walk.
 #include "lib/blit/blit.h"
+#include "lib/blit/rle_row.h"
 
 #include <bit>
 #include <cstdint>
@@ -12,45 +13,7 @@
 
 namespace {
 
-constexpr unsigned char kEndOfRow = 0x80;  // control byte that closes a row
-constexpr unsigned char kRemapped = 0x80;  // control bit of a remapped run
-
 unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
-
-// What is left of the group that reaches a row's left edge: the rest of its
-// skip, and of its run count bytes from data; control is its control byte.
-struct Group {
-    int skip;
-    int control;
-    const unsigned char* data;
-    int count;
-};
-
-// Steps over the first hidden pixels of a row by counting, p at the row's
-// first group. Returns false when the row ends first (nothing visible);
-// otherwise group is what is left of the group that reaches the left edge
-// and p points past it.
-bool skip_hidden(const unsigned char*& p, int hidden, Group& group) {
-    for (;;) {
-        const int skip = p[0], control = p[1];
-        p += 2;
-        if (skip >= hidden) {
-            group = {skip - hidden, control, p, control == kEndOfRow ? 0 : control & 0x7F};
-            if (control != kEndOfRow) p += group.count;
-            return true;
-        }
-        hidden -= skip;
-        if (control == kEndOfRow) return false;
-        const int count = control & 0x7F;
-        if (count > hidden) {
-            group = {0, control, p + hidden, count - hidden};
-            p += count;
-            return true;
-        }
-        hidden -= count;
-        p += count;
-    }
-}
 
 // Covers n bytes with fixed-size blocks, block.template operator()<N>(offset):
 // 16-byte blocks with the last one ending at the n-th byte (overlapping),
@@ -105,44 +68,18 @@ void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsign
     for (; i < n; ++i) d[i] = table[s[i]];
 }
 
-// Walks height rows from first_row; draw(d, control, data, pixels) draws the
-// first pixels of a run at d. The groups of a well-formed pixmap never pass
-// the row's x_size, so only the visible width bounds the walk.
+// Walks height rows from first_row (coded as lib/blit/rle_row.h describes);
+// draw(d, colours, pixels, remapped) draws the visible part of a run at d.
 template <typename Draw>
 void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
                          int width, int height, Draw draw) {
     const auto* pixmap = static_cast<const unsigned char*>(rlepixmap);
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
     for (int row = first_row; row < first_row + height; ++row, dest += dest_step) {
-        const unsigned char* p = pixmap + read16(pixmap + 2 * row);
-        unsigned char* d = dest;
-        int left = width;
-        // Places one group (skip, then count pixels of a run); false once
-        // the row is done.
-        const auto place = [&](int skip, int control, const unsigned char* data, int count) {
-            if (skip >= left) return false;
-            d += skip;
-            left -= skip;
-            if (control == kEndOfRow) return false;
-            if (count >= left) {
-                draw(d, control, data, left);
-                return false;
-            }
-            draw(d, control, data, count);
-            d += count;
-            left -= count;
-            return true;
-        };
-        if (skip_x > 0) {
-            Group group;
-            if (!skip_hidden(p, skip_x, group) || !place(group.skip, group.control, group.data, group.count)) continue;
-        }
-        for (;;) {
-            const int skip = p[0], control = p[1], count = control & 0x7F;
-            const unsigned char* data = p + 2;
-            p = data + count;  // the end marker has count 0
-            if (!place(skip, control, data, count)) break;
-        }
+        Blit_ReadRleRow(Blit_RleRow(pixmap, row), skip_x, width,
+                        [&](int column, const unsigned char* colours, int pixels, bool remapped) {
+                            draw(dest + column, colours, static_cast<size_t>(pixels), remapped);
+                        });
     }
 }
 
@@ -231,21 +168,19 @@ enum FogKind { FOG_CLEAR = 0, FOG_DITHER = 1, FOG_BLACK = 2, FOG_END_OF_ROW = 3 
 void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
                          int width, int height, const unsigned char* remap) {
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-                        [remap](unsigned char* d, int control, const unsigned char* data, int pixels) {
-                            const auto n = static_cast<size_t>(pixels);
-                            if ((control & kRemapped) == 0)
-                                copy_run(d, data, n);
+                        [remap](unsigned char* d, const unsigned char* colours, size_t n, bool remapped) {
+                            if (remapped)
+                                lookup_run(d, colours, n, remap);
                             else
-                                lookup_run(d, data, n, remap);
+                                copy_run(d, colours, n);
                         });
 }
 
 void Blit_RlePixmapShade(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
                          int width, int height, const unsigned char* shades) {
-    for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-                        [shades](unsigned char* d, int, const unsigned char*, int pixels) {
-                            lookup_run(d, d, static_cast<size_t>(pixels), shades);
-                        });
+    for_each_pixmap_row(
+        dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
+        [shades](unsigned char* d, const unsigned char*, size_t n, bool) { lookup_run(d, d, n, shades); });
 }
 
 void Blit_FogRle(unsigned char* dest, int row_skip, int parity, const void* fogrlebuffer, int x_size) {

@@ -3,9 +3,11 @@
 // Save-under A always holds the visible page's pixels under the cursor.
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
-#include "lib/graph/screen_state.h"
+#include "lib/graph/graph_private.h"
 
 #include <algorithm>
+
+using graph_private::screen;
 
 namespace {
 
@@ -67,7 +69,7 @@ void restore_banks(int write_bank, int read_bank) {
 
 }  // namespace
 
-void graph_clear_save_unders() {
+void graph_private::clear_save_unders() {
     Bitmap_Clear(save_under_a, nullptr, nullptr, 0);
     Bitmap_Clear(save_under_b, nullptr, nullptr, 0);
 }
@@ -133,19 +135,19 @@ int Graph_Flip(void) {
         }
     }
 
-    const int drawn_page = graph_screen.work_page;
-    graph_screen.work_page = graph_screen.visible_page;
+    const int drawn_page = screen.work_page;
+    screen.work_page = screen.visible_page;
     const int result = Graph_SetVisiblePage(drawn_page);
     drawing = 1;
     return result;
 }
 
 void Graph_MoveCursor(int x, int y) {
-    if (graph_screen.vesa_busy || !drawing || !shown || !has_cursor_image()) return;
+    if (screen.vesa_busy || !drawing || !shown || !has_cursor_image()) return;
     current_x = x;
     current_y = y;
-    const int write_bank = graph_screen.write_bank;
-    const int read_bank = graph_screen.read_bank;
+    const int write_bank = screen.write_bank;
+    const int read_bank = screen.read_bank;
 
     const Square old_part = visible_part(previous_x, previous_y);
     if (!old_part.empty())

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "lib/blit/rle_row.h"
+
 // ---------------------------------------------------------------------------
 // Records and constants
 
@@ -182,14 +184,11 @@ void Vesa_TextMode(void);
 // ---------------------------------------------------------------------------
 // Run-length pixmaps, fog and visibility (rlepixmap.cpp)
 //
-// A run-length pixmap has no header; its sizes come from the caller. It is a
-// table of y_size 16-bit little-endian row offsets from its first byte, then
-// per row groups of a skip byte and a control byte (RLE_END_OF_ROW ends the
-// row; 0x00..0x7F: that many data bytes drawn as stored; 0x81..0xFF:
-// (control & 0x7F) data bytes drawn through the remap table). The skips and
-// runs of a row add up to x_size.
+// A run-length pixmap has no header; its sizes come from the caller. Its
+// rows are coded as lib/blit/rle_row.h describes, the skips and runs of a
+// row adding up to x_size.
 using RLE_PIXMAP = unsigned char;
-constexpr int RLE_END_OF_ROW = 0x80;
+constexpr int RLE_END_OF_ROW = BLIT_RLE_END_OF_ROW;
 
 // Fog buffer: 16-bit little-endian codes, kind in bits 14-15, count in 0-13;
 // rows cover x_size pixels; two end-of-row codes in succession end it.

@@ -1,13 +1,16 @@
 // Rectangles between bitmaps and video memory through the 64 KB bank
-// windows. Whole rows inside one bank go in one copy call; a row that
-// crosses the end of a bank is split around the bank switch.
+// windows, row by row; a row that crosses the end of a bank is split around
+// the bank switch.
 #include "lib/blit/blit.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
-#include "lib/graph/screen_state.h"
+#include "lib/graph/graph_private.h"
+#include "pc/bank_window.h"
 #include "pc/pc.h"
 
 #include <algorithm>
+
+using graph_private::screen;
 
 namespace {
 
@@ -73,53 +76,32 @@ void select_bank(Banks banks, int bank) {
     }
 }
 
-// Copies rows between the bitmap and the window; the screen side steps by a
-// scan line.
-void copy_rows(Direction direction, unsigned char* bitmap_row, int bitmap_pitch, unsigned char* screen, int width,
-               int rows) {
-    const int bitmap_skip = bitmap_pitch - width;
-    const int screen_skip = graph_screen.bytes_per_line - width;
+// Copies n bytes between a bitmap row and the window.
+void copy_piece(Direction direction, unsigned char* bitmap_pixels, unsigned char* window_pixels, int n) {
     if (direction == Direction::ToScreen)
-        Blit_Copy(bitmap_row, screen, bitmap_skip, screen_skip, width, rows);
+        Blit_Copy(bitmap_pixels, window_pixels, 0, 0, n, 1);
     else
-        Blit_Copy(screen, bitmap_row, screen_skip, bitmap_skip, width, rows);
+        Blit_Copy(window_pixels, bitmap_pixels, 0, 0, n, 1);
 }
 
 void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, Banks banks) {
-    const int line = graph_screen.bytes_per_line;
-    const int window_size = graph_screen.window_size;
+    const int line = screen.bytes_per_line;
+    const int window_size = screen.window_size;
     if (line <= 0 || window_size <= 0)  // no graphics mode set: no video memory layout
         return;
     const uint32_t window_address =
-        direction == Direction::ToScreen ? graph_screen.write_window.address : graph_screen.read_window.address;
-    unsigned char* window = pc_linear(window_address);
-    const long long offset =
-        t.screen_x +
-        (static_cast<long long>(t.screen_y) + static_cast<long long>(page) * graph_screen.lines_per_page) * line;
-    int bank = static_cast<int>(offset / window_size);
-    int position = static_cast<int>(offset % window_size);
-    int room = window_size - position;
-    select_bank(banks, bank);
-
-    unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y) * bitmap->x_size;
-    for (int rows_left = t.height; rows_left > 0;) {
-        if (room >= line) {
-            const int rows = std::min(room / line, rows_left);
-            copy_rows(direction, bitmap_row, bitmap->x_size, window + position, t.width, rows);
-            position += rows * line;
-            room -= rows * line;
-            rows_left -= rows;
-            if (rows_left > 0) bitmap_row += static_cast<std::ptrdiff_t>(rows) * bitmap->x_size;
-            continue;
-        }
-        // The next row reaches the end of the bank: split it around the switch.
-        const int first = std::min(room, t.width);
-        copy_rows(direction, bitmap_row, bitmap->x_size, window + position, first, 1);
-        select_bank(banks, ++bank);
-        if (first < t.width) copy_rows(direction, bitmap_row + first, bitmap->x_size, window, t.width - first, 1);
-        position = line - room;
-        room = window_size - position;
-        if (--rows_left > 0) bitmap_row += bitmap->x_size;
+        direction == Direction::ToScreen ? screen.write_window.address : screen.read_window.address;
+    PC_BANK_WINDOW window{pc_linear(window_address), -1};  // the VESA calls skip a bank already selected
+    const long long first_line = static_cast<long long>(page) * screen.lines_per_page + t.screen_y;
+    for (int row = 0; row < t.height; ++row) {
+        unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y + row) * bitmap->x_size;
+        const long long offset = t.screen_x + (first_line + row) * line;
+        pc_walk_banked_span(
+            window, static_cast<uint32_t>(window_size), static_cast<uint64_t>(offset), t.width,
+            [banks](int bank) { select_bank(banks, bank); },
+            [&](unsigned char* window_pixels, int first, int n) {
+                copy_piece(direction, bitmap_row + first, window_pixels, n);
+            });
     }
 }
 
@@ -139,7 +121,7 @@ void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, i
     // The clip rectangle cut to the screen is applied to the bitmap-side position.
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, clip_window(intersect(screen_window(), bitmap_window(bitmap)), clip), screen_window()))
-        transfer(bitmap, t, graph_screen.work_page, Direction::ToScreen, Banks::Write);
+        transfer(bitmap, t, screen.work_page, Direction::ToScreen, Banks::Write);
 }
 
 void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x, int y, int screen_x, int screen_y,
@@ -155,17 +137,17 @@ void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (!cut(t, clip_window(bitmap_window(bitmap), clip), screen_window())) return;
     if (grid) DirtyGrid_Mark(grid, t.x, t.y, t.width, t.height, GRAPH_DIRTY);
-    transfer(bitmap, t, graph_screen.work_page, Direction::FromScreen, Banks::Read);
+    transfer(bitmap, t, screen.work_page, Direction::FromScreen, Banks::Read);
 }
 
 void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, intersect(screen_window(), bitmap_window(bitmap)), screen_window()))
-        transfer(bitmap, t, graph_screen.visible_page, Direction::ToScreen, Banks::Both);
+        transfer(bitmap, t, screen.visible_page, Direction::ToScreen, Banks::Both);
 }
 
 void Bitmap_FromVisible(BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
     if (cut(t, bitmap_window(bitmap), screen_window()))
-        transfer(bitmap, t, graph_screen.visible_page, Direction::FromScreen, Banks::Both);
+        transfer(bitmap, t, screen.visible_page, Direction::FromScreen, Banks::Both);
 }

@@ -1,16 +1,24 @@
 // The VESA BIOS Extension through interrupt 0x10 and DPMI, and DOS memory
 // for the real-mode buffers. Every video BIOS call holds the vesa busy flag
 // so that the cursor, moved at interrupt time, keeps its hands off the banks.
-#include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
-#include "lib/graph/screen_state.h"
+#include "lib/graph/graph_private.h"
 #include "pc/pc.h"
 
 #include <cstring>
 
-GRAPH_SCREEN graph_screen;
+namespace graph_private {
+
+Screen screen;
+
+}  // namespace graph_private
+
+using graph_private::screen;
 
 namespace {
+
+using graph_private::RealModeBuffer;
+using graph_private::VbeWindow;
 
 constexpr uint16_t kVbeSuccess = 0x004F;
 constexpr uint16_t kModeListEnd = 0xFFFF;
@@ -40,8 +48,8 @@ constexpr int kWindowReadOnly = 3;
 // for mode information) keep it set until the outermost one ends.
 class VesaBusy {
 public:
-    VesaBusy() : previous_(graph_screen.vesa_busy) { graph_screen.vesa_busy = 1; }
-    ~VesaBusy() { graph_screen.vesa_busy = previous_; }
+    VesaBusy() : previous_(screen.vesa_busy) { screen.vesa_busy = 1; }
+    ~VesaBusy() { screen.vesa_busy = previous_; }
     VesaBusy(const VesaBusy&) = delete;
     VesaBusy& operator=(const VesaBusy&) = delete;
 
@@ -59,9 +67,9 @@ uint32_t read_far_pointer(uint32_t address) {
     return static_cast<uint32_t>(read16(address + 2)) * 16 + read16(address);
 }
 
-uint16_t mode_info16(unsigned offset) { return read16(graph_screen.mode_info.address + offset); }
+uint16_t mode_info16(unsigned offset) { return read16(screen.mode_info.address + offset); }
 
-uint8_t mode_info8(unsigned offset) { return *pc_linear(graph_screen.mode_info.address + offset); }
+uint8_t mode_info8(unsigned offset) { return *pc_linear(screen.mode_info.address + offset); }
 
 // Real-mode interrupt 0x10 through DPMI 0300h with ES:DI = buffer. Returns AX.
 uint16_t real_mode_video_call(uint16_t ax, uint16_t cx, uint16_t es) {
@@ -86,10 +94,21 @@ uint16_t video_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
 // VBE function 05h: position a window at a bank.
 void position_window(int window, int bank) {
     video_call(0x4F05, static_cast<uint16_t>(window & 0xFF),  // BH = 0: set
-               0, static_cast<uint16_t>((64 / graph_screen.granularity) * bank));
+               0, static_cast<uint16_t>((64 / screen.granularity) * bank));
 }
 
-GRAPH_WINDOW window_from_mode_info(int attribute_bits) {
+// Positions one window (the write or the read window) at bank unless it is
+// there already. The other window's bank becomes unknown: both may be the
+// same window.
+void set_window_bank(const VbeWindow& window, std::atomic<int>& selected, std::atomic<int>& other, int bank) {
+    if (bank == selected) return;
+    VesaBusy busy;
+    selected = bank;
+    other = -1;
+    position_window(window.number, bank);
+}
+
+VbeWindow window_from_mode_info(int attribute_bits) {
     if ((mode_info8(kWinBAttributes) & 7) == attribute_bits)
         return {1, static_cast<uint32_t>(mode_info16(kWinBSegment)) * 16};
     return {0, static_cast<uint32_t>(mode_info16(kWinASegment)) * 16};
@@ -97,37 +116,30 @@ GRAPH_WINDOW window_from_mode_info(int attribute_bits) {
 
 // Window layout and bank caches of the mode just found.
 void take_mode_layout(int y_resolution) {
-    graph_screen.lines_per_page = y_resolution;
-    graph_screen.window_size = mode_info16(kWinSize) * 1024;
-    graph_screen.granularity = mode_info16(kWinGranularity);
-    graph_screen.write_bank = -1;
-    graph_screen.read_bank = -1;
-    graph_screen.write_window = window_from_mode_info(kWindowWriteOnly);
-    graph_screen.read_window = window_from_mode_info(kWindowReadOnly);
+    screen.lines_per_page = y_resolution;
+    screen.window_size = mode_info16(kWinSize) * 1024;
+    screen.granularity = mode_info16(kWinGranularity);
+    screen.write_bank = -1;
+    screen.read_bank = -1;
+    screen.write_window = window_from_mode_info(kWindowWriteOnly);
+    screen.read_window = window_from_mode_info(kWindowReadOnly);
 }
 
-bool allocate_buffer(GRAPH_REAL_MODE_BUFFER& buffer, unsigned bytes) {
+bool allocate_buffer(RealModeBuffer& buffer, unsigned bytes) {
     buffer.address = Dos_Alloc(bytes, &buffer.segment, &buffer.selector);
     return buffer.address != 0;
 }
 
-void free_buffer(GRAPH_REAL_MODE_BUFFER& buffer) {
+void free_buffer(RealModeBuffer& buffer) {
     if (buffer.address == 0) return;
     Dos_Free(&buffer.selector);
-    buffer = GRAPH_REAL_MODE_BUFFER{};
+    buffer = RealModeBuffer{};
 }
 
 void free_buffers() {
-    free_buffer(graph_screen.controller_info);
-    free_buffer(graph_screen.mode_info);
+    free_buffer(screen.controller_info);
+    free_buffer(screen.mode_info);
 }
-
-// Returns the display to text mode before an assertion message is printed,
-// in every program that uses the screen side of this library (the viewer
-// sets its mode through the kit and never calls Graph_Init).
-struct AssertHook {
-    AssertHook() { Debug_SetAssertHook(Graph_Done); }
-} assert_hook;
 
 }  // namespace
 
@@ -148,24 +160,24 @@ void Dos_Free(const uint16_t* selector) {
 }
 
 int Vesa_Init(void) {
-    if (graph_screen.vbe_ready)  // buffers already there: keep them
+    if (screen.vbe_ready)  // buffers already there: keep them
         return 1;
-    if (!allocate_buffer(graph_screen.controller_info, GRAPH_CONTROLLER_INFO_SIZE) ||
-        !allocate_buffer(graph_screen.mode_info, GRAPH_MODE_INFO_SIZE)) {
+    if (!allocate_buffer(screen.controller_info, graph_private::kControllerInfoSize) ||
+        !allocate_buffer(screen.mode_info, graph_private::kModeInfoSize)) {
         free_buffers();
         return 0;
     }
     uint16_t ax;
     {
         VesaBusy busy;
-        ax = real_mode_video_call(0x4F00, 0, graph_screen.controller_info.segment);
+        ax = real_mode_video_call(0x4F00, 0, screen.controller_info.segment);
     }
     if (ax != kVbeSuccess) {
         free_buffers();
         return 0;
     }
-    graph_screen.mode_list = read_far_pointer(graph_screen.controller_info.address + kVideoModePointer);
-    graph_screen.vbe_ready = 1;
+    screen.mode_list = read_far_pointer(screen.controller_info.address + kVideoModePointer);
+    screen.vbe_ready = 1;
     return 1;
 }
 
@@ -174,9 +186,9 @@ int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string, u
     *version_minor = 0;
     *oem_string = 0;
     *total_memory_kb = 0;
-    const bool was_ready = graph_screen.vbe_ready;
+    const bool was_ready = screen.vbe_ready;
     if (!Vesa_Init()) return 0;
-    const uint32_t info = graph_screen.controller_info.address;
+    const uint32_t info = screen.controller_info.address;
     const uint16_t version = read16(info + kVersion);
     *version_major = version >> 8;
     *version_minor = version & 0xFF;
@@ -188,20 +200,20 @@ int Vesa_GetInfo(int* version_major, int* version_minor, uint32_t* oem_string, u
 }
 
 void Vesa_FreeBuffers(void) {
-    if (!graph_screen.vbe_ready) return;
+    if (!screen.vbe_ready) return;
     free_buffers();
-    graph_screen.vbe_ready = 0;
+    screen.vbe_ready = 0;
 }
 
 int Vesa_GetModeInfo(int mode) {
     VesaBusy busy;
-    return real_mode_video_call(0x4F01, static_cast<uint16_t>(mode), graph_screen.mode_info.segment) == kVbeSuccess;
+    return real_mode_video_call(0x4F01, static_cast<uint16_t>(mode), screen.mode_info.segment) == kVbeSuccess;
 }
 
 int Vesa_SetMode(int x_resolution, int y_resolution, int bits_per_pixel) {
-    if (!graph_screen.vbe_ready) return 1;
+    if (!screen.vbe_ready) return 1;
     VesaBusy busy;
-    for (uint32_t entry = graph_screen.mode_list;; entry += 2) {
+    for (uint32_t entry = screen.mode_list;; entry += 2) {
         const uint16_t mode = read16(entry);
         if (mode == kModeListEnd) return 0;
         if (!Vesa_GetModeInfo(mode))  // no fresh information: never match stale data
@@ -209,7 +221,7 @@ int Vesa_SetMode(int x_resolution, int y_resolution, int bits_per_pixel) {
         if (mode_info16(kXResolution) != x_resolution || mode_info16(kYResolution) != y_resolution ||
             mode_info8(kBitsPerPixel) != bits_per_pixel)
             continue;
-        if (video_call(0x4F02, mode, 0, 0) == kVbeSuccess) graph_screen.bytes_per_line = mode_info16(kBytesPerScanLine);
+        if (video_call(0x4F02, mode, 0, 0) == kVbeSuccess) screen.bytes_per_line = mode_info16(kBytesPerScanLine);
         take_mode_layout(y_resolution);
         return 1;
     }
@@ -223,30 +235,17 @@ int Vesa_SetDisplayStart(int first_pixel, int first_line) {
     return video_call(0x4F07, 0, static_cast<uint16_t>(first_pixel), static_cast<uint16_t>(first_line)) == kVbeSuccess;
 }
 
-void Vesa_SetWriteBank(int bank) {
-    if (bank == graph_screen.write_bank) return;
-    VesaBusy busy;
-    graph_screen.write_bank = bank;
-    graph_screen.read_bank = -1;
-    position_window(graph_screen.write_window.number, bank);
-}
+void Vesa_SetWriteBank(int bank) { set_window_bank(screen.write_window, screen.write_bank, screen.read_bank, bank); }
 
-void Vesa_SetReadBank(int bank) {
-    if (bank == graph_screen.read_bank) return;
-    VesaBusy busy;
-    graph_screen.read_bank = bank;
-    graph_screen.write_bank = -1;
-    position_window(graph_screen.read_window.number, bank);
-}
+void Vesa_SetReadBank(int bank) { set_window_bank(screen.read_window, screen.read_bank, screen.write_bank, bank); }
 
 void Vesa_SetBank(int bank) {
-    if (bank == graph_screen.write_bank && bank == graph_screen.read_bank) return;
+    if (bank == screen.write_bank && bank == screen.read_bank) return;
     VesaBusy busy;
-    graph_screen.write_bank = bank;
-    graph_screen.read_bank = bank;
-    position_window(graph_screen.write_window.number, bank);
-    if (graph_screen.read_window.number != graph_screen.write_window.number)
-        position_window(graph_screen.read_window.number, bank);
+    screen.write_bank = bank;
+    screen.read_bank = bank;
+    position_window(screen.write_window.number, bank);
+    if (screen.read_window.number != screen.write_window.number) position_window(screen.read_window.number, bank);
 }
 
 void Vesa_TextMode(void) { video_call(0x0003, 0, 0, 0); }

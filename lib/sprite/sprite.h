@@ -3,9 +3,8 @@
 //
 // A sprite is a grid of frames (animation steps) by rotations (facing
 // directions); every cell is one run-length image data block of the same
-// width and height (the row format is documented in lib/vid/vid.h and at the
-// encoder in tools/spritefile/sprite_encoder.h). Sprites are shared by file name (ASCII case
-// ignored) with a holder count.
+// width and height (its rows are coded as lib/blit/rle_row.h describes).
+// Sprites are shared by file name (ASCII case ignored) with a holder count.
 //
 // Programming errors (null handle, frame or rotation out of range) end the
 // program through the standard assertion: "Assertion failed: EXPR, file

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstring>
 
-#include "lib/vid/surface.h"
 #include "lib/vid/vid.h"
+#include "lib/vid/vid_private.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool valid_page(int page) { return page == 0 || page == 1; }
 // Rows of a width x height rectangle at (x, y) of the page, clipped to the
 // screen: calls op(destination, image row, first image column, n).
 template <class Op>
-bool page_rows(vid::BankedSurface& s, int x, int y, int width, int height, Op&& op) {
+bool page_rows(vid_private::BankedSurface& s, int x, int y, int width, int height, Op&& op) {
     bool drawn = false;
     for (int i = 0; i < height; ++i) {
         drawn |= surface_span(s, x, static_cast<long long>(y) + i, width,
@@ -50,7 +50,7 @@ void select_bank_of_active_page(int n) { kit_switch_bank(n + kit_get_page_first_
 
 int Vid_DrawShadowRuns(int x, int y, int parity, const uint16_t* runs, int width) {
     (void)width;  // the runs carry the row layout themselves
-    return vid::with_current_surface(false, [&](auto& s) {
+    return vid_private::with_current_surface(false, [&](auto& s) {
         long long column = x;
         long long row = y;
         for (;;) {
@@ -84,7 +84,7 @@ int Vid_DrawShadowRuns(int x, int y, int parity, const uint16_t* runs, int width
 int Vid_ApplyLightMask(int x, int y, int width, int height, const uint16_t* mask, int mask_line_bytes,
                        const unsigned char* table) {
     if (!kit_virtual_buffer_open() || kit_get_virtual_buffer_base() == nullptr) return -1;
-    vid::VirtualSurface s = vid::virtual_surface();
+    vid_private::VirtualSurface s = vid_private::virtual_surface();
     const auto* mask_bytes = reinterpret_cast<const uint8_t*>(mask);
     for (int i = 0; i < height; ++i) {
         const uint8_t* mask_row = mask_bytes + static_cast<long long>(i) * mask_line_bytes;
@@ -103,8 +103,8 @@ int Vid_ApplyLightMask(int x, int y, int width, int height, const uint16_t* mask
 }
 
 int Vid_PutImage(int page, const unsigned char* image, int x, int y, int width, int height) {
-    if (!vid::banked_mode() || !valid_page(page)) return -1;
-    vid::BankedSurface s = vid::page_surface(page);
+    if (!vid_private::banked_mode() || !valid_page(page)) return -1;
+    vid_private::BankedSurface s = vid_private::page_surface(page);
     const bool drawn = page_rows(s, x, y, width, height, [&](uint8_t* d, int row, int first, int n) {
         std::memcpy(d, image + static_cast<long long>(row) * width + first, n);
     });
@@ -112,8 +112,8 @@ int Vid_PutImage(int page, const unsigned char* image, int x, int y, int width, 
 }
 
 int Vid_GetImage(int page, unsigned char* image, int x, int y, int width, int height) {
-    if (!vid::banked_mode() || !valid_page(page)) return -1;
-    vid::BankedSurface s = vid::page_surface(page);
+    if (!vid_private::banked_mode() || !valid_page(page)) return -1;
+    vid_private::BankedSurface s = vid_private::page_surface(page);
     const bool copied = page_rows(s, x, y, width, height, [&](uint8_t* d, int row, int first, int n) {
         std::memcpy(image + static_cast<long long>(row) * width + first, d, n);
     });
@@ -125,8 +125,8 @@ int Vid_GetImage(int page, unsigned char* image, int x, int y, int width, int he
 // then the same row of the second.
 int Vid_CopyPair(int page, const unsigned char* first, int x1, int y1, const unsigned char* second, int x2, int y2,
                  int second_line_length, int first_width, int height) {
-    if (!vid::banked_mode() || !valid_page(page)) return -1;
-    vid::BankedSurface s = vid::page_surface(page);
+    if (!vid_private::banked_mode() || !valid_page(page)) return -1;
+    vid_private::BankedSurface s = vid_private::page_surface(page);
     bool drawn = false;
     const bool downwards = y1 <= y2;
     for (int step = 0; step < height; ++step) {

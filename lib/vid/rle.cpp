@@ -1,73 +1,15 @@
 // Run-length image drawing: frames with remapped runs, and shaded silhouettes.
 //
-// A row is decoded group by group (transparent count, run code) only as far
-// as the right edge of the visible span; rows above the clip rectangle are
-// reached through the row offset table without decoding.
+// Rows (coded as lib/blit/rle_row.h describes) are read only as far as the
+// right edge of the visible span; rows above the clip rectangle are reached
+// through the row offset table without reading them.
 #include <cstring>
 
-#include "lib/vid/surface.h"
+#include "lib/blit/rle_row.h"
 #include "lib/vid/vid.h"
+#include "lib/vid/vid_private.h"
 
 namespace {
-
-constexpr int kEndOfRow = 0x80;
-constexpr int kRemapBit = 0x80;
-constexpr int kLengthMask = 0x7F;
-
-// Walks one row from p, calling emit(column, source, count, remapped) for
-// every visible run piece; column counts from the first visible column.
-// skip is the left skip (ls), width the visible width (W).
-template <class Emit>
-inline void decode_row(const uint8_t* p, int skip, int width, Emit&& emit) {
-    int column;
-    // Passing the columns left of the visible span.
-    for (;;) {
-        const int t = *p++;
-        if (t > skip) {
-            column = t - skip;
-            if (column >= width) return;
-            break;
-        }
-        skip -= t;
-        const int code = *p++;
-        if (code == kEndOfRow) return;
-        const int n = code & kLengthMask;
-        if (n <= skip) {
-            skip -= n;
-            p += n;
-            continue;
-        }
-        // The run's last n - skip pixels are the first visible ones.
-        const int visible = n - skip;
-        p += skip;
-        if (visible >= width) {
-            emit(0, p, width, (code & kRemapBit) != 0);
-            return;
-        }
-        emit(0, p, visible, (code & kRemapBit) != 0);
-        p += visible;
-        column = visible;
-        const int gap = *p++;
-        column += gap;
-        if (column >= width) return;
-        break;
-    }
-    // Filling: p is at a run code, column is inside the visible span.
-    for (;;) {
-        const int code = *p++;
-        if (code == kEndOfRow) return;
-        const int n = code & kLengthMask;
-        const int room = width - column;
-        if (n >= room) {
-            emit(column, p, room, (code & kRemapBit) != 0);
-            return;
-        }
-        emit(column, p, n, (code & kRemapBit) != 0);
-        p += n;
-        column += n + *p++;
-        if (column >= width) return;
-    }
-}
 
 // n from one to two words: the first and the last word, which may overlap.
 template <typename Word>
@@ -94,22 +36,21 @@ inline void copy_run(uint8_t* d, const uint8_t* s, int n) {
     }
 }
 
-inline unsigned row_offset(const uint8_t* data, int row) { return data[2 * row] | unsigned(data[2 * row + 1]) << 8; }
-
 // Places and clips the image, then decodes every drawn row, handing each
 // visible run piece to emit(surface, offset of its first pixel, source,
 // count, remapped).
 template <class Surface, class Emit>
 int draw_rle(Surface& surface, const uint8_t* data, int width, int height, Emit&& emit) {
-    vid::Placement at;
-    if (!vid::place_at_cursor(width, height, vid::intersect(kit_get_clip(), surface.extent), &at)) return -1;
+    vid_private::Placement at;
+    if (!vid_private::place_at_cursor(width, height, kit_intersect_clip(kit_get_clip(), surface.extent), &at))
+        return -1;
     for (int i = 0; i < at.rows; ++i) {
         const int image_row = at.skip_rows + i;
         const long long start = surface.offset(at.first_column, at.first_row + i);
-        decode_row(data + row_offset(data, image_row), at.skip_columns, at.columns,
-                   [&](int column, const uint8_t* source, int count, bool remapped) {
-                       emit(surface, start + column, source, count, remapped);
-                   });
+        Blit_ReadRleRow(Blit_RleRow(data, image_row), at.skip_columns, at.columns,
+                        [&](int column, const uint8_t* source, int count, bool remapped) {
+                            emit(surface, start + column, source, count, remapped);
+                        });
     }
     return 0;
 }
@@ -117,7 +58,7 @@ int draw_rle(Surface& surface, const uint8_t* data, int width, int height, Emit&
 }  // namespace
 
 int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const unsigned char* remap) {
-    return vid::with_current_surface(true, [&](auto& surface) {
+    return vid_private::with_current_surface(true, [&](auto& surface) {
         return draw_rle(surface, data, width, height,
                         [remap](auto& s, long long offset, const uint8_t* source, int count, bool remapped) {
                             if (remapped) {
@@ -134,7 +75,7 @@ int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const uns
 }
 
 int Vid_DrawRleShadow(const unsigned char* data, int width, int height, const unsigned char* table) {
-    return vid::with_current_surface(true, [&](auto& surface) {
+    return vid_private::with_current_surface(true, [&](auto& surface) {
         return draw_rle(surface, data, width, height,
                         [table](auto& s, long long offset, const uint8_t*, int count, bool) {
                             s.span(offset, count, [&](uint8_t* d, int, int n) {

@@ -10,11 +10,8 @@
 // other mode, or for a routine without that variant, nothing is drawn and
 // the result is -1.
 //
-// Run-length image data block (sprite frames): height unsigned 16-bit
-// little-endian row offsets from the start of the block, then per row groups
-// of a transparent count byte (0..255 pixels left untouched) and a run code
-// byte: 0x00..0x7F a plain run of that many colour bytes, 0x81..0xFF a run of
-// (code & 0x7F) colour bytes drawn through the remap table, 0x80 end of row.
+// Run-length image data blocks (sprite frames) are coded as
+// lib/blit/rle_row.h describes.
 //
 // Remap and shade tables are 256 bytes and must start on a 256-byte boundary.
 // Blocks and tables are not checked here: loaders validate blocks.

@@ -12,13 +12,8 @@
 //   optional: hsize (signed 32-bit) and hsize x cells entries of 3 bytes
 //   (x, y, infront), hot-spot-major, then frame, then rotation.
 //
-// Image data block (at most 65535 bytes): ysize unsigned 16-bit row offsets
-// from the start of the block (row 0 is the top row), then each row as groups
-// of a transparent count byte (0..255 pixels left untouched) and a run code:
-//   0x00..0x7F  plain run of that many colour bytes, drawn as they are;
-//   0x81..0xFF  (code & 0x7F) colour bytes drawn through the remap table;
-//   0x80        end of row: the rest of the row is transparent.
-// A row's counts and run lengths add up to xsize, or it stops with 0x80.
+// Image data block (at most 65535 bytes): a row offset table and xsize-wide
+// rows, coded as lib/blit/rle_row.h describes.
 #pragma once
 
 #include <cstdint>

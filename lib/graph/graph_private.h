@@ -2,43 +2,48 @@
 // banked transfers, the pages and the software cursor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-struct GRAPH_WINDOW {
+namespace graph_private {
+
+struct VbeWindow {
     int number;        // 0 = window A, 1 = window B
     uint32_t address;  // linear address (segment * 16)
 };
 
-struct GRAPH_REAL_MODE_BUFFER {
+struct RealModeBuffer {
     uint16_t segment;
     uint16_t selector;
     uint32_t address;  // linear, segment * 16
 };
 
-struct GRAPH_SCREEN {
+struct Screen {
     int work_page = 0;
     int visible_page = 0;
     int bytes_per_line = 0;
     int lines_per_page = 0;
     int window_size = 0;  // bytes
     int granularity = 0;  // KB
-    GRAPH_WINDOW write_window{};
-    GRAPH_WINDOW read_window{};
+    VbeWindow write_window{};
+    VbeWindow read_window{};
     // Bank last selected on each window; -1 = unknown. Read and written by
-    // the cursor at interrupt time, hence volatile.
-    volatile int write_bank = -1;
-    volatile int read_bank = -1;
-    volatile int vesa_busy = 0;  // 1 while a video BIOS call is in progress
+    // the cursor at interrupt time, hence atomic.
+    std::atomic<int> write_bank{-1};
+    std::atomic<int> read_bank{-1};
+    std::atomic<int> vesa_busy{0};  // 1 while a video BIOS call is in progress
     int vbe_ready = 0;
     uint32_t mode_list = 0;  // linear address of the 0xFFFF-terminated mode numbers
-    GRAPH_REAL_MODE_BUFFER controller_info{};
-    GRAPH_REAL_MODE_BUFFER mode_info{};
+    RealModeBuffer controller_info{};
+    RealModeBuffer mode_info{};
 };
 
-extern GRAPH_SCREEN graph_screen;
+extern Screen screen;  // defined in vesa.cpp
 
-constexpr unsigned GRAPH_CONTROLLER_INFO_SIZE = 512;
-constexpr unsigned GRAPH_MODE_INFO_SIZE = 266;
+constexpr unsigned kControllerInfoSize = 512;
+constexpr unsigned kModeInfoSize = 266;
 
 // Clears both cursor save-under buffers to colour 0 (cursor.cpp).
-void graph_clear_save_unders();
+void clear_save_unders();
+
+}  // namespace graph_private

@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "kit/kit.h"
+#include "pc/bank_window.h"
 
-namespace vid {
+namespace vid_private {
 
-constexpr long long kBankSize = 0x10000;
+constexpr uint32_t kBankSize = 0x10000;  // the kit's banks are 64 KiB
 
 // The open virtual buffer: pixel (column, row) at base + row * pitch + column.
 struct VirtualSurface {
@@ -30,44 +31,26 @@ struct VirtualSurface {
 // row * pitch + column of video memory, reached through the window. The bank
 // is switched only when a write lands in another bank than the current one.
 struct BankedSurface {
-    uint8_t* window;
+    PC_BANK_WINDOW window;  // the video window and the bank it shows now
     long long page_base;
     long long pitch;
     KIT_CLIP extent;  // the screen
-    int bank;         // bank in the window now, -1 unknown
 
     long long offset(long long column, long long row) const { return page_base + row * pitch + column; }
-    void select(int wanted) {
-        if (wanted != bank) {
-            kit_switch_bank(wanted);
-            bank = wanted;
-        }
-    }
     template <class Op>
     void span(long long offset, int count, Op&& op) {
-        int first = 0;
-        while (count > 0) {
-            select(static_cast<int>(offset >> 16));
-            const int in_window = static_cast<int>(offset & (kBankSize - 1));
-            const int n = std::min<long long>(count, kBankSize - in_window);
-            op(window + in_window, first, n);
-            first += n;
-            offset += n;
-            count -= n;
-        }
+        pc_walk_banked_span(window, kBankSize, static_cast<uint64_t>(offset), count, kit_switch_bank, op);
     }
 };
-
-inline KIT_CLIP intersect(KIT_CLIP a, KIT_CLIP b) {
-    return {std::max(a.minx, b.minx), std::min(a.maxx, b.maxx), std::max(a.miny, b.miny), std::min(a.maxy, b.maxy)};
-}
 
 inline bool banked_mode() { return kit_is_banked_mode(kit_get_video_mode()); }
 
 inline BankedSurface page_surface(int page) {
     const KIT_CLIP screen{0, kit_get_mode_width() - 1, 0, kit_get_mode_height() - 1};
-    return {kit_get_window(), kit_get_page_first_bank(page) * kBankSize, kit_get_bytes_per_line(), screen,
-            kit_get_bank()};
+    return {{kit_get_window(), kit_get_bank()},
+            kit_get_page_first_bank(page) * static_cast<long long>(kBankSize),
+            kit_get_bytes_per_line(),
+            screen};
 }
 
 inline VirtualSurface virtual_surface() {
@@ -93,12 +76,12 @@ int with_current_surface(bool has_virtual_variant, Draw&& draw) {
 // Where an image of width x height with its lower-left pixel at the graphics
 // cursor lands inside the clip rectangle.
 struct Placement {
-    int skip_rows;     // image rows above the clip rectangle (st)
-    int first_row;     // screen row of the first drawn row (y0)
+    int skip_rows;     // image rows above the clip rectangle
+    int first_row;     // screen row of the first drawn row
     int rows;          // drawn rows
-    int skip_columns;  // image columns left of the clip rectangle (ls)
-    int first_column;  // screen column of the first drawn column (x0)
-    int columns;       // visible width (W)
+    int skip_columns;  // image columns left of the clip rectangle
+    int first_column;  // screen column of the first drawn column
+    int columns;       // drawn columns
 };
 
 // False when no pixel of the image lies inside clip.
@@ -107,17 +90,17 @@ inline bool place_at_cursor(int width, int height, KIT_CLIP clip, Placement* p) 
     int cy = 0;
     kit_get_cursor(&cx, &cy);
     const long long top = static_cast<long long>(cy) - height + 1;
-    const long long st = std::max<long long>(0, clip.miny - top);
-    const long long y0 = std::max<long long>(top, clip.miny);
-    const long long rows = std::min<long long>(top + height, clip.maxy + 1LL) - y0;
-    if (height - st <= 0 || rows <= 0) return false;
-    const long long ls = std::max<long long>(0, static_cast<long long>(clip.minx) - cx);
-    const long long x0 = std::max<long long>(cx, clip.minx);
-    const long long w = std::min<long long>(static_cast<long long>(cx) + width, clip.maxx + 1LL) - x0;
-    if (width - ls <= 0 || w <= 0) return false;
-    *p = {static_cast<int>(st), static_cast<int>(y0), static_cast<int>(rows),
-          static_cast<int>(ls), static_cast<int>(x0), static_cast<int>(w)};
+    const long long skip_rows = std::max<long long>(0, clip.miny - top);
+    const long long first_row = std::max<long long>(top, clip.miny);
+    const long long rows = std::min<long long>(top + height, clip.maxy + 1LL) - first_row;
+    if (height - skip_rows <= 0 || rows <= 0) return false;
+    const long long skip_columns = std::max<long long>(0, static_cast<long long>(clip.minx) - cx);
+    const long long first_column = std::max<long long>(cx, clip.minx);
+    const long long columns = std::min<long long>(static_cast<long long>(cx) + width, clip.maxx + 1LL) - first_column;
+    if (width - skip_columns <= 0 || columns <= 0) return false;
+    *p = {static_cast<int>(skip_rows),    static_cast<int>(first_row),    static_cast<int>(rows),
+          static_cast<int>(skip_columns), static_cast<int>(first_column), static_cast<int>(columns)};
     return true;
 }
 
-}  // namespace vid
+}  // namespace vid_private
