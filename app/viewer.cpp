@@ -10,6 +10,8 @@
 
 #include "cutil/fgmisc/fgmisc.h"
 #include "kit/kit.h"
+#include "lib/debug/debug.h"
+#include "lib/graph/graph.h"
 #include "lib/keyboard/keyboard.h"
 #include "lib/mouse/mouse.h"
 #include "lib/palette/palette.h"
@@ -184,6 +186,8 @@ void handle_key(Viewer& v, uint32_t code) {
 
 void start_display(Viewer& v) {
     fginitgraphics();
+    // A failed library assertion returns the display to text mode first.
+    Debug_SetAssertHook(Graph_Done);
     PaletteStuff_Apply();
     kit_set_clip_rect(0, kScreenWidth - 1, 0, kScreenHeight - 1);
     kit_set_visual_page(v.visual_page);
