@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,23 +35,47 @@ Fonts& fonts() {
     return f;
 }
 
+// The folder of the running program, from /proc/self/exe; empty when unknown.
+std::string program_folder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
 // Where data files are looked for after the current directory: the
-// directory MORVIT_DATA_DIR names; without it, the installed data directory,
-// then the data directory of the build, so that a program run from its build
-// tree finds its files from anywhere.
+// directory MORVIT_DATA_DIR names; without it, the data directory of an
+// installed tree beside the program (PREFIX/bin/../share/morvit), so that an
+// install to any prefix, or a moved one, finds its files, then the data
+// directory of the build, so that a program run from its build tree does.
 std::vector<std::string> data_directories() {
     const char* env = std::getenv("MORVIT_DATA_DIR");
     if (env && *env) return {env};
-    return {MORVIT_DATA_DIR, MORVIT_BUILD_DATA_DIR};
+    std::vector<std::string> directories;
+    if (const std::string folder = program_folder(); !folder.empty())
+        directories.push_back(folder + "/" MORVIT_DATA_DIR_FROM_BIN);
+    directories.push_back(MORVIT_BUILD_DATA_DIR);
+    return directories;
+}
+
+void report_not_found(const char* name, const std::vector<std::string>& directories) {
+    std::string places = "the current directory";
+    for (const std::string& directory : directories) places += ", " + directory;
+    std::fprintf(stderr, "kit: font file \"%s\" not found in %s\n", name, places.c_str());
 }
 
 // A relative name is looked for in the current directory, then in the data
-// directories; an absolute one only where it says. Names are DOS paths.
+// directories; an absolute one only where it says. Names are DOS paths. A
+// name found nowhere is reported on standard error.
 FILE* open_font_file(const char* name) {
     if (FILE* f = pc_dos_fopen(name, "rb")) return f;
-    if (name[0] == '/' || name[0] == '\\') return nullptr;
-    for (const std::string& directory : data_directories())
+    if (name[0] == '/' || name[0] == '\\') {
+        std::fprintf(stderr, "kit: font file \"%s\" not found\n", name);
+        return nullptr;
+    }
+    const std::vector<std::string> directories = data_directories();
+    for (const std::string& directory : directories)
         if (FILE* f = pc_dos_fopen((directory + "/" + name).c_str(), "rb")) return f;
+    report_not_found(name, directories);
     return nullptr;
 }
 
