@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs, checks the house style and the layers, then
-# builds and runs every test three ways: a normal build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer harnesses
-# (clang). Warnings are errors in all of them.
+# builds and runs every test three ways: a Release build (whose tests include
+# the consumer test: the library installed and used from outside), a build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
+# harnesses (clang). Warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,7 +27,7 @@ configure() {  # name, extra cmake arguments...
   # The file API query makes CMake write its code model for check_layers.py.
   mkdir -p "$dir/.cmake/api/v1/query"
   touch "$dir/.cmake/api/v1/query/codemodel-v2"
-  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake -S . -B "$dir" -G Ninja -DMORVIT_WERROR=ON "$@"
 }
 build_and_test() {  # name
   local dir="build-$1"
@@ -38,7 +39,7 @@ run_build() {  # name, extra cmake arguments...
   build_and_test "$1"
 }
 
-configure test
+configure test -DCMAKE_BUILD_TYPE=Release
 # No file includes a header of a higher layer or of a module it does not link.
 python3 -B tools/check_layers.py build-test
 build_and_test test
