@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 . tools/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
-  python3 clang-format
+  python3 clang-format groff-base
 
 # Only the host knows SDL2 and libpng.
 if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
@@ -43,6 +43,12 @@ configure test -DCMAKE_BUILD_TYPE=Release
 # No file includes a header of a higher layer or of a module it does not link.
 python3 -B tools/check_layers.py build-test
 build_and_test test
+# Every man page the build made reads without a groff warning.
+for page in build-test/man/*; do
+  [ -e "$page" ] || continue
+  warnings=$(groff -mandoc -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+done
 run_build asan -DMORVIT_SANITIZE=ON -DMORVIT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 run_build fuzz -DMORVIT_FUZZ=ON -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

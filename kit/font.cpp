@@ -35,26 +35,19 @@ Fonts& fonts() {
     return f;
 }
 
-// The folder of the running program, from /proc/self/exe; empty when unknown.
-std::string program_folder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : program.parent_path().string();
-}
-
 // Where data files are looked for after the current directory: the
-// directory MORVIT_DATA_DIR names; without it, the data directory of an
-// installed tree beside the program (PREFIX/bin/../share/morvit), so that an
-// install to any prefix, or a moved one, finds its files, then the data
-// directory of the build, so that a program run from its build tree does.
+// directory MORVIT_DATA_DIR names; without it, for a program inside the build
+// tree the build's data directory, for any other the data directory of the
+// tree it is installed in (PREFIX/bin/../share/morvit, from /proc/self/exe),
+// so that an install to any prefix, or a moved one, finds its own files.
 std::vector<std::string> data_directories() {
     const char* env = std::getenv("MORVIT_DATA_DIR");
     if (env && *env) return {env};
-    std::vector<std::string> directories;
-    if (const std::string folder = program_folder(); !folder.empty())
-        directories.push_back(folder + "/" MORVIT_DATA_DIR_FROM_BIN);
-    directories.push_back(MORVIT_BUILD_DATA_DIR);
-    return directories;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    if (program.string().starts_with(MORVIT_BUILD_DIR "/")) return {MORVIT_BUILD_DATA_DIR};
+    return {(program.parent_path() / MORVIT_DATA_DIR_FROM_BIN).lexically_normal().string()};
 }
 
 void report_not_found(const char* name, const std::vector<std::string>& directories) {

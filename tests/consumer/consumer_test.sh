@@ -9,7 +9,7 @@
 # A consumer directory holds a CMakeLists.txt (find_package(Morvit) unless
 # Morvit::morvit is already defined), one .cpp file per program, and
 # run.sh BIN_DIR DATA_DIR, which runs and checks the programs in the current
-# directory (with MORVIT_VIDEO=headless).
+# directory (with MORVIT_VIDEO=headless and MORVIT_DATA_DIR=DATA_DIR).
 # Arguments: build directory, source directory, C++ compiler, work
 # directory, consumer directories...
 set -euo pipefail
@@ -53,7 +53,8 @@ run_programs() {  # route, bin directory, data directory
   for consumer in "${consumers[@]}"; do
     name=$(basename "$consumer")
     mkdir -p "$work/$1/run-$name"
-    (cd "$work/$1/run-$name" && run bash "$consumer/run.sh" "$2" "$3") || fail "$name failed when built with $1"
+    (cd "$work/$1/run-$name" && MORVIT_DATA_DIR=$3 run bash "$consumer/run.sh" "$2" "$3") ||
+      fail "$name failed when built with $1"
   done
 }
 
