@@ -36,8 +36,7 @@ bool drawn_in_box(const std::vector<unsigned char>& pixels, int width, int sprit
     int inside = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
-        const bool in_box =
-            x >= kMargin && x < kMargin + sprite_width && y >= kMargin && y < kMargin + sprite_height;
+        const bool in_box = x >= kMargin && x < kMargin + sprite_width && y >= kMargin && y < kMargin + sprite_height;
         if (!in_box && pixels[i] != kBackground) return fail("a pixel outside the sprite's box changed");
         if (in_box && pixels[i] != kBackground) ++inside;
     }
