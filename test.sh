@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build needs, checks the house style and the layers, then
-# builds and runs every test three ways: a normal build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer harnesses
-# (clang). Warnings are errors in all of them.
+# builds and runs every test three ways: a Release build (whose tests include
+# the consumer test: the library installed and used from outside), a build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
+# harnesses (clang). Warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
-  python3 clang-format
+  python3 clang-format groff-base
 
 # Only the host knows SDL2 and libpng.
 if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
@@ -26,7 +27,7 @@ configure() {  # name, extra cmake arguments...
   # The file API query makes CMake write its code model for check_layers.py.
   mkdir -p "$dir/.cmake/api/v1/query"
   touch "$dir/.cmake/api/v1/query/codemodel-v2"
-  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake -S . -B "$dir" -G Ninja -DMORVIT_WERROR=ON "$@"
 }
 build_and_test() {  # name
   local dir="build-$1"
@@ -38,10 +39,16 @@ run_build() {  # name, extra cmake arguments...
   build_and_test "$1"
 }
 
-configure test
+configure test -DCMAKE_BUILD_TYPE=Release
 # No file includes a header of a higher layer or of a module it does not link.
 python3 -B tools/check_layers.py build-test
 build_and_test test
+# Every man page the build made reads without a groff warning.
+for page in build-test/man/*; do
+  [ -e "$page" ] || continue
+  warnings=$(groff -mandoc -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+done
 run_build asan -DMORVIT_SANITIZE=ON -DMORVIT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 run_build fuzz -DMORVIT_FUZZ=ON -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -2,16 +2,33 @@
 
 set(MORVIT_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz harness runs as a test")
 
-# morvit_library(NAME n SOURCES ... [LINKS ...]): the static library of one
-# module. Every module includes others by their path from the top
-# ("lib/debug/debug.h"), so the top folder is on the include path of the
-# library and of everything that links it. LINKS are the modules its sources
-# include; they are public, so that linking a module brings what it needs.
+# morvit_library(NAME n SOURCES ... [LINKS ...] [INTERNAL]): the static library
+# of one module. Every module includes others by their path from the top
+# ("lib/debug/debug.h"), so the top folder (installed: include/morvit) is on
+# the include path of the library and of everything that links it. LINKS are
+# the modules its sources include; they are public, so that linking a module
+# brings what it needs, and must be defined before it, so that the order of
+# definition is an order of linking (read backwards) for morvit.pc.
+# A library is installed as libmorvit_<module>.a unless it is INTERNAL (the
+# viewer's core, the tools' file writers).
 function(morvit_library)
-  cmake_parse_arguments(L "" "NAME" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(L "INTERNAL" "NAME" "SOURCES;LINKS" ${ARGN})
+  foreach(link IN LISTS L_LINKS)
+    if(NOT TARGET ${link})
+      message(FATAL_ERROR "${L_NAME} links ${link}, which is not defined yet: define the lower layer first")
+    endif()
+  endforeach()
   add_library(${L_NAME} STATIC ${L_SOURCES})
-  target_include_directories(${L_NAME} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  target_include_directories(${L_NAME} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/morvit>)
   target_link_libraries(${L_NAME} PUBLIC ${L_LINKS})
+  target_compile_features(${L_NAME} PUBLIC cxx_std_20)
+  if(NOT L_INTERNAL)
+    string(REGEX REPLACE "^(lib|cutil)_" "" module ${L_NAME})
+    set_target_properties(${L_NAME} PROPERTIES OUTPUT_NAME morvit_${module})
+    set_property(GLOBAL APPEND PROPERTY MORVIT_INSTALLED_LIBRARIES ${L_NAME})
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of dir that has a CMakeLists.txt.

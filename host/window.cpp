@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -19,6 +20,9 @@
 // SDL scancodes are USB HID usage numbers, which the scan-code table uses.
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_8 == 96 &&
               SDL_SCANCODE_PAUSE == 72 && SDL_SCANCODE_LCTRL == 224);
+
+// Every program linking this host is linked with "-u morvit_host_window" (host/CMakeLists.txt).
+extern "C" const char morvit_host_window = 0;
 
 namespace {
 
@@ -81,10 +85,22 @@ int chosen_scale(int width, int height) {
     return std::max(1, std::min(bounds.w / width, bounds.h / height));
 }
 
+// Without a display SDL falls back to video drivers that show nothing, and
+// the program would run unseen. Only a driver the user named in
+// SDL_VIDEODRIVER may be one of those.
+void refuse_invisible_driver() {
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return;
+    SDL_SetError("no display; SDL has only its %s video driver", driver);
+    no_window();
+}
+
 void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
     std::atexit(SDL_Quit);
+    refuse_invisible_driver();
     int scale = chosen_scale(width, height);
     const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;

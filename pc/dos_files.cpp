@@ -394,7 +394,7 @@ int pc_dos_path(const char* dos_path, char* out, size_t size) {
     if (has_drive_prefix(path)) {
         path.erase(0, 2);
         if (path.empty()) {
-            path = ".";
+            path.assign(1, '.');
         }
     }
     if (path.size() >= size) {  // too long already: do not touch the file system
@@ -464,7 +464,7 @@ int pc_dos_findfirst(const char* pattern, unsigned attributes, PC_FIND* record) 
     std::string directory, name;
     split_pattern(pattern, &directory, &name);
     if (directory.empty() || (directory.size() == 2 && has_drive_prefix(directory))) {
-        directory = ".";
+        directory.assign(1, '.');
     }
     if (!pc_dos_path(directory.c_str(), record->directory, sizeof record->directory)) {
         return search_failed(PC_DOS_PATH_NOT_FOUND);

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/host.h"
 #include "lib/light/light.h"
 #include "lib/palette/palette.h"
 #include "lib/tile/tile.h"
+#include "morvit_version.h"
 
 namespace {
 
@@ -127,6 +129,10 @@ void draw_gradients(const std::vector<int>& values, Picture* picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tiledemo %s\n", MORVIT_VERSION);
+        return 0;
+    }
     if (argc != 4 || argv[2][0] == '\0') {  // an empty name would load no tile set
         std::printf("usage: tiledemo tiles.pal tileset.til out.png\n");
         return 1;
@@ -142,5 +148,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 256; ++c) dac[3 * c] = pal_red[c], dac[3 * c + 1] = pal_green[c], dac[3 * c + 2] = pal_blue[c];
     const bool written = host_write_png(argv[3], picture.pixels.data(), kWidth, kHeight, dac);
     Tile_Done();
-    return written ? 0 : 1;
+    if (!written) return 1;
+    std::printf("tiledemo: wrote %s (%d x %d)\n", argv[3], kWidth, kHeight);
+    return 0;
 }

@@ -29,7 +29,8 @@ const fs::path& tree() {
             const fs::path dir = made / "tree" / ("dir" + std::to_string(d));
             fs::create_directories(dir);
             for (int i = 0; i < 20; ++i) {
-                std::ofstream(dir / ("f" + std::to_string(i) + ".txt")) << i;
+                const std::string number = std::to_string(i);
+                std::ofstream(dir / ("f" + number + ".txt")) << i;
             }
         }
         std::ofstream(made / "tree" / "dir49" / "target.ini") << "x";

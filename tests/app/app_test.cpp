@@ -112,7 +112,10 @@ protected:
             command += "MORVIT_SCRIPT= ";
         }
         command += shell_quote(std::string(MORVIT_BINARY_DIR) + "/app/morvit");
-        for (const std::string& a : args) command += " " + shell_quote(a);
+        for (const std::string& a : args) {
+            command += ' ';
+            command += shell_quote(a);
+        }
         command += " >out.txt 2>err.txt";
         RunResult r;
         const int raw = std::system(command.c_str());
@@ -145,7 +148,10 @@ protected:
         RunResult r = run(args, script);
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<Shot> shots;
-        for (size_t i = 0; i <= steps.size(); ++i) shots.push_back(shot("s" + std::to_string(i) + ".png"));
+        for (size_t i = 0; i <= steps.size(); ++i) {
+            const std::string number = std::to_string(i);
+            shots.push_back(shot("s" + number + ".png"));
+        }
         return shots;
     }
 };

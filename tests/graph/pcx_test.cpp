@@ -40,6 +40,7 @@ Bytes pcx_file(unsigned last_column, unsigned last_row, const Bytes& stream, con
     put16(file, 10, last_row);
     file[65] = 1;
     put16(file, 66, last_column + 1);
+    file.reserve(file.size() + stream.size() + trailer.size());
     file.insert(file.end(), stream.begin(), stream.end());
     file.insert(file.end(), trailer.begin(), trailer.end());
     return file;

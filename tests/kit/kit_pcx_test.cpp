@@ -40,7 +40,7 @@ TEST_F(PcxTest, HeaderIsCheckedAgainstTheFormatAndTheFileSize) {
 
     auto with = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
         std::vector<uint8_t> f = valid;
-        std::copy(bytes.begin(), bytes.end(), f.begin() + long(offset));
+        for (uint8_t byte : bytes) f.at(offset++) = byte;
         return f;
     };
     struct Case {
@@ -156,6 +156,7 @@ std::vector<uint8_t> raw_pcx(int width, int height, std::initializer_list<uint8_
     s.height = height;
     s.bytes_per_line = width;
     std::vector<uint8_t> f = pcx_header(s, width);
+    f.reserve(f.size() + data.size());
     f.insert(f.end(), data);
     return f;
 }

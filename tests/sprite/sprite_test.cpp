@@ -153,7 +153,8 @@ TEST_F(SpriteTest, HotspotPartIsOptional) {
     for (const auto& bytes :
          {SpriteEncoder_BuildFile(none), SpriteEncoder_BuildFile(zero), SpriteEncoder_BuildFile(negative), two_bytes}) {
         std::string printed;
-        SPRITE* s = load(write_fixture("h" + std::to_string(i++) + ".spr", bytes), &printed);
+        const std::string number = std::to_string(i++);
+        SPRITE* s = load(write_fixture("h" + number + ".spr", bytes), &printed);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(Sprite_Hotspots(s), 0);
         EXPECT_EQ(s->hotspots, nullptr);
