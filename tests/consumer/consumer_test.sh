@@ -10,6 +10,7 @@
 # Morvit::morvit is already defined), one .cpp file per program, and
 # run.sh BIN_DIR DATA_DIR, which runs and checks the programs in the current
 # directory (with MORVIT_VIDEO=headless and MORVIT_DATA_DIR=DATA_DIR).
+# Last, the programs of examples/ are built against the prefix and run.
 # Arguments: build directory, source directory, C++ compiler, work
 # directory, consumer directories...
 set -euo pipefail
@@ -100,9 +101,19 @@ build_with_source() {
   run_programs source "$dir/bin" "$dir/build/morvit/data"
 }
 
+# The example programs of examples/, built against the prefix as its README says.
+build_examples() {
+  local dir=$work/examples
+  run cmake -S "$source/examples" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON > "$dir.txt"
+  run cmake --build "$dir" -j "$jobs" >> "$dir.txt"
+  run bash "$source/examples/run_headless.sh" "$dir" || fail "the examples failed"
+}
+
 check_headers
 check_one_host
 build_with_package
 build_with_pkg_config
 build_with_source
-echo "consumer test: ${#consumers[@]} consumer(s) built and run three ways"
+build_examples
+echo "consumer test: ${#consumers[@]} consumer(s) built and run three ways, and the examples"
