@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kit/kit.h"
-#include "pc/bank_window.h"
+#include "pc/pc.h"
 
 namespace kit_private {
 

@@ -1,7 +1,6 @@
 // The inner loops of run-length pixmaps, fog buffers and visibility maps.
 // Encoded data is trusted: the outer operations clip, the loops only walk.
 #include "lib/blit/blit.h"
-#include "lib/blit/rle_row.h"
 
 #include <bit>
 #include <cstdint>
@@ -68,7 +67,7 @@ void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsign
     for (; i < n; ++i) d[i] = table[s[i]];
 }
 
-// Walks height rows from first_row (coded as lib/blit/rle_row.h describes);
+// Walks height rows from first_row (coded as lib/blit/blit.h describes under "Run-length rows");
 // draw(d, colours, pixels, remapped) draws the visible part of a run at d.
 template <typename Draw>
 void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "lib/blit/rle_row.h"
+#include "lib/blit/blit.h"
 
 // ---------------------------------------------------------------------------
 // Records and constants
@@ -185,7 +185,7 @@ void Vesa_TextMode(void);
 // Run-length pixmaps, fog and visibility (rlepixmap.cpp)
 //
 // A run-length pixmap has no header; its sizes come from the caller. Its
-// rows are coded as lib/blit/rle_row.h describes, the skips and runs of a
+// rows are coded as lib/blit/blit.h describes under "Run-length rows", the skips and runs of a
 // row adding up to x_size.
 using RLE_PIXMAP = unsigned char;
 constexpr int RLE_END_OF_ROW = BLIT_RLE_END_OF_ROW;

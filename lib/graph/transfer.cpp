@@ -5,7 +5,6 @@
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "lib/graph/graph_private.h"
-#include "pc/bank_window.h"
 #include "pc/pc.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <array>
 #include <atomic>
 
-#include "lib/utils/ring_queue.h"
+#include "lib/utils/utils.h"
 #include "pc/pc.h"
 
 namespace {

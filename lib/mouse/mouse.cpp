@@ -8,7 +8,7 @@
 #include "lib/backbuf/backbuf.h"
 #include "lib/graph/graph.h"
 #include "lib/keyboard/keyboard.h"
-#include "lib/utils/ring_queue.h"
+#include "lib/utils/utils.h"
 
 namespace {
 

@@ -79,7 +79,7 @@ void* allocate(long long bytes, const char* name, int line, bool zeroed = false)
     return block;
 }
 
-// True when drawing the block (coded as lib/blit/rle_row.h describes), at any
+// True when drawing the block (coded as lib/blit/blit.h describes under "Run-length rows"), at any
 // clipping, reads only its own bytes: every row's offset and every group the
 // drawer can reach lie inside it.
 bool image_block_valid(const unsigned char* block, long long size, int width, int height) {

@@ -3,7 +3,7 @@
 //
 // A sprite is a grid of frames (animation steps) by rotations (facing
 // directions); every cell is one run-length image data block of the same
-// width and height (its rows are coded as lib/blit/rle_row.h describes).
+// width and height (its rows are coded as lib/blit/blit.h describes under "Run-length rows").
 // Sprites are shared by file name (ASCII case ignored) with a holder count.
 //
 // Programming errors (null handle, frame or rotation out of range) end the

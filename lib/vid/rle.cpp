@@ -1,11 +1,11 @@
 // Run-length image drawing: frames with remapped runs, and shaded silhouettes.
 //
-// Rows (coded as lib/blit/rle_row.h describes) are read only as far as the
+// Rows (coded as lib/blit/blit.h describes under "Run-length rows") are read only as far as the
 // right edge of the visible span; rows above the clip rectangle are reached
 // through the row offset table without reading them.
 #include <cstring>
 
-#include "lib/blit/rle_row.h"
+#include "lib/blit/blit.h"
 #include "lib/vid/vid.h"
 #include "lib/vid/vid_private.h"
 

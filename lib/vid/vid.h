@@ -11,7 +11,7 @@
 // the result is -1.
 //
 // Run-length image data blocks (sprite frames) are coded as
-// lib/blit/rle_row.h describes.
+// lib/blit/blit.h describes under "Run-length rows".
 //
 // Remap and shade tables are 256 bytes and must start on a 256-byte boundary.
 // Blocks and tables are not checked here: loaders validate blocks.

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kit/kit.h"
-#include "pc/bank_window.h"
+#include "pc/pc.h"
 
 namespace vid_private {
 

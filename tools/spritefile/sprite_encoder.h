@@ -13,7 +13,7 @@
 //   (x, y, infront), hot-spot-major, then frame, then rotation.
 //
 // Image data block (at most 65535 bytes): a row offset table and xsize-wide
-// rows, coded as lib/blit/rle_row.h describes.
+// rows, coded as lib/blit/blit.h describes under "Run-length rows".
 #pragma once
 
 #include <cstdint>
