@@ -3,10 +3,12 @@
 // interrupt 9 handler and a mouse driver callback, and prints each scan-code
 // byte ("scan 0x1e") and mouse event as it arrives, until Escape.
 #include "host/host.h"
+#include "morvit_version.h"
 #include "pc/pc.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +47,10 @@ void draw_test_picture() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("keyprobe %s\n", MORVIT_VERSION);
+        return 0;
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host_start("keyprobe", argc, argv);
     host_set_quit_hook(quit);
