@@ -6,6 +6,7 @@
 #include "lib/graph/graph_private.h"
 
 #include <algorithm>
+#include <atomic>
 
 using graph_private::screen;
 
@@ -22,15 +23,15 @@ BITMAP save_b{save_b_pixels, 1, kSize, kSize};
 BITMAP composite{composite_pixels, 1, kSize, kSize};  // built by Graph_Flip
 BITMAP scratch{scratch_pixels, 1, kSize, kSize};      // built at interrupt time
 
-// Shared with the mouse driver's callback: plain single stores, re-read.
-BITMAP* volatile save_under_a = &save_a;
-BITMAP* volatile save_under_b = &save_b;
-const BITMAP* volatile cursor_bitmap = nullptr;
-volatile int previous_x = 0, previous_y = 0;
-volatile int current_x = 0, current_y = 0;
-volatile int drawing = 0;
-volatile int shown = 0;
-void (*volatile cursor_source)(int* x, int* y) = nullptr;
+// Shared with the mouse driver's callback: single atomic stores, re-read.
+std::atomic<BITMAP*> save_under_a{&save_a};
+std::atomic<BITMAP*> save_under_b{&save_b};
+std::atomic<const BITMAP*> cursor_bitmap{nullptr};
+std::atomic<int> previous_x{0}, previous_y{0};
+std::atomic<int> current_x{0}, current_y{0};
+std::atomic<int> drawing{0};
+std::atomic<int> shown{0};
+std::atomic<void (*)(int* x, int* y)> cursor_source{nullptr};
 
 // The part of the square at (x, y) that lies on the screen: its screen
 // position, its position inside the square and its size.
@@ -118,7 +119,7 @@ int Graph_Flip(void) {
     drawing = 0;
     int x = current_x;
     int y = current_y;
-    if (auto source = cursor_source) source(&x, &y);
+    if (auto* source = cursor_source.load()) source(&x, &y);
     previous_x = x;
     previous_y = y;
     current_x = x;
@@ -162,7 +163,7 @@ void Graph_MoveCursor(int x, int y) {
 
     restore_banks(write_bank, read_bank);
     BITMAP* const drawn_under = save_under_b;
-    save_under_b = save_under_a;
+    save_under_b = save_under_a.load();
     save_under_a = drawn_under;
     previous_x = x;
     previous_y = y;
