@@ -83,6 +83,30 @@ int pc_dos_remove(const char* path);
 // 1 if the DOS path names an existing file or directory, else 0.
 int pc_dos_exists(const char* path);
 
+// Saving a file so that a failed save leaves the old one as it was. The data
+// go to a temporary file in the target's directory, which replaces the
+// target only once every write, the sync and the close have succeeded; on
+// any failure the temporary file is removed. A new file gets permission as
+// creat would give it (less the umask), a replaced one keeps its mode. A
+// target that exists and is not a regular file (a device, a pipe) is written
+// in place, and is never replaced or removed. A link is followed: the file
+// it names is the one replaced.
+struct PC_SAVE {
+    FILE* file;                             // the stream to write the data to
+    char target[PC_DOS_HOST_PATH_SIZE];     // host path of the file saved
+    char temporary[PC_DOS_HOST_PATH_SIZE];  // empty when written in place
+};
+// Starts a save to a DOS path, or to a host path taken as it is. Returns
+// save->file, or null with errno set (nothing was created).
+FILE* pc_dos_save_begin(const char* path, int permission, PC_SAVE* save);
+FILE* pc_save_begin(const char* host_path, int permission, PC_SAVE* save);
+// Ends a save: flushes, syncs and closes the stream and puts the file in
+// place. 0, or -1 with errno set and the target unchanged.
+int pc_save_commit(PC_SAVE* save);
+// Gives a save up: closes the stream and removes the temporary file. errno
+// keeps the reason of the failure that led here.
+void pc_save_abandon(PC_SAVE* save);
+
 // Starts a directory search. pattern is a DOS path whose last component may
 // hold the wildcards "?" and "*" (matched without regard to case; a final ".*"
 // also matches names without an extension, so "*.*" matches every name).
