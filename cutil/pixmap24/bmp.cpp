@@ -13,8 +13,6 @@
 #include "pc/dos_files.h"
 #include "pc/pc.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +30,7 @@ constexpr int kFilePaletteBytes = 4 * kPaletteEntries;
 constexpr int kPaletteBytes = 3 * kPaletteEntries;
 // Largest pixel buffer a file may describe (the records keep sizes in ints).
 constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
+constexpr int kNewFilePermission = 0666;  // as fopen creates files, less the umask
 
 uint64_t padded(uint64_t row_bytes) { return (row_bytes + 3) & ~uint64_t{3}; }
 
@@ -85,13 +84,6 @@ struct Load {
         return fail(BMP_ERR_IO);
     }
 };
-
-// Only a regular file is removed after a failed write: a device or pipe
-// written through its name (as /dev/full) stays.
-bool regular_file(FILE* file) {
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 bool read_exact(FILE* file, void* buffer, size_t bytes) { return std::fread(buffer, 1, bytes, file) == bytes; }
 
@@ -183,15 +175,12 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     const uint32_t image_size = static_cast<uint32_t>(file_row * static_cast<uint64_t>(height));
     const uint32_t data_offset = kFileHeaderSize + (bits_per_pixel == 8 ? kFilePaletteBytes : 0);
 
-    FILE* file = pc_dos_fopen(filename, "wb");
+    PC_SAVE save;
+    FILE* file = pc_dos_save_begin(filename, kNewFilePermission, &save);
     if (!file) return BMP_ERR_IO;
-    const bool removable = regular_file(file);
-    // Closes the file if still open and removes it; errno keeps the first failure's reason.
+    // Gives the save up, keeping the old file; errno keeps the first failure's reason.
     const auto fail = [&]() {
-        const int saved_errno = errno;
-        if (file) std::fclose(file);
-        if (removable) pc_dos_remove(filename);
-        errno = saved_errno;
+        pc_save_abandon(&save);
         return BMP_ERR_IO;
     };
 
@@ -230,7 +219,5 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
         }
     }
     std::free(row);
-    const int closed = std::fclose(file);
-    file = nullptr;
-    return closed == 0 ? BMP_OK : fail();
+    return pc_save_commit(&save) == 0 ? BMP_OK : BMP_ERR_IO;
 }

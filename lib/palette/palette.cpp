@@ -51,17 +51,7 @@ void swap_light_rgb_byte_order() {
     }
 }
 
-bool write_bytes(int handle, const void* buffer, size_t count) {
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t put = write(handle, in + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
+bool write_bytes(FILE* file, const void* buffer, size_t count) { return std::fwrite(buffer, 1, count, file) == count; }
 
 // Floor division for a positive divisor.
 int floor_div(int numerator, int divisor) {
@@ -108,20 +98,23 @@ int PaletteStuff_Load(const char* path) {
 }
 
 int PaletteStuff_Save(const char* path) {
-    const int handle = Log_Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, S_IRUSR | S_IWUSR);
-    if (handle < 0) {
+    PC_SAVE save;
+    if (!pc_dos_save_begin(path, S_IRUSR | S_IWUSR, &save)) {
         std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
         std::exit(1);
     }
     unsigned char header[8];
     std::memcpy(header, kMagic, 4);
     pc_put_le32(header + 4, static_cast<uint32_t>(PALETTESTUFF_VERSION));
-    bool written = write_bytes(handle, header, sizeof header);
+    bool written = write_bytes(save.file, header, sizeof header);
     swap_light_rgb_byte_order();
-    for (const Table& table : kTables) written = written && write_bytes(handle, table.data, table.size);
+    for (const Table& table : kTables) written = written && write_bytes(save.file, table.data, table.size);
     swap_light_rgb_byte_order();
-    const int closed = close(handle);
-    return (written && closed == 0) ? 0 : -1;
+    if (!written) {
+        pc_save_abandon(&save);
+        return -1;
+    }
+    return pc_save_commit(&save);
 }
 
 void BuildLightHelpers() {

@@ -21,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "cutil/pixmap24/pixmap24.h"
 #include "host/host.h"
+#include "lib/graph/graph.h"
+#include "lib/palette/palette.h"
 
 namespace {
 
@@ -33,13 +36,31 @@ constexpr int kHeight = 8;
 
 struct Picture {
     uint8_t indices[kWidth * kHeight];
+    uint8_t rgb[3 * kWidth * kHeight];
     uint8_t palette[768];  // 6-bit DAC values
     Picture() {
         for (int i = 0; i < kWidth * kHeight; ++i) indices[i] = static_cast<uint8_t>(i * 7);
+        for (int i = 0; i < 3 * kWidth * kHeight; ++i) rgb[i] = static_cast<uint8_t>(i * 5);
         for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i % 64);
     }
 };
-const Picture kPicture;
+Picture picture;
+
+bool save_pcx(const char* path) {
+    BITMAP bitmap;
+    return Bitmap_Init(&bitmap, kWidth, kHeight, picture.indices) &&
+           PCX_SaveBitmap(path, &bitmap, picture.palette) == 1;
+}
+
+bool save_pixmap(const char* path) {
+    const PIXMAP pixmap{picture.indices, kWidth, kHeight, picture.palette};
+    return Pixmap_SaveBmp(&pixmap, path, 1) == 1;
+}
+
+bool save_pixmap24(const char* path) {
+    const PIXMAP24 pixmap{picture.rgb, kWidth, kHeight};
+    return Pixmap24_SaveBmp(&pixmap, path) == 1;
+}
 
 // A saver and the permission it gives a new file (before the umask).
 struct Saver {
@@ -49,8 +70,15 @@ struct Saver {
 };
 
 const Saver kSavers[] = {
+    {"PaletteStuff_Save", [](const char* path) { return PaletteStuff_Save(path) == 0; }, 0600},
+    {"PCX_SaveBitmap", save_pcx, 0666},
+    {"BMP_Save",
+     [](const char* path) { return BMP_Save(path, picture.indices, picture.palette, kWidth, kHeight, 8) == BMP_OK; },
+     0666},
+    {"Pixmap_SaveBmp", save_pixmap, 0666},
+    {"Pixmap24_SaveBmp", save_pixmap24, 0666},
     {"host_write_png",
-     [](const char* path) { return host_write_png(path, kPicture.indices, kWidth, kHeight, kPicture.palette); }, 0666},
+     [](const char* path) { return host_write_png(path, picture.indices, kWidth, kHeight, picture.palette); }, 0666},
 };
 
 enum class Outcome { saved, failed, broken };
