@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "lib/log/log.h"
 #include "pc/dos_files.h"
@@ -43,6 +44,8 @@ constexpr Table kTables[] = {
     {alt_red, sizeof alt_red},           {alt_green, sizeof alt_green}, {alt_blue, sizeof alt_blue},
     {rgb_to_index, sizeof rgb_to_index}, {light_rgb, sizeof light_rgb}, {shade_table, sizeof shade_table},
 };
+
+constexpr long long kTablesSize = PALETTESTUFF_FILE_SIZE - 8;  // after the magic and version
 
 // light_rgb is stored little-endian in the file.
 void swap_light_rgb_byte_order() {
@@ -82,16 +85,19 @@ int PaletteStuff_Load(const char* path) {
         close(handle);
         return 0;
     }
-    // A short file is not an error: what it lacks keeps its earlier contents.
-    for (const Table& table : kTables) {
-        if (table.data == light_rgb) {
-            swap_light_rgb_byte_order();
-            pc_dos_read(handle, table.data, table.size);
-            swap_light_rgb_byte_order();
-        } else {
-            pc_dos_read(handle, table.data, table.size);
-        }
+    // The tables are read whole before any changes: a short file changes none.
+    std::vector<unsigned char> tables(kTablesSize);
+    if (pc_dos_read(handle, tables.data(), kTablesSize) < kTablesSize) {
+        std::printf("Error reading palettestuff file %s : file too short\n", path);
+        close(handle);
+        return 0;
     }
+    const unsigned char* from = tables.data();
+    for (const Table& table : kTables) {
+        std::memcpy(table.data, from, table.size);
+        from += table.size;
+    }
+    swap_light_rgb_byte_order();
     close(handle);
     BuildLightHelpers();
     return 1;
