@@ -379,6 +379,25 @@ void split_pattern(std::string_view pattern, std::string* directory, std::string
     *name = std::string(pattern.substr(cut));
 }
 
+// Opens host for reading without waiting (for a pipe's writer, say);
+// anything but a regular file is refused.
+int open_regular_file(const std::string& host, int flags) {
+    const int handle = ::open(host.c_str(), flags | O_NONBLOCK);
+    if (handle < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : PC_DOS_NOT_REGULAR_FILE;
+        ::close(handle);
+        errno = error;
+        return -1;
+    }
+    return handle;
+}
+
+bool reads_only(int flags) { return (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0; }
+
 int search_failed(int code) {
     errno = ENOENT;
     return code;
@@ -468,7 +487,7 @@ int pc_dos_open(const char* path, int flags, int permission) {
         errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
         return -1;
     }
-    return ::open(host.c_str(), flags, permission);
+    return reads_only(flags) ? open_regular_file(host, flags) : ::open(host.c_str(), flags, permission);
 }
 
 long long pc_dos_read(int handle, void* buffer, long long count) {
@@ -497,7 +516,19 @@ FILE* pc_dos_fopen(const char* path, const char* mode) {
         errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
         return nullptr;
     }
-    return std::fopen(host.c_str(), host_mode);
+    if (std::strcmp(host_mode, "r") != 0 && std::strcmp(host_mode, "rb") != 0) {
+        return std::fopen(host.c_str(), host_mode);
+    }
+    const int handle = open_regular_file(host, O_RDONLY | O_CLOEXEC);
+    FILE* file = handle < 0 ? nullptr : ::fdopen(handle, host_mode);
+    if (handle >= 0 && file == nullptr) {
+        ::close(handle);
+    }
+    return file;
+}
+
+const char* pc_dos_strerror(int error) {
+    return error == PC_DOS_NOT_REGULAR_FILE ? "not a regular file" : std::strerror(error);
 }
 
 int pc_dos_remove(const char* path) {

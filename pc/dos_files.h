@@ -69,14 +69,24 @@ struct PC_FIND {
 // out empty when the path does not fit in size bytes.
 int pc_dos_path(const char* dos_path, char* out, size_t size);
 
+// errno of an open for reading refused because the path names no regular
+// file (a pipe, a device, a directory): reading it could wait for ever.
+inline constexpr int PC_DOS_NOT_REGULAR_FILE = 0x10000;  // beyond the host's own codes
+// The text of an errno value: "not a regular file" for the PC's own, else
+// the host's strerror.
+const char* pc_dos_strerror(int error);
+
 // Low-level open of a DOS path with the host's O_ flags; permission is used
-// with O_CREAT. Returns the handle, or -1 with errno set.
+// with O_CREAT. An open for reading only never waits, and is refused with
+// PC_DOS_NOT_REGULAR_FILE unless the path names a regular file. Returns the
+// handle, or -1 with errno set.
 int pc_dos_open(const char* path, int flags, int permission);
 // Reads up to count bytes from a handle, again after reads the host splits or
 // interrupts. Returns how many arrived: fewer than count only at the end of
 // the file or on a read error.
 long long pc_dos_read(int handle, void* buffer, long long count);
-// fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted.
+// fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted. A
+// mode that only reads ("r", "rb") opens regular files only, as pc_dos_open.
 FILE* pc_dos_fopen(const char* path, const char* mode);
 // remove of a DOS path; 0 on success, else -1 with errno set.
 int pc_dos_remove(const char* path);

@@ -67,7 +67,7 @@ int floor_div(int numerator, int divisor) {
 int PaletteStuff_Load(const char* path) {
     const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
-        std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
+        std::printf("Error opening palettestuff file %s : %s\n", path, pc_dos_strerror(errno));
         return 0;
     }
     unsigned char header[4];

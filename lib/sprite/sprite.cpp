@@ -253,7 +253,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
 
     Loader loader{Log_Open(name, O_RDONLY | O_BINARY), name, nullptr, 0};
     if (loader.handle < 0) {
-        std::printf("Error opening sprite file %s : %s\n", name, std::strerror(errno));
+        std::printf("Error opening sprite file %s : %s\n", name, pc_dos_strerror(errno));
         return nullptr;
     }
     const off_t end = lseek(loader.handle, 0, SEEK_END);

@@ -145,7 +145,7 @@ int Tile_Init(const char* path) {
 
     const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
-        std::printf("Error opening tile info file %s : %s\n", path, std::strerror(errno));
+        std::printf("Error opening tile info file %s : %s\n", path, pc_dos_strerror(errno));
         return 0;
     }
     TileFile file{handle};
