@@ -461,6 +461,9 @@ FILE* abandon_temporary(int handle, const std::string& temporary) {
 
 int pc_dos_path(const char* dos_path, char* out, size_t size) {
     std::string path(dos_path);
+    if (!path.empty() && path.size() < size && exists_as_written(path)) {
+        return copy_out(path, out, size) ? 1 : 0;  // a host name, taken as it is
+    }
     for (char& c : path) {
         if (c == '\\') {
             c = '/';

@@ -3,7 +3,10 @@
 //
 // The library speaks DOS paths: "\" separates directories and a drive prefix
 // "X:" may come first. Every service turns such a path into a host path with
-// pc_dos_path before the host sees it:
+// pc_dos_path before the host sees it. A path that names an existing file or
+// directory exactly as given is a host name and is taken as it is (so
+// "a\b.spr" and "c:other.spr" open the host files of those names); only
+// other paths are converted:
 // - each "\" becomes "/";
 // - the host has no drives: every drive letter names the one host file system,
 //   so "C:\GAME\A.INI" is "/GAME/A.INI" and "c:a.ini" is "a.ini" in the current
@@ -13,8 +16,8 @@
 //   first in byte order wins), so "HLOG.INI" opens "hlog.ini". A file that is
 //   created keeps the case it was given unless a file of that name in another
 //   case already exists, which is then the one written.
-// Host paths (e.g. from the command line) pass through unchanged, as they
-// hold neither "\" nor a drive prefix.
+// Other host paths (e.g. from the command line) pass through unchanged too,
+// as they hold neither "\" nor a drive prefix.
 #pragma once
 
 #include <cstddef>
