@@ -3,6 +3,7 @@
 // Also the reader that tests use to compare shots by index.
 #include "host/host.h"
 #include "host/host_private.h"
+#include "pc/dos_files.h"
 
 #include <png.h>
 
@@ -15,6 +16,8 @@ namespace {
 
 using host_private::Frame;
 using host_private::widen;
+
+constexpr int kNewFilePermission = 0666;  // as fopen creates files, less the umask
 
 struct PngError {
     char text[256] = "";
@@ -82,24 +85,25 @@ bool read_png(FILE* file, HOST_PICTURE* picture, PngError* error) {
     return true;
 }
 
-// Writes frame with palette to path; false with the reason in error (and no file).
+// Writes frame with palette to path; false with the reason in error, and the
+// file at path as it was.
 bool write_png_file(const char* path, const Frame& frame, const png_color* palette, std::string* error) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
+    PC_SAVE save;
+    if (!pc_save_begin(path, kNewFilePermission, &save)) {
         *error = std::strerror(errno);
         return false;
     }
     PngError png_error;
-    bool written = write_png(file, frame, palette, &png_error);
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        std::snprintf(png_error.text, sizeof png_error.text, "%s", std::strerror(errno));
-    }
-    if (!written) {
+    if (!write_png(save.file, frame, palette, &png_error)) {
+        pc_save_abandon(&save);
         *error = png_error.text[0] ? png_error.text : "cannot encode PNG";
-        std::remove(path);
+        return false;
     }
-    return written;
+    if (pc_save_commit(&save) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // 256 RGB triples of 6-bit DAC values, widened as the screen shows them.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -377,15 +379,91 @@ void split_pattern(std::string_view pattern, std::string* directory, std::string
     *name = std::string(pattern.substr(cut));
 }
 
+// Opens host for reading without waiting (for a pipe's writer, say);
+// anything but a regular file is refused.
+int open_regular_file(const std::string& host, int flags) {
+    const int handle = ::open(host.c_str(), flags | O_NONBLOCK);
+    if (handle < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : PC_DOS_NOT_REGULAR_FILE;
+        ::close(handle);
+        errno = error;
+        return -1;
+    }
+    return handle;
+}
+
+bool reads_only(int flags) { return (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0; }
+
 int search_failed(int code) {
     errno = ENOENT;
     return code;
+}
+
+// ---------------------------------------------------------------------------
+// Saves through a temporary file.
+
+constexpr size_t kTemporaryStem = 200;  // of the target's name, so the temporary name fits NAME_MAX
+constexpr int kTemporaryAttempts = 100;
+
+// The file a save writes: the file a link leads to, else the path itself.
+std::string save_target(const char* path) {
+    struct stat link {};
+    char resolved[PATH_MAX];
+    if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(path, resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+// ".name.save-PID-N" in the target's directory: hidden, and unique to this process.
+std::string temporary_name(const std::string& target, unsigned number) {
+    const size_t slash = target.rfind('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    return target.substr(0, name_start) + "." + target.substr(name_start, kTemporaryStem) + ".save-" +
+           std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
+// Creates a new temporary file for target; the handle, or -1 with errno set.
+int create_temporary(const std::string& target, int permission, std::string* temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        *temporary = temporary_name(target, ++counter);
+        const int handle = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permission);
+        if (handle >= 0 || errno != EEXIST) {
+            return handle;
+        }
+    }
+    return -1;
+}
+
+// The file that replaces existing keeps its mode and, where the process may
+// give it away (a privileged one may), its owner; else it stays the saver's.
+bool take_over(int handle, const struct stat& existing) {
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+        [[maybe_unused]] const int given = ::fchown(handle, existing.st_uid, existing.st_gid);
+    }
+    return ::fchmod(handle, existing.st_mode & 07777) == 0;
+}
+
+FILE* abandon_temporary(int handle, const std::string& temporary) {
+    const int error = errno;
+    ::close(handle);
+    ::unlink(temporary.c_str());
+    errno = error;
+    return nullptr;
 }
 
 }  // namespace
 
 int pc_dos_path(const char* dos_path, char* out, size_t size) {
     std::string path(dos_path);
+    if (!path.empty() && path.size() < size && exists_as_written(path)) {
+        return copy_out(path, out, size) ? 1 : 0;  // a host name, taken as it is
+    }
     for (char& c : path) {
         if (c == '\\') {
             c = '/';
@@ -412,7 +490,7 @@ int pc_dos_open(const char* path, int flags, int permission) {
         errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
         return -1;
     }
-    return ::open(host.c_str(), flags, permission);
+    return reads_only(flags) ? open_regular_file(host, flags) : ::open(host.c_str(), flags, permission);
 }
 
 long long pc_dos_read(int handle, void* buffer, long long count) {
@@ -441,7 +519,19 @@ FILE* pc_dos_fopen(const char* path, const char* mode) {
         errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
         return nullptr;
     }
-    return std::fopen(host.c_str(), host_mode);
+    if (std::strcmp(host_mode, "r") != 0 && std::strcmp(host_mode, "rb") != 0) {
+        return std::fopen(host.c_str(), host_mode);
+    }
+    const int handle = open_regular_file(host, O_RDONLY | O_CLOEXEC);
+    FILE* file = handle < 0 ? nullptr : ::fdopen(handle, host_mode);
+    if (handle >= 0 && file == nullptr) {
+        ::close(handle);
+    }
+    return file;
+}
+
+const char* pc_dos_strerror(int error) {
+    return error == PC_DOS_NOT_REGULAR_FILE ? "not a regular file" : std::strerror(error);
 }
 
 int pc_dos_remove(const char* path) {
@@ -451,6 +541,84 @@ int pc_dos_remove(const char* path) {
         return -1;
     }
     return std::remove(host.c_str()) == 0 ? 0 : -1;
+}
+
+FILE* pc_dos_save_begin(const char* path, int permission, PC_SAVE* save) {
+    const std::string host = host_path(path);
+    if (host.empty()) {
+        *save = PC_SAVE{};
+        errno = *path == '\0' ? ENOENT : ENAMETOOLONG;
+        return nullptr;
+    }
+    return pc_save_begin(host.c_str(), permission, save);
+}
+
+FILE* pc_save_begin(const char* host_path, int permission, PC_SAVE* save) {
+    *save = PC_SAVE{};
+    if (*host_path == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const std::string target = save_target(host_path);
+    if (!copy_out(target, save->target, sizeof save->target)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        save->file = std::fopen(target.c_str(), "wb");
+        return save->file;
+    }
+    std::string temporary;
+    const int handle = create_temporary(target, permission, &temporary);
+    if (handle < 0) {
+        return nullptr;
+    }
+    if (!copy_out(temporary, save->temporary, sizeof save->temporary)) {
+        errno = ENAMETOOLONG;
+        return abandon_temporary(handle, temporary);
+    }
+    if (exists && !take_over(handle, existing)) {
+        return abandon_temporary(handle, temporary);
+    }
+    save->file = ::fdopen(handle, "wb");
+    return save->file != nullptr ? save->file : abandon_temporary(handle, temporary);
+}
+
+int pc_save_commit(PC_SAVE* save) {
+    const bool in_place = save->temporary[0] == '\0';
+    bool saved = std::fflush(save->file) == 0 && (in_place || ::fsync(::fileno(save->file)) == 0);
+    int error = errno;
+    if (std::fclose(save->file) != 0 && saved) {
+        saved = false;
+        error = errno;
+    }
+    save->file = nullptr;
+    if (saved && !in_place && std::rename(save->temporary, save->target) != 0) {
+        saved = false;
+        error = errno;
+    }
+    if (saved) {
+        return 0;
+    }
+    if (!in_place) {
+        ::unlink(save->temporary);
+    }
+    errno = error;
+    return -1;
+}
+
+void pc_save_abandon(PC_SAVE* save) {
+    const int error = errno;
+    if (save->file != nullptr) {
+        std::fclose(save->file);
+        save->file = nullptr;
+    }
+    if (save->temporary[0] != '\0') {
+        ::unlink(save->temporary);
+    }
+    errno = error;
 }
 
 int pc_dos_exists(const char* path) {

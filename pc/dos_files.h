@@ -3,7 +3,10 @@
 //
 // The library speaks DOS paths: "\" separates directories and a drive prefix
 // "X:" may come first. Every service turns such a path into a host path with
-// pc_dos_path before the host sees it:
+// pc_dos_path before the host sees it. A path that names an existing file or
+// directory exactly as given is a host name and is taken as it is (so
+// "a\b.spr" and "c:other.spr" open the host files of those names); only
+// other paths are converted:
 // - each "\" becomes "/";
 // - the host has no drives: every drive letter names the one host file system,
 //   so "C:\GAME\A.INI" is "/GAME/A.INI" and "c:a.ini" is "a.ini" in the current
@@ -13,8 +16,8 @@
 //   first in byte order wins), so "HLOG.INI" opens "hlog.ini". A file that is
 //   created keeps the case it was given unless a file of that name in another
 //   case already exists, which is then the one written.
-// Host paths (e.g. from the command line) pass through unchanged, as they
-// hold neither "\" nor a drive prefix.
+// Other host paths (e.g. from the command line) pass through unchanged too,
+// as they hold neither "\" nor a drive prefix.
 #pragma once
 
 #include <cstddef>
@@ -69,19 +72,53 @@ struct PC_FIND {
 // out empty when the path does not fit in size bytes.
 int pc_dos_path(const char* dos_path, char* out, size_t size);
 
+// errno of an open for reading refused because the path names no regular
+// file (a pipe, a device, a directory): reading it could wait for ever.
+inline constexpr int PC_DOS_NOT_REGULAR_FILE = 0x10000;  // beyond the host's own codes
+// The text of an errno value: "not a regular file" for the PC's own, else
+// the host's strerror.
+const char* pc_dos_strerror(int error);
+
 // Low-level open of a DOS path with the host's O_ flags; permission is used
-// with O_CREAT. Returns the handle, or -1 with errno set.
+// with O_CREAT. An open for reading only never waits, and is refused with
+// PC_DOS_NOT_REGULAR_FILE unless the path names a regular file. Returns the
+// handle, or -1 with errno set.
 int pc_dos_open(const char* path, int flags, int permission);
 // Reads up to count bytes from a handle, again after reads the host splits or
 // interrupts. Returns how many arrived: fewer than count only at the end of
 // the file or on a read error.
 long long pc_dos_read(int handle, void* buffer, long long count);
-// fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted.
+// fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted. A
+// mode that only reads ("r", "rb") opens regular files only, as pc_dos_open.
 FILE* pc_dos_fopen(const char* path, const char* mode);
 // remove of a DOS path; 0 on success, else -1 with errno set.
 int pc_dos_remove(const char* path);
 // 1 if the DOS path names an existing file or directory, else 0.
 int pc_dos_exists(const char* path);
+
+// Saving a file so that a failed save leaves the old one as it was. The data
+// go to a temporary file in the target's directory, which replaces the
+// target only once every write, the sync and the close have succeeded; on
+// any failure the temporary file is removed. A new file gets permission as
+// creat would give it (less the umask), a replaced one keeps its mode. A
+// target that exists and is not a regular file (a device, a pipe) is written
+// in place, and is never replaced or removed. A link is followed: the file
+// it names is the one replaced.
+struct PC_SAVE {
+    FILE* file;                             // the stream to write the data to
+    char target[PC_DOS_HOST_PATH_SIZE];     // host path of the file saved
+    char temporary[PC_DOS_HOST_PATH_SIZE];  // empty when written in place
+};
+// Starts a save to a DOS path, or to a host path taken as it is. Returns
+// save->file, or null with errno set (nothing was created).
+FILE* pc_dos_save_begin(const char* path, int permission, PC_SAVE* save);
+FILE* pc_save_begin(const char* host_path, int permission, PC_SAVE* save);
+// Ends a save: flushes, syncs and closes the stream and puts the file in
+// place. 0, or -1 with errno set and the target unchanged.
+int pc_save_commit(PC_SAVE* save);
+// Gives a save up: closes the stream and removes the temporary file. errno
+// keeps the reason of the failure that led here.
+void pc_save_abandon(PC_SAVE* save);
 
 // Starts a directory search. pattern is a DOS path whose last component may
 // hold the wildcards "?" and "*" (matched without regard to case; a final ".*"

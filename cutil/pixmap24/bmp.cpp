@@ -7,13 +7,15 @@
 // width bytes or width blue-green-red triples, zero-padded to a multiple of 4.
 // As read: the signature, the data offset at 10 and the header size at 14;
 // a 12-byte header has 16-bit width, height and depth at 18, 20 and 24, any
-// other 32-bit width at 18, height at 22, 16-bit depth at 28 and compression
-// at 30 (must be 0).
+// other 32-bit width at 18, height at 22 (negative: top row first), 16-bit
+// depth at 28, compression at 30 (must be 0) and, from 40 bytes on, the
+// colours used at 46. The palette starts right after the header, at 14 +
+// header size: 3-byte entries (blue, green, red) after a 12-byte header,
+// 4-byte ones otherwise; as many as the colours used (0 means 256, never
+// more than 256), the rest black.
 #include "cutil/pixmap24/pixmap24.h"
 #include "pc/dos_files.h"
 #include "pc/pc.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -27,11 +29,14 @@ constexpr int kFileHeaderSize = 54;
 constexpr int kInfoHeaderSize = 40;
 constexpr int kCoreHeaderSize = 12;
 constexpr int kCoreHeaderEnd = 26;
+constexpr int kFileHeaderPrefix = 14;  // signature, file size, reserved, data offset
+constexpr int kColoursUsedAt = 46;
 constexpr int kPaletteEntries = 256;
 constexpr int kFilePaletteBytes = 4 * kPaletteEntries;
 constexpr int kPaletteBytes = 3 * kPaletteEntries;
 // Largest pixel buffer a file may describe (the records keep sizes in ints).
 constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
+constexpr int kNewFilePermission = 0666;  // as fopen creates files, less the umask
 
 uint64_t padded(uint64_t row_bytes) { return (row_bytes + 3) & ~uint64_t{3}; }
 
@@ -86,13 +91,6 @@ struct Load {
     }
 };
 
-// Only a regular file is removed after a failed write: a device or pipe
-// written through its name (as /dev/full) stays.
-bool regular_file(FILE* file) {
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool read_exact(FILE* file, void* buffer, size_t bytes) { return std::fread(buffer, 1, bytes, file) == bytes; }
 
 }  // namespace
@@ -104,25 +102,34 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
     Load load;
     load.file = pc_dos_fopen(filename, "rb");
     if (!load.file) return BMP_ERR_IO;
-    unsigned char header[kFileHeaderSize];
-    if (!read_exact(load.file, header, sizeof header)) return load.truncated();
+    // A 12-byte header ends at 26: only it may come in a shorter file.
+    unsigned char header[kFileHeaderSize] = {};
+    const size_t header_read = std::fread(header, 1, sizeof header, load.file);
+    if (header_read < kCoreHeaderEnd) return load.truncated();
     if (header[0] != 'B' || header[1] != 'M') return load.fail(BMP_ERR_FORMAT);
 
     const uint32_t data_offset = pc_get_le32(header + 10);
+    const uint32_t header_size = pc_get_le32(header + 14);
+    const bool core = header_size == kCoreHeaderSize;
+    if (!core && header_read < sizeof header) return load.truncated();
     long long image_width, image_height;
     int depth;
     uint32_t compression = 0;
-    if (pc_get_le32(header + 14) == kCoreHeaderSize) {
+    int palette_entries = kPaletteEntries;
+    if (core) {
         image_width = pc_get_le16(header + 18);
         image_height = pc_get_le16(header + 20);
         depth = static_cast<int>(pc_get_le16(header + 24));
-        if (std::fseek(load.file, kCoreHeaderEnd, SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
     } else {
         image_width = static_cast<int32_t>(pc_get_le32(header + 18));
         image_height = static_cast<int32_t>(pc_get_le32(header + 22));
         depth = static_cast<int>(pc_get_le16(header + 28));
         compression = pc_get_le32(header + 30);
+        const uint32_t colours_used = header_size >= kInfoHeaderSize ? pc_get_le32(header + kColoursUsedAt) : 0;
+        if (colours_used != 0 && colours_used < kPaletteEntries) palette_entries = static_cast<int>(colours_used);
     }
+    const bool top_down = image_height < 0;
+    if (top_down) image_height = -image_height;
     *width = static_cast<int>(image_width);
     *height = static_cast<int>(image_height);
     *bits_per_pixel = depth;
@@ -132,22 +139,26 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
 
     // Everything the header promises must be in the file before anything is allocated.
     const long long size = file_size(load.file);
-    const long long palette_start = std::ftell(load.file);
+    const long long palette_start = kFileHeaderPrefix + static_cast<long long>(header_size);
+    const int entry_bytes = core ? 3 : 4;
+    const long long palette_bytes = static_cast<long long>(palette_entries) * entry_bytes;
     const uint64_t file_row = padded(row_bytes);
     const uint64_t rows = static_cast<uint64_t>(image_height);
-    if (size < 0 || palette_start < 0) return load.fail(BMP_ERR_IO);
-    if (palette && depth == 8 && palette_start + kFilePaletteBytes > size) return load.truncated();
+    if (size < 0) return load.fail(BMP_ERR_IO);
+    if (palette && depth == 8 && palette_start + palette_bytes > size) return load.truncated();
     if (pixels && data_offset + file_row * rows > static_cast<uint64_t>(size)) return load.truncated();
 
     if (palette && depth == 8) {
         unsigned char entries[kFilePaletteBytes];
-        if (!read_exact(load.file, entries, sizeof entries)) return load.truncated();
-        load.palette = static_cast<unsigned char*>(std::malloc(kPaletteBytes));
+        if (std::fseek(load.file, static_cast<long>(palette_start), SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
+        if (!read_exact(load.file, entries, static_cast<size_t>(palette_bytes))) return load.truncated();
+        load.palette = static_cast<unsigned char*>(std::calloc(kPaletteBytes, 1));
         if (!load.palette) return load.fail(BMP_ERR_IO);
-        for (int i = 0; i < kPaletteEntries; ++i) {
-            load.palette[3 * i] = entries[4 * i + 2];
-            load.palette[3 * i + 1] = entries[4 * i + 1];
-            load.palette[3 * i + 2] = entries[4 * i];
+        for (int i = 0; i < palette_entries; ++i) {
+            const unsigned char* entry = entries + entry_bytes * i;
+            load.palette[3 * i] = entry[2];
+            load.palette[3 * i + 1] = entry[1];
+            load.palette[3 * i + 2] = entry[0];
         }
     }
     if (pixels) {
@@ -159,7 +170,7 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
         if (std::fseek(load.file, static_cast<long>(data_offset), SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
         for (uint64_t j = 0; j < rows; ++j) {
             if (!read_exact(load.file, load.row, file_row)) return load.truncated();
-            unsigned char* dest = load.pixels + (rows - 1 - j) * row_bytes;
+            unsigned char* dest = load.pixels + (top_down ? j : rows - 1 - j) * row_bytes;
             if (depth == 24)
                 swap_red_blue(dest, load.row, row_bytes / 3);
             else
@@ -183,15 +194,12 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
     const uint32_t image_size = static_cast<uint32_t>(file_row * static_cast<uint64_t>(height));
     const uint32_t data_offset = kFileHeaderSize + (bits_per_pixel == 8 ? kFilePaletteBytes : 0);
 
-    FILE* file = pc_dos_fopen(filename, "wb");
+    PC_SAVE save;
+    FILE* file = pc_dos_save_begin(filename, kNewFilePermission, &save);
     if (!file) return BMP_ERR_IO;
-    const bool removable = regular_file(file);
-    // Closes the file if still open and removes it; errno keeps the first failure's reason.
+    // Gives the save up, keeping the old file; errno keeps the first failure's reason.
     const auto fail = [&]() {
-        const int saved_errno = errno;
-        if (file) std::fclose(file);
-        if (removable) pc_dos_remove(filename);
-        errno = saved_errno;
+        pc_save_abandon(&save);
         return BMP_ERR_IO;
     };
 
@@ -230,7 +238,5 @@ int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned c
         }
     }
     std::free(row);
-    const int closed = std::fclose(file);
-    file = nullptr;
-    return closed == 0 ? BMP_OK : fail();
+    return pc_save_commit(&save) == 0 ? BMP_OK : BMP_ERR_IO;
 }

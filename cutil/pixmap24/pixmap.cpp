@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cutil/pixmap24/pixmap24.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr RecordKind kPixmap24{"Pixmap24_LoadBmp", 24, "expected a 24bit BMP fil
 void report(const RecordKind& kind, const char* verb, const char* call, const char* filename, int result, int error) {
     switch (result) {
         case BMP_ERR_IO:
-            std::fprintf(stderr, "%s: Error %s bmpfile %s : %s\n", kind.prefix, verb, filename, std::strerror(error));
+            std::fprintf(stderr, "%s: Error %s bmpfile %s : %s\n", kind.prefix, verb, filename, pc_dos_strerror(error));
             break;
         case BMP_ERR_FORMAT:
             std::fprintf(stderr, "%s: Error %s bmpfile %s : file not in BMP format\n", kind.prefix, verb, filename);

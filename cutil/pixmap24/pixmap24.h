@@ -36,8 +36,9 @@ struct PIXMAP24 {
 int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette, int* width, int* height,
              int* bits_per_pixel);
 // Writes a bottom-up BMP file, rows padded to a multiple of 4 bytes. Null
-// pixels write an all-zero image, a null palette a zero palette. A failed
-// write removes the file.
+// pixels write an all-zero image, a null palette a zero palette. The data go
+// to a temporary file that replaces the old file only when complete: a failed
+// write removes the temporary file and keeps the old one.
 int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned char* palette, int width, int height,
              int bits_per_pixel);
 

@@ -355,7 +355,7 @@ FILE* Debug_Fopen(const char* path, const char* mode, const char* module, int li
     FILE* stream = pc_dos_fopen(path, mode);
     if (stream == nullptr) {
         Log_Print(LOG_ERROR, "Debug error: Could not open file %s in mode \"%s\" in source file %s, line %d : %s\n",
-                  path, mode, module, line, std::strerror(errno));
+                  path, mode, module, line, pc_dos_strerror(errno));
         return nullptr;
     }
     std::setbuf(stream, nullptr);

@@ -232,12 +232,14 @@ int PCX_GetSize(const char* filename, int* width, int* height);
 int PCX_LoadPalette(const char* filename, unsigned char* palette);
 // Decodes the image into the bitmap's memory from its start, continuously.
 int PCX_LoadBitmap(const char* filename, BITMAP* bitmap);
-// Writes the bitmap with the palette (768 bytes of 6-bit values).
+// Writes the bitmap with the palette (768 bytes of 6-bit values). The file
+// replaces the old one only when complete: a failed save keeps the old file.
 int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette);
 // Saves the visible page with the shadow palette.
 int PCX_SaveScreen(const char* filename);
 // The three steps of PCX_SaveBitmap: create the file and write the header,
-// the pixel rows, then the palette trailer (which closes the file).
+// the pixel rows, then the palette trailer (which closes the file and puts it
+// in place).
 int PCX_WriteHeader(const char* filename, const BITMAP* bitmap);
 int PCX_WritePixels(const BITMAP* bitmap);
 int PCX_WritePalette(const unsigned char* palette);

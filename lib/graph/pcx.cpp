@@ -43,6 +43,8 @@ struct PCX_HEADER {
 
 PCX_HEADER pcx_header;
 FILE* pcx_file = nullptr;
+PC_SAVE pcx_save;                         // the save pcx_file writes, while one is open
+constexpr int kNewFilePermission = 0666;  // as fopen creates files, less the umask
 
 uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -57,12 +59,16 @@ void parse_header(const unsigned char* raw) {
                             raw[65],        get16(raw + 66), get16(raw + 68)};
 }
 
+// Closes the stream; a save not finished is given up, keeping the old file.
 void close_file() {
-    if (pcx_file) std::fclose(pcx_file);
+    if (pcx_save.file)
+        pc_save_abandon(&pcx_save);
+    else if (pcx_file)
+        std::fclose(pcx_file);
     pcx_file = nullptr;
 }
 
-// A failed write: the file is closed where it stands and the save fails.
+// A failed write: the save is given up, the old file kept, and the save fails.
 int abandon_written_file() {
     close_file();
     return 0;
@@ -182,7 +188,7 @@ int PCX_WriteHeader(const char* filename, const BITMAP* bitmap) {
     // The header holds the last indexes and the bytes per line in 16 bits.
     if (bitmap->x_size < 1 || bitmap->x_size > kMaxIndex || bitmap->y_size < 1 || bitmap->y_size > kMaxIndex) return 0;
     close_file();
-    pcx_file = pc_dos_fopen(filename, "wb");
+    pcx_file = pc_dos_save_begin(filename, kNewFilePermission, &pcx_save);
     if (!pcx_file) return 0;
     unsigned char raw[kHeaderSize] = {};
     raw[0] = 10;  // manufacturer
@@ -219,7 +225,7 @@ int PCX_WritePalette(const unsigned char* palette) {
     trailer[0] = kPaletteMarker;
     for (int i = 0; i < kPaletteBytes; ++i) trailer[1 + i] = static_cast<unsigned char>(palette[i] << 2);
     if (!write_all(trailer, sizeof trailer)) return abandon_written_file();
-    const bool closed = std::fclose(pcx_file) == 0;  // the buffered rest is written here
+    const bool closed = pc_save_commit(&pcx_save) == 0;  // the buffered rest is written here
     pcx_file = nullptr;
     return closed ? 1 : 0;
 }

@@ -215,7 +215,7 @@ FILE* Log_Fopen(const char* path, const char* mode) {
     }
     FILE* stream = pc_dos_fopen(path, mode);
     if (stream == nullptr) {
-        Log_Print(LOG_WARN, "Unable to open file [%s] in mode [%s], error [%s]", path, mode, std::strerror(errno));
+        Log_Print(LOG_WARN, "Unable to open file [%s] in mode [%s], error [%s]", path, mode, pc_dos_strerror(errno));
     }
     return stream;
 }
@@ -236,7 +236,7 @@ int Log_Open(const char* path, int flags, ...) {
     const int handle = pc_dos_open(path, flags, permission);
     if (handle == -1) {
         Log_Print(LOG_ERROR, "Unable to open file [%s] in access mode [%d], error [%s]", path, flags,
-                  std::strerror(errno));
+                  pc_dos_strerror(errno));
     }
     return handle;
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "lib/log/log.h"
 #include "pc/dos_files.h"
@@ -44,6 +45,8 @@ constexpr Table kTables[] = {
     {rgb_to_index, sizeof rgb_to_index}, {light_rgb, sizeof light_rgb}, {shade_table, sizeof shade_table},
 };
 
+constexpr long long kTablesSize = PALETTESTUFF_FILE_SIZE - 8;  // after the magic and version
+
 // light_rgb is stored little-endian in the file.
 void swap_light_rgb_byte_order() {
     if constexpr (std::endian::native == std::endian::big) {
@@ -51,17 +54,7 @@ void swap_light_rgb_byte_order() {
     }
 }
 
-bool write_bytes(int handle, const void* buffer, size_t count) {
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t put = write(handle, in + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
+bool write_bytes(FILE* file, const void* buffer, size_t count) { return std::fwrite(buffer, 1, count, file) == count; }
 
 // Floor division for a positive divisor.
 int floor_div(int numerator, int divisor) {
@@ -74,7 +67,7 @@ int floor_div(int numerator, int divisor) {
 int PaletteStuff_Load(const char* path) {
     const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
-        std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
+        std::printf("Error opening palettestuff file %s : %s\n", path, pc_dos_strerror(errno));
         return 0;
     }
     unsigned char header[4];
@@ -92,36 +85,42 @@ int PaletteStuff_Load(const char* path) {
         close(handle);
         return 0;
     }
-    // A short file is not an error: what it lacks keeps its earlier contents.
-    for (const Table& table : kTables) {
-        if (table.data == light_rgb) {
-            swap_light_rgb_byte_order();
-            pc_dos_read(handle, table.data, table.size);
-            swap_light_rgb_byte_order();
-        } else {
-            pc_dos_read(handle, table.data, table.size);
-        }
+    // The tables are read whole before any changes: a short file changes none.
+    std::vector<unsigned char> tables(kTablesSize);
+    if (pc_dos_read(handle, tables.data(), kTablesSize) < kTablesSize) {
+        std::printf("Error reading palettestuff file %s : file too short\n", path);
+        close(handle);
+        return 0;
     }
+    const unsigned char* from = tables.data();
+    for (const Table& table : kTables) {
+        std::memcpy(table.data, from, table.size);
+        from += table.size;
+    }
+    swap_light_rgb_byte_order();
     close(handle);
     BuildLightHelpers();
     return 1;
 }
 
 int PaletteStuff_Save(const char* path) {
-    const int handle = Log_Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, S_IRUSR | S_IWUSR);
-    if (handle < 0) {
+    PC_SAVE save;
+    if (!pc_dos_save_begin(path, S_IRUSR | S_IWUSR, &save)) {
         std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
         std::exit(1);
     }
     unsigned char header[8];
     std::memcpy(header, kMagic, 4);
     pc_put_le32(header + 4, static_cast<uint32_t>(PALETTESTUFF_VERSION));
-    bool written = write_bytes(handle, header, sizeof header);
+    bool written = write_bytes(save.file, header, sizeof header);
     swap_light_rgb_byte_order();
-    for (const Table& table : kTables) written = written && write_bytes(handle, table.data, table.size);
+    for (const Table& table : kTables) written = written && write_bytes(save.file, table.data, table.size);
     swap_light_rgb_byte_order();
-    const int closed = close(handle);
-    return (written && closed == 0) ? 0 : -1;
+    if (!written) {
+        pc_save_abandon(&save);
+        return -1;
+    }
+    return pc_save_commit(&save);
 }
 
 void BuildLightHelpers() {

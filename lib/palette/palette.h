@@ -29,8 +29,10 @@ extern uint8_t dac_buffer[768];                                  // 256 RGB trip
 // Reads a palettestuff file into the tables. 1 on success, 0 after printing
 // the reason on standard output (tables unchanged).
 int PaletteStuff_Load(const char* path);
-// Writes the tables as a palettestuff file. 0 on success, -1 when a write or
-// the close fails; ends the program (status 1) if the file cannot be created.
+// Writes the tables as a palettestuff file, through a temporary file that
+// replaces the old one only when complete. 0 on success, -1 when a write or
+// the close fails (the old file is kept); ends the program (status 1) if the
+// file cannot be created.
 int PaletteStuff_Save(const char* path);
 // Sends the 256 palette colours to the display's DAC.
 void PaletteStuff_Apply();

@@ -9,7 +9,8 @@
 // Every image block is checked at load against its size: the drawers read
 // blocks unchecked, so a block whose row offsets or runs reach outside it is
 // rejected here. The size table and the hot-spot table are checked against
-// the file's size before they are allocated.
+// the file's size before they are allocated, and a header cut short is
+// reported as such.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,11 +44,11 @@ bool same_name(const char* a, const char* b) {
     return *a == *b;
 }
 
-// Reads a little-endian 32-bit value; bytes past the end of the file read as 0.
-int32_t read_int32(int handle, bool* complete = nullptr) {
+// Reads a little-endian 32-bit value; complete tells whether the file held
+// all four bytes.
+int32_t read_int32(int handle, bool* complete) {
     unsigned char bytes[4] = {0, 0, 0, 0};
-    const long long got = pc_dos_read(handle, bytes, 4);
-    if (complete != nullptr) *complete = got == 4;
+    *complete = pc_dos_read(handle, bytes, 4) == 4;
     return static_cast<int32_t>(pc_get_le32(bytes));
 }
 
@@ -159,6 +160,11 @@ SPRITE* fail(Loader& loader) {
     return nullptr;
 }
 
+SPRITE* file_too_short(Loader& loader) {
+    std::printf("Error reading sprite file %s : file too short\n", loader.name);
+    return fail(loader);
+}
+
 long long row_table_bytes(const SPRITE* sprite) { return byte_count({sprite->fsize, sizeof(unsigned char**)}); }
 long long pointer_block_bytes(const SPRITE* sprite) {
     return byte_count({sprite->fsize, sprite->rsize, sizeof(unsigned char*)});
@@ -227,19 +233,25 @@ long long read_images(Loader& loader, const unsigned char* sizes, long long data
     return offset;
 }
 
-// Reads the optional hot-spot table at position. Entries past the end of the
-// file read as 0: the table is allocated zeroed and only the bytes the file
-// holds are read into it.
-void read_hotspots(Loader& loader, long long position) {
+// Reads the optional hot-spot table at position. A table larger than the
+// whole file cannot be real: the reason is printed and false returned.
+// Entries of a table that fits but is cut short read as 0: the table is
+// allocated zeroed and only the bytes the file holds are read into it.
+bool read_hotspots(Loader& loader, long long position) {
     SPRITE* sprite = loader.sprite;
-    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return;
+    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return true;
     bool complete = false;
     const int32_t count = read_int32(loader.handle, &complete);
-    if (!complete || count <= 0) return;
+    if (!complete || count <= 0) return true;
     const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
+    if (bytes > loader.file_size) {
+        std::printf("Error reading sprite file %s : bad hot spot count\n", loader.name);
+        return false;
+    }
     sprite->hsize = count;
     sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__, true));
     pc_dos_read(loader.handle, sprite->hotspots, bytes);
+    return true;
 }
 
 }  // namespace
@@ -254,7 +266,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
 
     Loader loader{Log_Open(name, O_RDONLY | O_BINARY), name, nullptr, 0};
     if (loader.handle < 0) {
-        std::printf("Error opening sprite file %s : %s\n", name, std::strerror(errno));
+        std::printf("Error opening sprite file %s : %s\n", name, pc_dos_strerror(errno));
         return nullptr;
     }
     const off_t end = lseek(loader.handle, 0, SEEK_END);
@@ -266,7 +278,9 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
         std::printf("Error reading sprite file %s : not a rle sprite file\n", name);
         return fail(loader);
     }
-    const int32_t version = read_int32(loader.handle);
+    bool complete = false;
+    const int32_t version = read_int32(loader.handle, &complete);
+    if (!complete) return file_too_short(loader);
     if (version != SPRITE_VERSION) {
         std::printf("Error reading sprite file %s : version %04x not supported\n", name,
                     static_cast<unsigned>(version));
@@ -280,10 +294,10 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     link_at_head(sprite);
     loader.sprite = sprite;
 
-    sprite->fsize = read_int32(loader.handle);
-    sprite->rsize = read_int32(loader.handle);
-    sprite->xsize = read_int32(loader.handle);
-    sprite->ysize = read_int32(loader.handle);
+    for (int* field : {&sprite->fsize, &sprite->rsize, &sprite->xsize, &sprite->ysize}) {
+        *field = read_int32(loader.handle, &complete);
+        if (!complete) return file_too_short(loader);
+    }
 
     // A grid whose size table is not in the file is refused before the grid
     // is allocated, so a few header bytes cannot ask for gigabytes. Sizes that
@@ -311,7 +325,7 @@ SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
 
     sprite->hsize = 0;
     sprite->hotspots = nullptr;
-    read_hotspots(loader, images_start + images_size);
+    if (!read_hotspots(loader, images_start + images_size)) return fail(loader);
     close(loader.handle);
     return sprite;
 }

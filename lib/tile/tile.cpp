@@ -42,11 +42,18 @@ constexpr int kPixmapFreeLine = 284;
 alignas(64) unsigned char compose_buffer[TILE_IMAGE_SIZE];
 int tile_zero;  // nothing sets it
 
-// Reads count bytes; whatever the file does not hold reads as zero.
-void read_or_zero(int handle, void* buffer, size_t count) {
-    const auto done = static_cast<size_t>(pc_dos_read(handle, buffer, static_cast<long long>(count)));
-    std::memset(static_cast<unsigned char*>(buffer) + done, 0, count - done);
-}
+// The open tile info file. Whatever the file does not hold reads as zero,
+// and marks the file as cut short.
+struct TileFile {
+    int handle;
+    bool complete = true;
+
+    void read(void* buffer, size_t count) {
+        const auto done = static_cast<size_t>(pc_dos_read(handle, buffer, static_cast<long long>(count)));
+        std::memset(static_cast<unsigned char*>(buffer) + done, 0, count - done);
+        complete = complete && done == count;
+    }
+};
 
 // Allocates a block for the table entry at line, or ends the program with message.
 unsigned char* allocate(unsigned size, int line, const char* message) {
@@ -59,10 +66,10 @@ unsigned char* allocate(unsigned size, int line, const char* message) {
 }
 
 // A colour record: one colour byte, then an image block.
-void read_image_record(int handle, unsigned char* colour, unsigned char** image, int line, const char* message) {
-    read_or_zero(handle, colour, 1);
+void read_image_record(TileFile& file, unsigned char* colour, unsigned char** image, int line, const char* message) {
+    file.read(colour, 1);
     *image = allocate(TILE_IMAGE_SIZE, line, message);
-    read_or_zero(handle, *image, TILE_IMAGE_SIZE);
+    file.read(*image, TILE_IMAGE_SIZE);
 }
 
 bool weights_in_range(const unsigned char* weights, size_t count) {
@@ -71,35 +78,35 @@ bool weights_in_range(const unsigned char* weights, size_t count) {
 
 // Reads the four tables in file order. False when a weight lies outside the
 // light levels of the blend table.
-bool read_tables(int handle) {
+bool read_tables(TileFile& file) {
     for (int value = 0; value < TILE_VALUES; ++value) {
         for (int set = 0; set < TILE_SETS; ++set) {
             const int index = set * TILE_VALUES + value;
-            read_image_record(handle, &tile_rgbntexture_colour[index], &tile_rgbntexture[index], kTextureAllocLine,
+            read_image_record(file, &tile_rgbntexture_colour[index], &tile_rgbntexture[index], kTextureAllocLine,
                               "Error allocing rgbntexture in Tile_Init\n");
         }
     }
     for (int index = 0; index < TILE_GROUPS * TILE_PATTERNS; ++index)
-        read_image_record(handle, &tile_ns_rgbntexture_colour[index], &tile_ns_rgbntexture[index],
-                          kReplacementAllocLine, "Error allocing ns rgbntexture in Tile_Init\n");
+        read_image_record(file, &tile_ns_rgbntexture_colour[index], &tile_ns_rgbntexture[index], kReplacementAllocLine,
+                          "Error allocing ns rgbntexture in Tile_Init\n");
     bool valid = true;
     for (int index = 0; index < TILEMAXMASKVARIATIONS * TILE_PATTERNS; ++index) {
-        read_or_zero(handle, tile_mask_weights[index], 4);
+        file.read(tile_mask_weights[index], 4);
         tile_mask[index] = allocate(TILE_MASK_SIZE, kMaskAllocLine, "Error allocing mask in Tile_Init\n");
-        read_or_zero(handle, tile_mask[index], TILE_MASK_SIZE);
+        file.read(tile_mask[index], TILE_MASK_SIZE);
         valid = valid && weights_in_range(tile_mask_weights[index], 4) &&
                 weights_in_range(tile_mask[index], TILE_MASK_SIZE);
     }
     for (unsigned char*& pixmap : tile_mask_pixmap) {
         pixmap = allocate(TILE_IMAGE_SIZE, kPixmapAllocLine, "Error allocing mask pixmap in Tile_Init\n");
-        read_or_zero(handle, pixmap, TILE_IMAGE_SIZE);
+        file.read(pixmap, TILE_IMAGE_SIZE);
     }
     return valid;
 }
 
-uint32_t read_version(int handle) {
+uint32_t read_version(TileFile& file) {
     unsigned char bytes[4];
-    read_or_zero(handle, bytes, 4);
+    file.read(bytes, 4);
     return pc_get_le32(bytes);
 }
 
@@ -138,26 +145,33 @@ int Tile_Init(const char* path) {
 
     const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
-        std::printf("Error opening tile info file %s : %s\n", path, std::strerror(errno));
+        std::printf("Error opening tile info file %s : %s\n", path, pc_dos_strerror(errno));
         return 0;
     }
+    TileFile file{handle};
     unsigned char magic[4];
-    read_or_zero(handle, magic, 4);
+    file.read(magic, 4);
     if (std::memcmp(magic, kMagic, 4) != 0) {
         std::printf("Error loading tile info file %s : not a tile info file\n", path);
         close(handle);
         return 0;
     }
-    const uint32_t version = read_version(handle);
+    const uint32_t version = read_version(file);
+    if (!file.complete) {
+        std::printf("Error loading tile info file %s : file too short\n", path);
+        close(handle);
+        return 0;
+    }
     if (version != TILE_VERSION) {
         std::printf("Error loading tile info file %s : unknown version number 0x%04x\n", path, version);
         close(handle);
         std::exit(1);
     }
-    const bool valid = read_tables(handle);
+    const bool valid = read_tables(file);
     close(handle);
-    if (!valid) {
-        std::printf("Error loading tile info file %s : mask weight out of range\n", path);
+    const char* fault = !file.complete ? "file too short" : !valid ? "mask weight out of range" : nullptr;
+    if (fault != nullptr) {
+        std::printf("Error loading tile info file %s : %s\n", path, fault);
         Tile_Done();
         return 0;
     }

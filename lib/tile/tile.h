@@ -47,8 +47,8 @@ extern unsigned char* tile_mask_pixmap[TILEMAXMASKVARIATIONS];  // picture of ea
 // after printing why on standard output when the file cannot be opened or is
 // not a valid tile info file. A wrong version or a failed allocation ends the
 // program with status 1. The tables are reset first without being released:
-// call Tile_Done before loading another set. A short file is not an error:
-// whatever it lacks reads as zero.
+// call Tile_Done before loading another set. A file that ends early is not a
+// valid one: it loads nothing.
 int Tile_Init(const char* path);
 // Releases everything Tile_Init allocated and nulls the pointers.
 void Tile_Done();

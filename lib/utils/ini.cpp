@@ -73,7 +73,7 @@ int Ini_FindSection(FILE* stream, const char* section, long* end) {
 int Ini_GetString(const char* file, const char* section, const char* key, char* out, int size) {
     FILE* stream = pc_dos_fopen(file, "rt");
     if (stream == nullptr) {
-        Util_ErrorLog("Unable to open [%s] for read, [%s].", file, std::strerror(errno));
+        Util_ErrorLog("Unable to open [%s] for read, [%s].", file, pc_dos_strerror(errno));
         return 0;
     }
     long end = 0;

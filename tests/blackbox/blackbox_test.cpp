@@ -467,6 +467,8 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
          "Error reading palettestuff file p.pal : not a palettestuff file\nError loading palette file p.pal\n"},
         {"palette of 2 bytes", palette_file(0x101, 2), sprite_file(good), true, true,
          "Error reading palettestuff file p.pal : not a palettestuff file\nError loading palette file p.pal\n"},
+        {"palette cut in the tables", palette_file(0x101, 8 + 768), sprite_file(good), true, true,
+         "Error reading palettestuff file p.pal : file too short\nError loading palette file p.pal\n"},
         {"palette version", palette_file(0x100), sprite_file(good), true, true,
          "Error reading palettestuff file p.pal : version 0100 not supported\nError loading palette file p.pal\n"},
         {"palette version 0x12345", palette_file(0x12345), sprite_file(good), true, true,
@@ -568,19 +570,6 @@ TEST_F(Blackbox, FirstViewIsCentredWithThePaletteOnTheDisplay) {
             const int v = PaletteRgb(c)[k];
             EXPECT_EQ(shot.palette[3 * c + k], (v << 2) | (v >> 4)) << "colour " << c << " channel " << k;
         }
-}
-
-TEST_F(Blackbox, ShortPaletteFileLoadsWithWhatItHas) {
-    const Sprite s = grid_sprite(1, 1, 0);
-    write_file(file_path("test.pal"), palette_file(0x101, 8 + 768));
-    write_file(file_path("test.spr"), sprite_file(s));
-    const std::string script = "shot first.png\nframes 1\n";
-    const Result run = run_morvit({"test.pal", "test.spr"}, &script);
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, "");
-    const HOST_PICTURE shot = read_shot("first.png");
-    expect_view(shot, render(s, centred(s)), "short palette");
-    EXPECT_EQ(shot.palette[3 * 200], (200 % 64) << 2 | (200 % 64) >> 4);
 }
 
 struct KeyCase {

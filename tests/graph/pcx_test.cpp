@@ -176,8 +176,7 @@ TEST(PcxDeathTest, BitmapSmallerThanTheHeaderIsAsserted) {
 }
 
 // Writes of the header, the pixels, the trailer and the close fail in turn
-// under a file size limit: every one gives 0; the file stays as far as it
-// was written.
+// under a file size limit: every one gives 0 and leaves no file.
 TEST(PcxDeathTest, FailedWritesGiveZero) {
     for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{128 + 5000}, rlim_t{128 + 10000 + 700}}) {
         SCOPED_TRACE(limit);
@@ -190,7 +189,7 @@ TEST(PcxDeathTest, FailedWritesGiveZero) {
                 const Palette6 palette;
                 const std::string path = scratch("limited.pcx");
                 const int saved = PCX_SaveBitmap(path.c_str(), &bitmap, palette.entries);
-                std::exit(saved == 0 && exists(path) && read_file(path).size() <= limit ? 0 : 1);
+                std::exit(saved == 0 && !exists(path) ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");
     }

@@ -139,6 +139,12 @@ TEST(PaletteTest, RejectedFilesPrintTheReasonAndChangeNoTable) {
     version[4] = 0x00;  // 0x100
     std::vector<uint8_t> magic = read_file(good);
     magic[0] = 'p';
+    // A palettestuff file has one size: the header alone, a cut in the
+    // tables and one byte missing are all too short.
+    const std::vector<uint8_t> whole = read_file(good);
+    const std::vector<uint8_t> header(whole.begin(), whole.begin() + 8);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 1000);
+    const std::vector<uint8_t> one_short(whole.begin(), whole.end() - 1);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -146,9 +152,11 @@ TEST(PaletteTest, RejectedFilesPrintTheReasonAndChangeNoTable) {
     };
     fill_tables(4);
     const Snapshot before = Snapshot::take();
-    for (const Case& c : {Case{"version.pal", version, "version 0100 not supported"},
-                          Case{"magic.pal", magic, "not a palettestuff file"},
-                          Case{"short.pal", {'P', 'A', 'L'}, "not a palettestuff file"}}) {
+    for (const Case& c :
+         {Case{"version.pal", version, "version 0100 not supported"},
+          Case{"magic.pal", magic, "not a palettestuff file"},
+          Case{"short.pal", {'P', 'A', 'L'}, "not a palettestuff file"}, Case{"header.pal", header, "file too short"},
+          Case{"cut.pal", cut, "file too short"}, Case{"one-short.pal", one_short, "file too short"}}) {
         const std::string path = (dir / c.name).string();
         write_file(path, c.bytes);
         std::string printed;
@@ -160,22 +168,6 @@ TEST(PaletteTest, RejectedFilesPrintTheReasonAndChangeNoTable) {
     std::string printed;
     EXPECT_EQ(load(missing, &printed), 0);
     EXPECT_EQ(printed, "Error opening palettestuff file " + missing + " : No such file or directory\n");
-}
-
-TEST(PaletteTest, ShortFileLoadsAndKeepsTheRest) {
-    const std::string path = (scratch() / "short.pal").string();
-    fill_tables(6);
-    ASSERT_EQ(PaletteStuff_Save(path.c_str()), 0);
-    std::vector<uint8_t> bytes = read_file(path);
-    bytes.resize(264 + 10);  // pal_red and 10 bytes of pal_green
-    write_file(path, bytes);
-    fill_tables(7);
-    const Snapshot before = Snapshot::take();
-    std::string printed;
-    EXPECT_EQ(load(path, &printed), 1);
-    const Snapshot after = Snapshot::take();
-    EXPECT_EQ(std::memcmp(after.bytes.data(), bytes.data() + 8, 266), 0);
-    EXPECT_TRUE(std::equal(after.bytes.begin() + 266, after.bytes.end(), before.bytes.begin() + 266));
 }
 
 TEST(PaletteTest, SaveReportsFailedWritesAndEndsWhenTheFileCannotBeCreated) {

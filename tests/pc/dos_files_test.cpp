@@ -45,6 +45,40 @@ TEST_F(DosFiles, PathsFindExistingNamesInAnotherCase) {
     EXPECT_EQ(host("data\\sub\\"), "Data/Sub/");
 }
 
+// A name that exists as given is a host name: a backslash or a drive prefix
+// in it is not converted. Only a name that does not exist is taken as DOS.
+TEST_F(DosFiles, NamesThatExistAsGivenAreNotConverted) {
+    write_file("a\\b.spr", "backslash");
+    write_file("c:other.spr", "drive");
+    write_file("other.spr", "other");
+    write_file("sub/Inner.spr", "inner");
+    const struct {
+        const char* name;
+        const char* host;
+        const char* text;
+    } cases[] = {
+        {"a\\b.spr", "a\\b.spr", "backslash"},
+        {"c:other.spr", "c:other.spr", "drive"},
+        {"C:\\SUB\\INNER.SPR", "/SUB/INNER.SPR", nullptr},  // from the root: no such file
+        {"c:SUB\\INNER.SPR", "sub/Inner.spr", "inner"},
+        {"d:other.spr", "other.spr", "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host(c.name), c.host);
+        FILE* stream = pc_dos_fopen(c.name, "rb");
+        if (c.text == nullptr) {
+            EXPECT_EQ(stream, nullptr);
+            continue;
+        }
+        ASSERT_NE(stream, nullptr);
+        char text[16] = {};
+        EXPECT_GT(std::fread(text, 1, sizeof text - 1, stream), 0u);
+        std::fclose(stream);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 TEST_F(DosFiles, PathTooLongIsRefused) {
     char out[16] = "untouched";
     EXPECT_EQ(pc_dos_path("a\\very\\long\\path\\name", out, sizeof out), 0);

@@ -130,19 +130,19 @@ TEST(Bmp, RowsOfAMultipleOfFourBytesAreNotPadded) {
 }
 
 TEST(Bmp, CoreHeaderGivesSixteenBitSizes) {
-    // 12-byte header: width 2, height 1, 8 bits; the palette read starts at 26.
-    Bytes file(26 + 1024 + 4, 0);
+    // 12-byte header: width 2, height 1, 8 bits; the palette of 3-byte entries starts at 26.
+    Bytes file(26 + 768 + 4, 0);
     file[0] = 'B';
     file[1] = 'M';
-    put32(file, 10, 26 + 1024);
+    put32(file, 10, 26 + 768);
     put32(file, 14, 12);
     put16(file, 18, 2);
     put16(file, 20, 1);
     put16(file, 22, 1);
     put16(file, 24, 8);
-    file[26 + 4 * 9] = 90;  // entry 9 blue
-    file[26 + 1024] = 9;
-    file[26 + 1025] = 8;
+    file[26 + 3 * 9] = 90;  // entry 9 blue
+    file[26 + 768] = 9;
+    file[26 + 769] = 8;
     const std::string path = scratch("core.bmp");
     write_file(path, file);
     PIXMAP image;
@@ -255,7 +255,6 @@ TEST(Bmp, FilesWithUnusableSizesOrShortDataAreRefused) {
         {"zero width", bmp_header(0, 2, 8, 0, 8), BMP_ERR_UNSUPPORTED},
         {"zero height", bmp_header(3, 0, 8, 0, 8), BMP_ERR_UNSUPPORTED},
         {"negative width", bmp_header(-3, 2, 8, 0, 8), BMP_ERR_UNSUPPORTED},
-        {"negative height", bmp_header(3, -2, 24, 0, 24), BMP_ERR_UNSUPPORTED},
         {"huge 24-bit", bmp_header(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, 24), BMP_ERR_UNSUPPORTED},
         {"large, short file", bmp_header(20000, 20000, 24, 0, 24), BMP_ERR_IO},
         {"short pixels", short_pixels, BMP_ERR_IO},

@@ -1,8 +1,9 @@
 // Interoperability: BMP and PCX files written here are decoded by netpbm
 // (bmptopnm, pcxtoppm) and identified by ImageMagick (identify) with the
 // same size, pixels and palette; files written by netpbm (ppmtobmp,
-// ppmtopcx) load here with the same colours. The tools are required: a
-// missing tool fails the test.
+// ppmtopcx) load here with the same colours; BMP files of every header kind,
+// written here field by field, load with the colours ImageMagick (convert)
+// decodes. The tools are required: a missing tool fails the test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,7 +41,7 @@ std::string run(const std::string& command) {
 }
 
 void require_tools() {
-    for (const char* tool : {"bmptopnm", "pcxtoppm", "ppmtobmp", "ppmtopcx", "identify"})
+    for (const char* tool : {"bmptopnm", "pcxtoppm", "ppmtobmp", "ppmtopcx", "identify", "convert"})
         ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
             << tool << " is not installed (packages netpbm and imagemagick)";
 }
@@ -222,6 +223,136 @@ TEST(Interop, NetpbmPcxFilesLoadWithTheSameColours) {
         Bytes palette(768);
         ASSERT_EQ(PCX_LoadPalette(pcx.c_str(), palette.data()), 1);
         EXPECT_EQ(through_palette(indexes, palette, 4), source.pixels);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// BMP header kinds: the 12-byte core header (3-byte palette entries), the
+// 40-, 108- and 124-byte headers, colours-used counts below 256, and
+// top-down files (negative height).
+
+struct BmpKind {
+    const char* name;
+    uint32_t header_size;
+    int depth;
+    uint32_t colours_used;  // 0: 256 (not written in a core header)
+    bool top_down;
+};
+
+constexpr int kKindWidth = 5;  // odd: rows are padded
+constexpr int kKindHeight = 3;
+
+int palette_entries(const BmpKind& kind) { return kind.colours_used == 0 ? 256 : static_cast<int>(kind.colours_used); }
+
+unsigned char kind_index(const BmpKind& kind, int x, int y) {
+    return static_cast<unsigned char>((x * 3 + y * 7 + 1) % palette_entries(kind));
+}
+
+// Entry i of the file's palette: red, green, blue.
+Bytes kind_colour(int i) {
+    return {static_cast<unsigned char>(i * 9 + 1), static_cast<unsigned char>(250 - i * 3),
+            static_cast<unsigned char>(i * 5 + 40)};
+}
+
+// Pixel (x, y) of a 24-bit kind: red, green, blue.
+Bytes kind_rgb(int x, int y) {
+    return {static_cast<unsigned char>(x * 40 + 3), static_cast<unsigned char>(y * 70 + 5),
+            static_cast<unsigned char>(x * y * 11 + 9)};
+}
+
+// The file, field by field.
+Bytes bmp_of_kind(const BmpKind& kind) {
+    const bool core = kind.header_size == 12;
+    const size_t entry_bytes = core ? 3 : 4;
+    const size_t palette_bytes = kind.depth == 8 ? entry_bytes * static_cast<size_t>(palette_entries(kind)) : 0;
+    const size_t pixel_bytes = static_cast<size_t>(kKindWidth * (kind.depth / 8));
+    const size_t row_bytes = (pixel_bytes + 3) & ~size_t{3};
+    const size_t data_offset = 14 + kind.header_size + palette_bytes;
+    Bytes file(data_offset + row_bytes * kKindHeight, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(file, 2, static_cast<uint32_t>(file.size()));
+    put32(file, 10, static_cast<uint32_t>(data_offset));
+    put32(file, 14, kind.header_size);
+    if (core) {
+        put16(file, 18, kKindWidth);
+        put16(file, 20, kKindHeight);
+        put16(file, 22, 1);
+        put16(file, 24, static_cast<unsigned>(kind.depth));
+    } else {
+        put32(file, 18, kKindWidth);
+        put32(file, 22, static_cast<uint32_t>(kind.top_down ? -kKindHeight : kKindHeight));
+        put16(file, 26, 1);
+        put16(file, 28, static_cast<unsigned>(kind.depth));
+        put32(file, 34, static_cast<uint32_t>(row_bytes * kKindHeight));
+        put32(file, 38, 2835);  // 72 dots per inch
+        put32(file, 42, 2835);
+        put32(file, 46, kind.colours_used);
+        if (kind.header_size >= 108) put32(file, 70, 0x73524742);  // colour space "sRGB"
+        if (kind.header_size >= 124) put32(file, 122, 4);          // rendering intent: pictures
+    }
+    for (int i = 0; kind.depth == 8 && i < palette_entries(kind); ++i) {
+        const Bytes colour = kind_colour(i);
+        for (size_t c = 0; c < 3; ++c)
+            file[14 + kind.header_size + entry_bytes * static_cast<size_t>(i) + c] = colour[2 - c];
+    }
+    for (int y = 0; y < kKindHeight; ++y) {
+        const int stored = kind.top_down ? y : kKindHeight - 1 - y;
+        unsigned char* row = file.data() + data_offset + row_bytes * static_cast<size_t>(stored);
+        for (int x = 0; x < kKindWidth; ++x) {
+            if (kind.depth == 8) {
+                row[x] = kind_index(kind, x, y);
+            } else {
+                const Bytes rgb = kind_rgb(x, y);
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = rgb[static_cast<size_t>(2 - c)];
+            }
+        }
+    }
+    return file;
+}
+
+TEST(Interop, EveryBmpHeaderKindLoadsWithTheColoursImageMagickDecodes) {
+    require_tools();
+    const BmpKind kinds[] = {
+        {"core header", 12, 8, 0, false},
+        {"core header, 24 bits", 12, 24, 0, false},
+        {"40 bytes, 16 colours", 40, 8, 16, false},
+        {"108 bytes", 108, 8, 0, false},
+        {"108 bytes, 24 bits", 108, 24, 0, false},
+        {"124 bytes", 124, 8, 0, false},
+        {"124 bytes, 20 colours", 124, 8, 20, false},
+        {"40 bytes, top-down", 40, 8, 0, true},
+        {"124 bytes, top-down, 24 bits", 124, 24, 0, true},
+        {"108 bytes, top-down, 2 colours", 108, 8, 2, true},
+    };
+    for (const BmpKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = scratch("kind.bmp");
+        write_file(path, bmp_of_kind(kind));
+        const Rgb decoded = parse_pnm(run("convert '" + path + "' ppm:- 2>/dev/null"));
+        ASSERT_EQ(decoded.width, kKindWidth);
+        ASSERT_EQ(decoded.height, kKindHeight);
+
+        unsigned char* pixels = nullptr;
+        unsigned char* palette = nullptr;
+        int width = 0, height = 0, depth = 0;
+        ASSERT_EQ(BMP_Load(path.c_str(), &pixels, &palette, &width, &height, &depth), BMP_OK);
+        EXPECT_EQ(width, kKindWidth);
+        EXPECT_EQ(height, kKindHeight);
+        EXPECT_EQ(depth, kind.depth);
+        const size_t count = kKindWidth * kKindHeight;
+        Bytes ours;
+        if (kind.depth == 8) {
+            ours = through_palette(Bytes(pixels, pixels + count), Bytes(palette, palette + 768), 1);
+            // Entries past the colours used are black.
+            const size_t used = 3 * static_cast<size_t>(palette_entries(kind));
+            EXPECT_EQ(Bytes(palette + used, palette + 768), Bytes(768 - used, 0));
+        } else {
+            ours.assign(pixels, pixels + 3 * count);
+        }
+        EXPECT_EQ(ours, decoded.pixels);
+        std::free(pixels);
+        std::free(palette);
     }
 }
 

@@ -313,19 +313,16 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     negative_grid.fsize = negative_grid.rsize = -1;
     SPRITE_FILE_LAYOUT huge_grid = fixture_layout(1, 1);  // a 32 GiB pointer block
     huge_grid.fsize = huge_grid.rsize = 0x10000;
-    SPRITE_FILE_LAYOUT overflowing_grid = fixture_layout(1, 1);        // 8 x fsize x rsize does not fit 64 bits:
-    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;      // the row table fails first
-    SPRITE_FILE_LAYOUT huge_hotspots = fixture_layout(2, 2, 5, 3, 1);  // 12 GiB of hot spots
-    huge_hotspots.hsize = 0x40000000;
+    SPRITE_FILE_LAYOUT overflowing_grid = fixture_layout(1, 1);    // 8 x fsize x rsize does not fit 64 bits:
+    overflowing_grid.fsize = overflowing_grid.rsize = 0x7FFFFFFF;  // the row table fails first
     struct Case {
         const char* label;
         SPRITE_FILE_LAYOUT layout;
         const char* bytes;
     };
-    for (const Case& c :
-         {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"}, Case{"size 0", empty_image, "0"},
-          Case{"negative", negative_grid, "-[48]"}, Case{"grid", huge_grid, "34359738368"},
-          Case{"overflow", overflowing_grid, "17179869176"}, Case{"hot spots", huge_hotspots, "12884901888"}}) {
+    for (const Case& c : {Case{"fsize 0", no_frames, "0"}, Case{"rsize 0", no_rotations, "0"},
+                          Case{"size 0", empty_image, "0"}, Case{"negative", negative_grid, "-[48]"},
+                          Case{"grid", huge_grid, "34359738368"}, Case{"overflow", overflowing_grid, "17179869176"}}) {
         SCOPED_TRACE(c.label);
         const std::string path = write_fixture("alloc.spr", c.layout);
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
@@ -333,17 +330,34 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
     }
 }
 
-TEST_F(SpriteTest, HeaderCutShortReadsZeros) {
+// A header that ends anywhere after the magic, in the version or in the four
+// sizes, is reported as too short (a complete header with a zero count is
+// still an allocation of 0 bytes, above).
+TEST_F(SpriteTest, HeaderCutShortIsTooShort) {
     const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(fixture_layout(3, 2));
-    // Cut after fsize: rsize reads as 0, an empty pointer block.
-    const std::string no_rotations =
-        write_fixture("rsize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
-    EXPECT_EXIT_PRINTING(Sprite_Load(no_rotations.c_str(), 0, 0), "Error allocating 0 bytes for sprite ");
-    // Cut inside ysize: the size table is missing.
-    const std::string cut = write_fixture("ysize.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 22));
-    std::string printed;
-    EXPECT_EQ(load(cut, &printed), nullptr);
-    EXPECT_EQ(printed, "Error reading sprite file " + cut + " : couldn't load size table\n");
+    for (long size : {6, 8, 12, 16, 22, 23}) {
+        SCOPED_TRACE(size);
+        const std::string cut = write_fixture("cut.spr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
+        std::string printed;
+        EXPECT_EQ(load(cut, &printed), nullptr);
+        EXPECT_EQ(printed, "Error reading sprite file " + cut + " : file too short\n");
+        EXPECT_EQ(Sprite_ListHead(), nullptr);
+    }
+}
+
+// A hot-spot table larger than the whole file is refused before it is
+// allocated, whatever the count (0x7FFFFFFF asks for 6 GiB here).
+TEST_F(SpriteTest, HotSpotCountLargerThanTheFileIsRefused) {
+    for (int32_t count : {600000000, 0x40000000, 0x7FFFFFFF}) {
+        SCOPED_TRACE(count);
+        SPRITE_FILE_LAYOUT layout = fixture_layout(1, 1, 5, 3, 1);
+        layout.hsize = count;
+        const std::string path = write_fixture("hot.spr", layout);
+        std::string printed;
+        EXPECT_EQ(load(path, &printed), nullptr);
+        EXPECT_EQ(printed, "Error reading sprite file " + path + " : bad hot spot count\n");
+        EXPECT_EQ(Sprite_ListHead(), nullptr);
+    }
 }
 
 TEST_F(SpriteTest, HotSpotTableCutShortReadsZeros) {

@@ -297,29 +297,19 @@ TEST_F(TileTest, OutOfRangeWeightsAreRejected) {
     }
 }
 
-TEST_F(TileTest, AShortFileLoadsWithTheMissingBytesZero) {
-    auto bytes = tile_file_bytes(*data_);
-    // Cut inside record 10 of the first block: value 1, set 2, after its colour and 99 image bytes.
-    bytes.resize(8 + 10 * 577 + 1 + 99);
-    std::string printed;
-    ASSERT_EQ(init(write("short.til", bytes), &printed), 1);
-    EXPECT_EQ(printed, "");
-    const int cut = 2 * 8 + 1;
-    EXPECT_EQ(block(tile_rgbntexture[cut], 99), block(data_->texture[cut].data(), 99));
-    EXPECT_EQ(block(tile_rgbntexture[cut] + 99, 477), std::vector<uint8_t>(477, 0));
-    EXPECT_EQ(block(tile_rgbntexture[3 * 8 + 1], 576), std::vector<uint8_t>(576, 0));
-    EXPECT_EQ(tile_rgbntexture_colour[3 * 8 + 1], 0);
-    EXPECT_EQ(block(tile_mask[63], 2304), std::vector<uint8_t>(2304, 0));
-    EXPECT_EQ(block(Tile_GetMaskPixmap(3), 576), std::vector<uint8_t>(576, 0));
-
-    // Only the magic: the version reads as 0.
-    const std::string header = write("header.til", {'T', 'I', 'L', 'E'});
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            Tile_Init(header.c_str());
-        },
-        testing::ExitedWithCode(1), "Error loading tile info file .*header.til : unknown version number 0x0000\n");
+// A file that ends anywhere after its magic, in the version or in any
+// table, loads nothing.
+TEST_F(TileTest, AFileThatEndsEarlyIsRefused) {
+    const auto whole = tile_file_bytes(*data_);
+    for (size_t size : {size_t{4}, size_t{6}, size_t{8}, size_t{8 + 10 * 577 + 1 + 99}, whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        const std::string path = write("short.til", std::vector<uint8_t>(whole.begin(), whole.begin() + long(size)));
+        std::string printed;
+        EXPECT_EQ(init(path, &printed), 0);
+        EXPECT_EQ(printed, "Error loading tile info file " + path + " : file too short\n");
+        EXPECT_TRUE(tables_empty());
+        EXPECT_EQ(Debug_Outstanding(), baseline_);
+    }
 }
 
 TEST_F(TileTest, WrongVersionAndFailedAllocationEndTheProgram) {
