@@ -220,11 +220,25 @@ FILE* Log_Fopen(const char* path, const char* mode) {
     return stream;
 }
 
-int Log_Open(const char* path, int flags, ...) {
+namespace {
+
+// The open trace of Log_Open and Log_SaveBegin, on LOG_FOPEN.
+void trace_open(const char* path, int flags) {
     if ((settings.mask & LOG_FOPEN) != 0) {
         const PathParts parts = split_path(path);
         Log_Print(LOG_FOPEN, "[%s] from [%s] in mode [%d]", parts.name, parts.directory, flags);
     }
+}
+
+void report_failed_open(const char* path, int flags) {
+    Log_Print(LOG_ERROR, "Unable to open file [%s] in access mode [%d], error [%s]", path, flags,
+              pc_dos_strerror(errno));
+}
+
+}  // namespace
+
+int Log_Open(const char* path, int flags, ...) {
+    trace_open(path, flags);
     // The permission argument exists only when a file may be created.
     int permission = 0;
     if ((flags & O_CREAT) != 0) {
@@ -234,9 +248,14 @@ int Log_Open(const char* path, int flags, ...) {
         va_end(arguments);
     }
     const int handle = pc_dos_open(path, flags, permission);
-    if (handle == -1) {
-        Log_Print(LOG_ERROR, "Unable to open file [%s] in access mode [%d], error [%s]", path, flags,
-                  pc_dos_strerror(errno));
-    }
+    if (handle == -1) report_failed_open(path, flags);
     return handle;
+}
+
+FILE* Log_SaveBegin(const char* path, int permission, PC_SAVE* save) {
+    constexpr int kSaveFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+    trace_open(path, kSaveFlags);
+    FILE* stream = pc_dos_save_begin(path, permission, save);
+    if (stream == nullptr) report_failed_open(path, kSaveFlags);
+    return stream;
 }

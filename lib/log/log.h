@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "pc/dos_files.h"
+
 inline constexpr unsigned LOG_ERROR = 0x0001;
 inline constexpr unsigned LOG_WARN = 0x0002;
 inline constexpr unsigned LOG_DIAG = 0x0004;
@@ -48,3 +50,7 @@ FILE* Log_Fopen(const char* path, const char* mode);
 // a third argument (the permission) is read only when flags hold O_CREAT.
 // Returns the handle or -1.
 int Log_Open(const char* path, int flags, ...);
+// Starts a save to a DOS path through the PC's save service (a temporary file
+// renamed over the target at pc_save_commit), with the same open trace and
+// error as Log_Open of a file opened for writing. Returns save->file or null.
+FILE* Log_SaveBegin(const char* path, int permission, PC_SAVE* save);

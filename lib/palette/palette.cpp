@@ -105,7 +105,7 @@ int PaletteStuff_Load(const char* path) {
 
 int PaletteStuff_Save(const char* path) {
     PC_SAVE save;
-    if (!pc_dos_save_begin(path, S_IRUSR | S_IWUSR, &save)) {
+    if (!Log_SaveBegin(path, S_IRUSR | S_IWUSR, &save)) {
         std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
         std::exit(1);
     }
