@@ -274,4 +274,22 @@ TEST_F(LogTest, OpenTracesErrsAndPassesThePermissionOnlyOnCreate) {
     EXPECT_EQ(take_log(), "T FOPEN [made.bin] from [] in mode [" + std::to_string(O_WRONLY | O_CREAT) + "]\n");
 }
 
+TEST_F(LogTest, SaveBeginTracesAsAWritingOpenAndErrs) {
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+    PC_SAVE save;
+    EXPECT_EQ(Log_SaveBegin("no-such-dir\\out.bin", 0600, &save), nullptr);
+    const std::string reason = std::strerror(ENOENT);
+    EXPECT_EQ(take_log(), "T ERROR Unable to open file [no-such-dir\\out.bin] in access mode [" +
+                              std::to_string(flags) + "], error [" + reason + "]\n");
+
+    Log_ChannelOn(LOG_FOPEN);
+    FILE* stream = Log_SaveBegin("saved.bin", 0600, &save);
+    ASSERT_NE(stream, nullptr);
+    std::fputs("x", stream);
+    EXPECT_EQ(pc_save_commit(&save), 0);
+    EXPECT_EQ(take_log(), "T FOPEN [saved.bin] from [] in mode [" + std::to_string(flags) + "]\n");
+    std::ifstream saved("saved.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "x");
+}
+
 }  // namespace
