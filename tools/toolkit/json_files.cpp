@@ -22,6 +22,9 @@ bool Toolkit_ParseJson(const std::string& text, const std::string& name, nlohman
         const size_t byte = e.byte > 0 ? e.byte - 1 : 0;
         *error = name + ":" + std::to_string(line_of(text, byte)) + ": malformed JSON";
         return false;
+    } catch (const nlohmann::json::exception&) {  // a number beyond what the library holds
+        *error = name + ": malformed JSON (a number out of range)";
+        return false;
     }
 }
 
