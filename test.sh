@@ -10,11 +10,11 @@ cd "$(dirname "$0")"
 . tools/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
-  python3 clang-format groff-base
+  python3 clang-format groff-base libgif-dev nlohmann-json3-dev
 
-# Only the host knows SDL2 and libpng.
-if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
-  echo "SDL2 or libpng used outside host/" >&2
+# Only the host and the tools' image-file module know SDL2 and libpng.
+if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|tools/toolkit|bench|build[^/]*)/' ; then
+  echo "SDL2 or libpng used outside host/ and tools/toolkit/" >&2
   exit 1
 fi
 

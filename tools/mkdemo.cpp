@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lib/palette/palette.h"
+#include "tools/palettefile/palette_tables.h"
 #include "tools/spritefile/sprite_encoder.h"
 
 namespace {
@@ -36,9 +37,7 @@ constexpr int kGreyRamp = 242;  // 14 greys, plain
 constexpr int kGreyShades = 14;
 constexpr int kVisor = 29;
 
-struct Rgb {
-    int r, g, b;  // 0..63
-};
+using Rgb = PALETTE_TABLES_RGB;  // 0..63
 
 std::array<Rgb, 256> demo_palette() {
     std::array<Rgb, 256> p{};
@@ -71,56 +70,6 @@ std::array<Rgb, 256> demo_palette() {
         p[kGreyRamp + i] = {v, v, v};
     }
     return p;
-}
-
-// Nearest palette colour to (r, g, b) among 1..255: lighting never produces
-// colour 0, which the plain-image copies treat as transparent.
-int nearest(const std::array<Rgb, 256>& p, double r, double g, double b) {
-    int best = 1;
-    double best_distance = 1e30;
-    for (int i = 1; i < 256; ++i) {
-        const double dr = p[i].r - r, dg = p[i].g - g, db = p[i].b - b;
-        const double distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        if (distance < best_distance) best_distance = distance, best = i;
-    }
-    return best;
-}
-
-void fill_palettestuff(const std::array<Rgb, 256>& p) {
-    for (int c = 0; c < 256; ++c) {
-        pal_red[c] = static_cast<uint8_t>(p[c].r);
-        pal_green[c] = static_cast<uint8_t>(p[c].g);
-        pal_blue[c] = static_cast<uint8_t>(p[c].b);
-        const int grey = (p[c].r * 30 + p[c].g * 59 + p[c].b * 11) / 100;
-        alt_red[c] = alt_green[c] = alt_blue[c] = static_cast<uint8_t>(grey);
-    }
-    // 15-bit colour: blue in bits 0..4, green 5..9, red 10..14 (5-bit channels).
-    for (int v = 0; v < 32768; ++v) {
-        const double b = (v & 31) * 63.0 / 31, g = ((v >> 5) & 31) * 63.0 / 31, r = ((v >> 10) & 31) * 63.0 / 31;
-        rgb_to_index[v] = static_cast<uint8_t>(nearest(p, r, g, b));
-    }
-    // Packed components with 5 fraction bits: blue at bits 0..9, red at 10..19,
-    // green at 22..31, so that a sum maps back through rgb_to_index. Level 63
-    // is a quarter share (channel x 8): four entries add up to at most
-    // 4 x 248 < 1024 per field, so a four-way sum never carries.
-    for (int level = 0; level < LIGHT_LEVELS; ++level) {
-        for (int c = 0; c < 256; ++c) {
-            auto share = [&](int channel6) { return static_cast<uint32_t>(((channel6 >> 1) * 8 * level + 31) / 63); };
-            light_rgb[level * 256 + c] = share(p[c].b) | share(p[c].r) << 10 | share(p[c].g) << 22;
-        }
-    }
-    // Row 32 is the identity; lower rows darken towards black, higher rows
-    // lighten towards white. Colour 0 stays 0.
-    for (int v = 0; v < SHADE_LEVELS; ++v) {
-        for (int c = 0; c < 256; ++c) {
-            if (v == 32 || c == 0) {
-                shade_table[v][c] = static_cast<uint8_t>(c);
-                continue;
-            }
-            auto scale = [&](int x) { return v < 32 ? x * v / 32.0 : x + (63 - x) * (v - 32) / 32.0; };
-            shade_table[v][c] = static_cast<uint8_t>(nearest(p, scale(p[c].r), scale(p[c].g), scale(p[c].b)));
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -342,7 +291,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    fill_palettestuff(demo_palette());
+    PaletteTables_Fill(demo_palette(), 256);
     const std::string pal = dir + "/demo.pal";
     if (PaletteStuff_Save(pal.c_str()) != 0) {
         std::fprintf(stderr, "mkdemo: cannot write %s\n", pal.c_str());

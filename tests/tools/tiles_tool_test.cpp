@@ -1,0 +1,114 @@
+// morvit-tiles on the demo tile set of our generator.
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "lib/light/light.h"
+#include "lib/palette/palette.h"
+#include "lib/tile/tile.h"
+#include "tests/tools/tools_fixture.h"
+
+namespace tools_test {
+namespace {
+
+using nlohmann::json;
+
+class TilesToolTest : public ToolsTest {
+protected:
+    void SetUp() override {
+        ToolsTest::SetUp();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(PaletteStuff_Load(kTilesPalette.c_str()), 1);
+        ASSERT_EQ(Tile_Init(kDemoTiles.c_str()), 1);
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override {
+        Tile_Done();
+        ToolsTest::TearDown();
+    }
+    // The RGBA of colour c of the tiles palette.
+    static void expect_colour(const uint8_t* rgba, int c) {
+        EXPECT_EQ(std::tie(rgba[0], rgba[1], rgba[2], rgba[3]),
+                  std::make_tuple(widen(pal_red[c]), widen(pal_green[c]), widen(pal_blue[c]), uint8_t(255)));
+    }
+};
+
+TEST_F(TilesToolTest, InfoGivesTheTextureColours) {
+    const ToolRun run = run_tool("morvit-tiles", {"info", kDemoTiles});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string set3 = "  set 3:";
+    for (int v = 0; v < 8; ++v) {
+        char number[8];
+        std::snprintf(number, sizeof number, " %3d", tile_rgbntexture_colour[3 * 8 + v]);
+        set3 += number;
+    }
+    EXPECT_NE(run.out.find(set3 + "\n"), std::string::npos) << run.out;
+}
+
+TEST_F(TilesToolTest, ExportLabelsEveryTileWithItsSetAndCode) {
+    const fs::path png = dir / "tiles.png";
+    ASSERT_EQ(run_tool("morvit-tiles", {"export", kDemoTiles, kTilesPalette, png.string()}).status, 0);
+    const json index = json::parse(read_bytes(dir / "tiles.json"));
+    const Bytes rgba = magick_rgba(png);
+    const int width = 16 * 25 - 1;
+    EXPECT_EQ(magick_sizes(png), std::vector<std::string>{"399x324"});
+    int textures = 0;
+    for (const json& cell : index["cells"]) {
+        if (cell["kind"] != "texture") continue;
+        ++textures;
+        const int set = cell["set"], value = cell["value"], code = cell["code"], x = cell["x"], y = cell["y"];
+        EXPECT_EQ(code, value | value << 3 | value << 6 | value << 9 | set << 14);
+        const unsigned char* tile = Tile_Compose(code);
+        for (int i : {0, 100, 575}) expect_colour(&rgba[4 * ((y + i / 24) * width + x + i % 24)], tile[i]);
+    }
+    EXPECT_EQ(textures, 64);
+}
+
+TEST_F(TilesToolTest, ComposeDrawsTheMapsCodes) {
+    const int codes[2][3] = {{0x4924, 1 | 2 << 3 | 3 << 6 | 4 << 9 | 1 << 12, 146}, {0x1249, 0, 5 << 14 | 0x0DB6}};
+    std::string map = "# two rows\n";
+    for (const auto& row : codes)
+        map += std::to_string(row[0]) + " 0x" + (std::stringstream() << std::hex << row[1]).str() + " " +
+               std::to_string(row[2]) + "  # a row\n";
+    write_text(dir / "map.txt", map);
+    const fs::path png = dir / "map.png";
+    const ToolRun run =
+        run_tool("morvit-tiles", {"compose", kDemoTiles, kTilesPalette, (dir / "map.txt").string(), png.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(magick_sizes(png), std::vector<std::string>{"72x48"});
+    const Bytes rgba = magick_rgba(png);
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 3; ++tx) {
+            const unsigned char* tile = Tile_Compose(codes[ty][tx]);
+            for (int i : {0, 301, 575}) expect_colour(&rgba[4 * ((ty * 24 + i / 24) * 72 + tx * 24 + i % 24)], tile[i]);
+        }
+}
+
+TEST_F(TilesToolTest, BadInputNamesTheFileAndWritesNothing) {
+    write_text(dir / "ragged.txt", "1 2\n3\n");
+    write_text(dir / "word.txt", "1 2\n3 sand\n");
+    write_bytes(dir / "bad.til", Bytes{'N', 'O', 'P', 'E'});
+    const std::string p = dir.string() + "/";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"compose", kDemoTiles, kTilesPalette, p + "ragged.txt", p + "m.png"}, 1, p + "ragged.txt:2: rows of one"},
+        {{"compose", kDemoTiles, kTilesPalette, p + "word.txt", p + "m.png"}, 1, p + "word.txt:2: \"sand\""},
+        {{"export", p + "bad.til", kTilesPalette, p + "t.png"}, 1, p + "bad.til"},
+        {{"info", p + "missing.til"}, 1, p + "missing.til"},
+        {{"export", kDemoTiles, kTilesPalette}, 2, "export takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ToolRun run = run_tool("morvit-tiles", c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        expect_only({"ragged.txt", "word.txt", "bad.til"});
+    }
+}
+
+}  // namespace
+}  // namespace tools_test

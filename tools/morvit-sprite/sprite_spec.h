@@ -1,0 +1,51 @@
+// The JSON description of a sprite that `morvit-sprite build` encodes and
+// `morvit-sprite export` writes beside its pictures:
+//
+//   {"frames": 8, "rotations": 8, "width": 48, "height": 72,
+//    "sheet": "sheet.png",          (or a "file" in every cell)
+//    "remap": [32, 41],             (colours stored as remapped runs; null: none)
+//    "cells": [{"frame": 0, "rotation": 0, "x": 0, "y": 0, "file": "f00_r00.png",
+//               "hotspots": [{"x": 26, "y": 1, "infront": 1}]}, ...]}
+//
+// Every cell of the frames x rotations grid appears once. With "sheet" a
+// cell is the width x height rectangle at (x, y) of the sheet; otherwise it
+// is the whole of its file. File names are relative to the JSON file's
+// folder. Hot-spot positions are relative to the cell's top-left pixel.
+// Other members (the export's "gap", "transparent", a cell's "width") are
+// allowed and not read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr int SPRITE_SPEC_MAX_CELLS = 65536;
+inline constexpr int SPRITE_SPEC_MAX_SIDE = 16384;
+inline constexpr int SPRITE_SPEC_MAX_HOTSPOTS = 256;
+inline constexpr int SPRITE_SPEC_DEFAULT_REMAP_FIRST = 32;  // the viewer's bank colours
+inline constexpr int SPRITE_SPEC_DEFAULT_REMAP_LAST = 41;
+
+struct SPRITE_SPEC_HOTSPOT {
+    int x = 0, y = 0, infront = 0;  // bytes in the file: 0..255 each
+};
+
+struct SPRITE_SPEC_CELL {
+    int frame = 0, rotation = 0;
+    int x = 0, y = 0;  // in the sheet
+    std::string file;  // without a sheet
+    std::vector<SPRITE_SPEC_HOTSPOT> hotspots;
+};
+
+struct SPRITE_SPEC {
+    int frames = 0, rotations = 0, width = 0, height = 0;
+    std::string sheet;  // empty: every cell names its file
+    bool remap = true;  // remapped runs for colours remap_first..remap_last
+    int remap_first = SPRITE_SPEC_DEFAULT_REMAP_FIRST, remap_last = SPRITE_SPEC_DEFAULT_REMAP_LAST;
+    std::vector<SPRITE_SPEC_CELL> cells;  // frame-major: frame * rotations + rotation
+};
+
+// Parses and checks the description in text (read from name). False with
+// "NAME: reason" (or "NAME:LINE: ..." for malformed JSON) in error.
+bool SpriteSpec_Parse(const std::string& text, const std::string& name, SPRITE_SPEC* spec, std::string* error);
+
+// "LO-HI" (0 <= LO <= HI <= 255) or "none"; false for anything else.
+bool SpriteSpec_ParseRemap(const std::string& text, SPRITE_SPEC* spec);

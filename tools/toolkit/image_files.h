@@ -1,0 +1,54 @@
+// PNG and GIF files for the tools: 8-bit indexed PNGs with their palette in
+// order and a transparent index (tRNS), reading 8-bit indexed, RGB and RGBA
+// PNGs, and looping animated GIFs with a transparent index.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int TOOLKIT_NO_TRANSPARENCY = -1;
+inline constexpr int TOOLKIT_MAX_IMAGE_SIDE = 16384;
+
+struct TOOLKIT_COLOUR {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const TOOLKIT_COLOUR&) const = default;
+};
+using TOOLKIT_PALETTE = std::array<TOOLKIT_COLOUR, 256>;
+
+struct TOOLKIT_INDEXED_IMAGE {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // palette indices, row after row
+};
+
+struct TOOLKIT_PNG {
+    int width = 0, height = 0;
+    bool indexed = false;
+    std::vector<uint8_t> indices;         // indexed: one per pixel
+    std::vector<TOOLKIT_COLOUR> palette;  // indexed: the PLTE entries in order
+    std::vector<uint8_t> palette_alpha;   // indexed: alpha of each palette entry (tRNS, else 255)
+    std::vector<uint8_t> rgba;            // RGB and RGBA: 4 bytes per pixel, alpha 255 where the file has none
+};
+
+// 6-bit DAC intensity widened to 8 bits as the screen shows it, and back.
+uint8_t Toolkit_Widen(int dac);
+int Toolkit_Narrow(uint8_t channel);
+
+// The colours of the loaded palettestuff file, widened.
+TOOLKIT_PALETTE Toolkit_LoadedPalette();
+
+// An 8-bit indexed PNG with all 256 palette entries; pixels of transparent
+// (0..255, or TOOLKIT_NO_TRANSPARENCY) get alpha 0 through tRNS.
+std::vector<uint8_t> Toolkit_EncodePng(const TOOLKIT_INDEXED_IMAGE& image, const TOOLKIT_PALETTE& palette,
+                                       int transparent);
+
+// Reads an 8-bit indexed, RGB or RGBA PNG (interlaced or not). False with
+// "PATH: reason" in error for anything else, or a damaged or missing file.
+bool Toolkit_ReadPng(const std::string& path, TOOLKIT_PNG* png, std::string* error);
+
+// A GIF89a that loops for ever: the frames (all of one size) at delay
+// hundredths of a second each, transparent kept as the transparent index.
+// Empty with the reason in error when giflib fails.
+std::vector<uint8_t> Toolkit_EncodeGif(const std::vector<TOOLKIT_INDEXED_IMAGE>& frames, const TOOLKIT_PALETTE& palette,
+                                       int transparent, int delay, std::string* error);
