@@ -227,6 +227,11 @@ void stop_display() {
 
 }  // namespace
 
+const unsigned char* Viewer_RemapBank(int bank) {
+    BuildRemapBanks();
+    return remap_banks + bank * kBankSize;
+}
+
 void Viewer_Quit(void) { quit_requested.store(1); }
 
 int Viewer_Main(int argc, char** argv) {

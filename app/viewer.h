@@ -7,3 +7,9 @@ int Viewer_Main(int argc, char** argv);
 
 // Ends the viewer's loop as Escape does (the host calls it when the window closes).
 void Viewer_Quit(void);
+
+// Colour bank bank (0 to VIEWER_BANKS - 1) as the viewer draws remapped runs
+// through it: a remap table on a 256-byte boundary that moves the colours
+// 32 to 41 to another group of ten and leaves every other colour as it is.
+inline constexpr int VIEWER_BANKS = 8;
+const unsigned char* Viewer_RemapBank(int bank);

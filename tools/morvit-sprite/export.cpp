@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "app/viewer.h"
 #include "tools/morvit-sprite/morvit_sprite_private.h"
 #include "tools/morvit-sprite/sprite_spec.h"
 #include "tools/toolkit/command_line.h"
@@ -55,9 +56,10 @@ bool parse_job(const std::vector<std::string>& args, ExportJob* job, int* status
     job->hotspots = line.has("hotspots");
     job->quiet = line.has("quiet");
     job->gif = line.value("gif");
-    const bool numbers_ok = (!line.has("bank") || Toolkit_ParseInt(line.value("bank"), 0, 7, &job->bank)) &&
-                            Toolkit_ParseInt(line.value("rotation", "0"), 0, 1 << 30, &job->gif_rotation) &&
-                            Toolkit_ParseInt(line.value("fps", "10"), 1, kCentiseconds, &job->fps);
+    const bool numbers_ok =
+        (!line.has("bank") || Toolkit_ParseInt(line.value("bank"), 0, VIEWER_BANKS - 1, &job->bank)) &&
+        Toolkit_ParseInt(line.value("rotation", "0"), 0, 1 << 30, &job->gif_rotation) &&
+        Toolkit_ParseInt(line.value("fps", "10"), 1, kCentiseconds, &job->fps);
     if (!numbers_ok) {
         *status = Toolkit_UsageError("--bank takes 0..7, --rotation a rotation of the sprite, --fps 1..100");
         return false;

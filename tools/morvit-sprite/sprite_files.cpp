@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "app/viewer.h"
 #include "kit/kit.h"
 #include "lib/palette/palette.h"
 #include "lib/vid/vid.h"
@@ -13,9 +14,6 @@ namespace {
 
 constexpr int kEndOfRow = 0x80;
 constexpr int kHeaderBytes = 24;
-constexpr int kBankFirstColour = 32;
-constexpr int kBankColours = 10;
-constexpr int kBankOrder[8] = {4, 1, 2, 3, 5, 6, 7, 0};
 constexpr uint8_t kBackgroundA = 0, kBackgroundB = 255;
 
 unsigned le16(const uint8_t* p) { return p[0] | unsigned(p[1]) << 8; }
@@ -123,12 +121,13 @@ bool load_palette(const std::string& path) {
 }
 
 std::vector<uint8_t> viewer_bank(int bank) {
-    std::vector<uint8_t> table(256);
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
-    if (bank < 0) return table;
-    for (int c = kBankFirstColour; c < kBankFirstColour + kBankColours; ++c)
-        table[c] = static_cast<uint8_t>(c + 8 * kBankOrder[bank]);
-    return table;
+    if (bank < 0) {
+        std::vector<uint8_t> identity(256);
+        for (int c = 0; c < 256; ++c) identity[c] = static_cast<uint8_t>(c);
+        return identity;
+    }
+    const unsigned char* table = Viewer_RemapBank(bank);
+    return std::vector<uint8_t>(table, table + 256);
 }
 
 bool draw_cells(SPRITE* s, const uint8_t* remap, std::vector<DrawnCell>* cells, std::string* error) {
