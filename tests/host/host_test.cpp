@@ -364,7 +364,7 @@ TEST(HostShot, FailuresAreReported) {
 TEST(HostShot, PngWithoutLibpngReadsBackByIndex) {
     host_private::Frame frame;
     frame.width = 640;
-    frame.height = 7;
+    frame.height = 80;
     for (int run = 1; static_cast<int>(frame.indices.size()) < frame.width * frame.height; ++run)
         frame.indices.insert(frame.indices.end(), static_cast<size_t>(run % 300), static_cast<uint8_t>(run * 37));
     frame.indices.resize(static_cast<size_t>(frame.width) * frame.height);
@@ -378,7 +378,7 @@ TEST(HostShot, PngWithoutLibpngReadsBackByIndex) {
     HOST_PICTURE picture;
     ASSERT_TRUE(host_read_png(path.c_str(), &picture));
     EXPECT_EQ(picture.width, 640);
-    EXPECT_EQ(picture.height, 7);
+    EXPECT_EQ(picture.height, 80);
     EXPECT_EQ(picture.indices, frame.indices);
     ASSERT_EQ(picture.palette_size, 256);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], host_private::widen(dac[i])) << i;
