@@ -2,7 +2,8 @@
 # Installs what the build needs, checks the house style and the layers, then
 # builds and runs every test three ways: a normal build, a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer harnesses
-# (clang). Warnings are errors in all of them.
+# (clang). Warnings are errors in all of them. Last comes the browser test
+# (tests/web): the page built with emscripten, in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,9 +12,18 @@ ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config l
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
   python3 clang-format
 
-# Only the host knows SDL2 and libpng.
-if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
-  echo "SDL2 or libpng used outside host/" >&2
+# The browser test's packages install in the background while the other
+# builds run. nodejs comes with emscripten; npm only where no npm is found
+# (a nodejs from elsewhere brings its own and conflicts with Debian's npm).
+web_packages=(emscripten chromium)
+command -v npm >/dev/null || web_packages+=(npm)
+mkdir -p build-web
+ensure_packages test "${web_packages[@]}" >build-web/packages.log 2>&1 &
+web_install=$!
+
+# Only the host knows SDL2, libpng and emscripten.
+if grep -rlE '#include *[<"](SDL|png|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
+  echo "SDL2, libpng or emscripten used outside host/" >&2
   exit 1
 fi
 
@@ -45,4 +55,13 @@ build_and_test test
 run_build asan -DMORVIT_SANITIZE=ON -DMORVIT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 run_build fuzz -DMORVIT_FUZZ=ON -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The browser test; 77: it could not run, and says what is missing.
+wait "$web_install" || cat build-web/packages.log >&2
+status=0
+bash tests/web/web_test.sh || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "The browser test was skipped (see above)."
+elif [ "$status" -ne 0 ]; then
+  exit "$status"
+fi
 echo "All tests passed."
