@@ -1,7 +1,7 @@
 // The browser host: shows the emulated display on the page's canvas and turns
 // the page's keys, mouse and clock into the PC's scan codes, mouse motion and
 // timer ticks. The program runs as it does on the desktop; its wait loops and
-// page flips hand control back to the browser (emscripten_sleep), and the
+// page flips hand control back to the browser (morvit_wait_for_input), and the
 // page's events arrive in between. The page (web/morvit-page.js) provides
 // Module.showFrame, Module.savePicture and Module.stopRequested.
 #include "host/host.h"
@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kCanvas = "#canvas";
-constexpr int kIdleWaitMs = 250;  // the longest wait when no input comes
+constexpr double kIdleWaitSeconds = 0.25;  // the longest wait when no input comes
 constexpr double kFrameSeconds = 1.0 / 60;
 
 struct Page {
@@ -110,6 +110,8 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*) {
     int count = host_key_bytes_dom_code(e->code, true, bytes);
     if (count <= 0) return EM_FALSE;
     if (e->repeat) return EM_TRUE;  // the PC makes its own repeats
+    // The time slept so far passes before the press, not while the key is held.
+    host_private::real_time_advance();
     pc_keyboard_send(bytes, static_cast<size_t>(count));
     wake();
     if (std::strcmp(e->code, "Pause") == 0) return EM_TRUE;  // Pause does not repeat
@@ -187,17 +189,21 @@ void hand_over(double seconds) {
     check_stop();
 }
 
+// How long a waiting program sleeps: while a key is held, no longer than a
+// frame, so that the PC's repeats come on time.
+double idle_wait() { return page.held_code.empty() ? kIdleWaitSeconds : kFrameSeconds; }
+
 // A page flip: show it, then wait out the rest of the frame. A program that
 // flips unchanged pictures (the viewer does while the mouse is off its start)
 // waits as an idle one, until input comes.
 void web_frame_end() {
     bool changed = page.visible && draw();
-    hand_over(changed ? kFrameSeconds - seconds_since(page.last_present) : kIdleWaitMs / 1000.0);
+    hand_over(changed ? kFrameSeconds - seconds_since(page.last_present) : idle_wait());
 }
 
 // A waiting program; the mouse callback may have drawn on the visible page.
 void web_idle() {
-    hand_over(kIdleWaitMs / 1000.0);
+    hand_over(idle_wait());
     if (page.visible && seconds_since(page.last_present) >= kFrameSeconds) draw();
 }
 
