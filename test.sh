@@ -3,7 +3,8 @@
 # builds and runs every test three ways: a Release build (whose tests include
 # the consumer test: the library installed and used from outside), a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
-# harnesses (clang). Warnings are errors in all of them.
+# harnesses (clang). Warnings are errors in all of them. Last comes the browser
+# test (tests/web): the page built with emscripten, in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,9 +13,19 @@ ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config l
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
   python3 clang-format groff-base libgif-dev nlohmann-json3-dev
 
-# Only the host and the tools' image-file module know SDL2 and libpng.
-if grep -rlE '#include *[<"](SDL|png)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|tools/toolkit|bench|build[^/]*)/' ; then
-  echo "SDL2 or libpng used outside host/ and tools/toolkit/" >&2
+# The browser test's packages install in the background while the other
+# builds run. nodejs comes with emscripten; npm only where no npm is found
+# (a nodejs from elsewhere brings its own and conflicts with Debian's npm).
+web_packages=(emscripten chromium)
+command -v npm >/dev/null || web_packages+=(npm)
+mkdir -p build-web
+ensure_packages test "${web_packages[@]}" >build-web/packages.log 2>&1 &
+web_install=$!
+
+# Only the host (and the tools' image-file module, for libpng) knows SDL2,
+# libpng and emscripten.
+if grep -rlE '#include *[<"](SDL|png|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|tools/toolkit|bench|build[^/]*)/' ; then
+  echo "SDL2, libpng or emscripten used outside host/ (and tools/toolkit/)" >&2
   exit 1
 fi
 
@@ -52,4 +63,13 @@ done
 run_build asan -DMORVIT_SANITIZE=ON -DMORVIT_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 run_build fuzz -DMORVIT_FUZZ=ON -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The browser test; 77: it could not run, and says what is missing.
+wait "$web_install" || cat build-web/packages.log >&2
+status=0
+bash tests/web/web_test.sh || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "The browser test was skipped (see above)."
+elif [ "$status" -ne 0 ]; then
+  exit "$status"
+fi
 echo "All tests passed."

@@ -28,14 +28,16 @@ bool host_write_png(const char* path, const uint8_t* indices, int width, int hei
 
 // ---------------------------------------------------------------------------
 // Scan codes. One table serves the input script's key names ("a", "up",
-// "kp-enter", "pause", ...) and the window's keys (SDL scancodes, which are
-// USB HID keyboard usage numbers). Writes the set-1 bytes a real keyboard
+// "kp-enter", "pause", ...), the window's keys (SDL scancodes, which are
+// USB HID keyboard usage numbers) and the browser's keys (KeyboardEvent.code:
+// "KeyA", "ArrowUp", "NumpadEnter", "Pause", ...; case matters there). Writes the set-1 bytes a real keyboard
 // sends when the key goes down (pressed) or up into out (at most
 // HOST_KEY_MAX_BYTES) and returns their count; -1 when there is no such key.
 // Grey keys carry the 0xE0 prefix; Pause sends six bytes down and none up.
 constexpr int HOST_KEY_MAX_BYTES = 6;
 int host_key_bytes(const char* name, bool pressed, uint8_t* out);
 int host_key_bytes_scancode(int scancode, bool pressed, uint8_t* out);
+int host_key_bytes_dom_code(const char* code, bool pressed, uint8_t* out);
 
 // ---------------------------------------------------------------------------
 // Reading a shot back, for tests: an 8-bit indexed PNG as pixel indices (row

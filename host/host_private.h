@@ -4,6 +4,8 @@
 
 #include "pc/pc.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +46,22 @@ constexpr uint8_t widen(uint8_t v) {
     v &= 0x3F;
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
+
+// The DAC's colours as the screen shows them, each entry the bytes R, G, B,
+// 255 in memory order: what an RGBA texture and a canvas's ImageData take.
+using RgbaPalette = std::array<uint32_t, 256>;
+RgbaPalette rgba_palette(const uint8_t* dac);
+// The frame in those colours, row after row, pitch bytes apart.
+void rgba_pixels(const Frame& frame, const RgbaPalette& palette, uint8_t* pixels, ptrdiff_t pitch);
+
+// The PNG file of a shot, 8-bit indexed with the DAC widened as palette, made
+// without libpng, which the browser build does not have.
+std::vector<uint8_t> encode_png(const Frame& frame, const uint8_t* dac);
+
+// Real time into the BIOS tick count and the keyboard's typematic repeat:
+// real_time_advance passes on the time since the last call or real_time_start.
+void real_time_start();
+void real_time_advance();
 
 // Writes a shot; false with the reason in error.
 bool shot_write(const char* path, std::string* error);

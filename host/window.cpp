@@ -30,8 +30,6 @@ using host_private::command_line;
 using host_private::program_name;
 
 using Clock = std::chrono::steady_clock;
-constexpr double kTicksPerSecond = 18.2065;
-constexpr double kMaxTypematicStepMs = 250;  // after a stall, no burst of repeats
 constexpr int kIdleWaitMs = 5;
 constexpr int kNoWindowStatus = 1;
 
@@ -43,13 +41,12 @@ struct Window {
     bool visible = false, focused = false, hold = true;
     bool pointer_held = false;  // motion and buttons go to the mouse driver
     double frame_seconds = 1.0 / 60;
-    Clock::time_point last_service, last_present;
-    double tick_fraction = 0;
+    Clock::time_point last_present;
     int held_scancode = -1;                           // the key the PC repeats
     std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
     host_private::Frame frame, shown;  // the display now, and as last drawn
-    std::array<uint32_t, 256> shown_colours{};
+    host_private::RgbaPalette shown_colours{};
 };
 Window win;
 
@@ -60,18 +57,6 @@ Window win;
 }
 
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
-
-// Real time into the BIOS tick count and the keyboard's typematic repeat.
-void advance_time() {
-    Clock::time_point now = Clock::now();
-    double seconds = std::chrono::duration<double>(now - win.last_service).count();
-    win.last_service = now;
-    win.tick_fraction += seconds * kTicksPerSecond;
-    auto whole = static_cast<uint32_t>(win.tick_fraction);
-    win.tick_fraction -= whole;
-    if (whole) pc_ticks_advance(whole);
-    pc_keyboard_typematic_advance(std::min(seconds * 1000, kMaxTypematicStepMs));
-}
 
 int chosen_scale(int width, int height) {
     if (const char* text = std::getenv("MORVIT_SCALE"); text && *text) {
@@ -121,7 +106,7 @@ void open_window(int width, int height) {
 void ensure_texture(int width, int height) {
     if (win.texture && win.texture_width == width && win.texture_height == height) return;
     if (win.texture) SDL_DestroyTexture(win.texture);
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!win.texture) no_window();
     win.texture_width = width;
     win.texture_height = height;
@@ -134,10 +119,7 @@ void ensure_texture(int width, int height) {
 void draw(bool force) {
     PC_DISPLAY display = pc_display();
     host_private::display_frame(display, &win.frame);
-    std::array<uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | host_private::widen(display.dac[3 * i]) << 16 |
-                     host_private::widen(display.dac[3 * i + 1]) << 8 | host_private::widen(display.dac[3 * i + 2]);
+    host_private::RgbaPalette colours = host_private::rgba_palette(display.dac);
     bool same = win.frame.width == win.shown.width && win.frame.height == win.shown.height &&
                 win.frame.indices == win.shown.indices && colours == win.shown_colours;
     if (same && !force) return;
@@ -147,11 +129,7 @@ void draw(bool force) {
     void* pixels;
     int pitch;
     if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < win.shown.height; ++y) {
-        const uint8_t* in = &win.shown.indices[static_cast<size_t>(y) * win.shown.width];
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < win.shown.width; ++x) out[x] = colours[in[x]];
-    }
+    host_private::rgba_pixels(win.shown, colours, static_cast<uint8_t*>(pixels), pitch);
     SDL_UnlockTexture(win.texture);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
@@ -306,7 +284,7 @@ bool pump() {
 void window_frame_end() {
     present_paced();
     pump();
-    advance_time();
+    host_private::real_time_advance();
     host_private::script_service(false);
 }
 
@@ -322,7 +300,7 @@ void window_idle() {
             std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
         }
     }
-    advance_time();
+    host_private::real_time_advance();
     if (win.visible && seconds_since(win.last_present) >= win.frame_seconds) {
         draw(false);
         win.last_present = Clock::now();
@@ -357,6 +335,6 @@ void host_start(const char* program, int argc, char** argv) {
         host_private::install_headless_hooks();
         return;
     }
-    win.last_service = Clock::now();
+    host_private::real_time_start();
     pc_set_host_hooks(&kWindowHooks);
 }

@@ -9,6 +9,11 @@
 // views are the same physical pages, so writes through the window and reads
 // of linear video memory always agree, with no copying at a switch. A forked
 // child gets a copy, so parent and child never share video memory.
+//
+// The browser build has neither the memory file nor a fixed mapping over
+// conventional memory, so there the window is ordinary memory: a bank switch
+// copies the window back to its bank and the new bank in, and reading video
+// memory (pc_video_memory, which the display uses) copies the window back first.
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,14 +34,6 @@ constexpr uint16_t kFreeFirstSegment = 0x1000;
 constexpr uint16_t kFreeEndSegment = 0xA000;
 constexpr int kMaxBlocks = 64;
 constexpr uint16_t kFirstSelector = 0x0107;  // LDT selectors, privilege 3
-
-// The window's pages are entered at once when it is mapped: one call instead
-// of sixteen page faults at the first touches.
-#ifdef MAP_POPULATE
-constexpr int kWindowPopulate = MAP_POPULATE;
-#else
-constexpr int kWindowPopulate = 0;
-#endif
 
 constexpr uint16_t kDpmiInsufficientMemory = 0x0008;
 constexpr uint16_t kDpmiDescriptorUnavailable = 0x8011;
@@ -62,6 +59,35 @@ struct Memory {
     std::abort();
 }
 
+#ifdef __EMSCRIPTEN__
+// The window as a copy: the bank it showed gets its bytes back.
+void store_window(Memory& m) {
+    if (m.window_bank >= 0)
+        std::memcpy(m.video + size_t(m.window_bank) * PC_WINDOW_SIZE, m.conventional + PC_WINDOW_A_ADDRESS,
+                    PC_WINDOW_SIZE);
+}
+
+void map_window(Memory& m, int bank) {
+    store_window(m);
+    std::memcpy(m.conventional + PC_WINDOW_A_ADDRESS, m.video + size_t(bank) * PC_WINDOW_SIZE, PC_WINDOW_SIZE);
+    m.window_bank = bank;
+}
+
+void create_video(Memory& m) {
+    m.video = static_cast<uint8_t*>(std::calloc(PC_VIDEO_MEMORY_SIZE, 1));
+    if (!m.video) fail("pc: video memory");
+}
+#else
+void store_window(Memory&) {}  // the window is video memory itself
+
+// The window's pages are entered at once when it is mapped: one call instead
+// of sixteen page faults at the first touches.
+#ifdef MAP_POPULATE
+constexpr int kWindowPopulate = MAP_POPULATE;
+#else
+constexpr int kWindowPopulate = 0;
+#endif
+
 int create_video_file() {
 #ifdef __linux__
     int fd = memfd_create("morvit-video", MFD_CLOEXEC);
@@ -82,6 +108,7 @@ void map_window(Memory& m, int bank) {
     if (mapped != window) fail("pc: video window");
     m.window_bank = bank;
 }
+#endif
 
 void put_word(uint8_t* memory, uint32_t address, uint16_t value) {
     memory[address] = uint8_t(value);
@@ -100,6 +127,7 @@ void bda_power_on(uint8_t* memory) {
     put_word(memory, kBdaColumns, 80);
 }
 
+#ifndef __EMSCRIPTEN__
 void map_video(Memory& m) {
     void* hint = m.video;
     const int fixed = hint ? MAP_FIXED : 0;
@@ -126,6 +154,13 @@ void give_child_own_video_memory() {
     map_window(m, m.window_bank);
 }
 
+void create_video(Memory& m) {
+    m.video_file = create_video_file();
+    map_video(m);
+    pthread_atfork(nullptr, nullptr, give_child_own_video_memory);
+}
+#endif
+
 Memory& memory() {
     static Memory m = [] {
         Memory init;
@@ -133,11 +168,9 @@ Memory& memory() {
             mmap(nullptr, PC_CONVENTIONAL_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (conventional == MAP_FAILED) fail("pc: conventional memory");
         init.conventional = static_cast<uint8_t*>(conventional);
-        init.video_file = create_video_file();
-        map_video(init);
+        create_video(init);
         map_window(init, 0);
         bda_power_on(init.conventional);
-        pthread_atfork(nullptr, nullptr, give_child_own_video_memory);
         return init;
     }();
     return m;
@@ -174,9 +207,15 @@ void memory_reset() {
     std::memset(m.conventional, 0, PC_WINDOW_A_ADDRESS);
     std::memset(m.conventional + PC_WINDOW_A_ADDRESS + PC_WINDOW_SIZE, 0,
                 PC_CONVENTIONAL_SIZE - PC_WINDOW_A_ADDRESS - PC_WINDOW_SIZE);
-    std::memset(m.video, 0, PC_VIDEO_MEMORY_SIZE);
+    memory_clear_video();
     memory_map_window_bank(0);
     bda_power_on(m.conventional);
+}
+
+void memory_clear_video() {
+    Memory& m = memory();
+    std::memset(m.video, 0, PC_VIDEO_MEMORY_SIZE);
+    std::memset(m.conventional + PC_WINDOW_A_ADDRESS, 0, PC_WINDOW_SIZE);  // the same bytes unless a copy
 }
 
 void memory_map_window_bank(int bank) {
@@ -254,7 +293,11 @@ uint8_t* pc_linear(uint32_t address) {
     return pc_private::memory().conventional + address;
 }
 
-uint8_t* pc_video_memory() { return pc_private::memory().video; }
+uint8_t* pc_video_memory() {
+    pc_private::Memory& m = pc_private::memory();
+    pc_private::store_window(m);
+    return m.video;
+}
 
 void pc_ticks_advance(uint32_t ticks) { pc_private::store_dword(PC_TICKS_ADDRESS, pc_ticks() + ticks); }
 

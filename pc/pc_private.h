@@ -26,6 +26,7 @@ struct Call {
 // Memory (memory.cpp) ---------------------------------------------------------
 void memory_reset();                    // conventional and video memory zero, window on bank 0
 void memory_map_window_bank(int bank);  // window A shows video memory at bank * 64 KiB
+void memory_clear_video();              // all video memory zero, the window too
 // A pointer to size bytes at a real-mode segment:offset, or null when they
 // do not lie wholly inside conventional memory.
 uint8_t* real_mode_buffer(uint16_t segment, uint32_t offset, uint32_t size);

@@ -168,7 +168,7 @@ void enter_graphics_mode(const Mode& m, bool keep_memory) {
     video = Video{&m, m.width, 0, 0};
     memory_map_window_bank(0);
     dac_load_default_palette();
-    if (!keep_memory) std::memset(pc_video_memory(), 0, PC_VIDEO_MEMORY_SIZE);
+    if (!keep_memory) memory_clear_video();
     pc_linear(kBdaVideoMode)[0] = uint8_t(m.number);
     store_word(kBdaColumns, uint16_t(m.width / 8));
     announce_mode();

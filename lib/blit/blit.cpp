@@ -2,6 +2,7 @@
 // transparent copy tests eight bytes at a time and blends with a byte mask.
 #include "lib/blit/blit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

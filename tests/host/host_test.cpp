@@ -1,6 +1,8 @@
 // The headless host: the scan-code table, the input script (its errors, its
-// frame-by-frame replay and its end) and shots read back by index.
+// frame-by-frame replay and its end), shots read back by index, and the
+// browser build's PNG writer read back by libpng.
 #include "host/host.h"
+#include "host/host_private.h"
 #include "pc/pc.h"
 
 #include <gtest/gtest.h>
@@ -26,49 +28,51 @@ Bytes lookup(int (*table)(Key, bool, uint8_t*), Key key, bool pressed) {
 }
 Bytes key_bytes(const char* name, bool pressed) { return lookup(host_key_bytes, name, pressed); }
 Bytes scancode_bytes(int scancode, bool pressed) { return lookup(host_key_bytes_scancode, scancode, pressed); }
+Bytes dom_bytes(const char* code, bool pressed) { return lookup(host_key_bytes_dom_code, code, pressed); }
 
 const Bytes kPauseMake = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
 
 struct KeyCase {
     const char* name;
-    int scancode;  // SDL / USB HID usage
+    const char* dom_code;  // KeyboardEvent.code
+    int scancode;          // SDL / USB HID usage
     Bytes make, brk;
 };
 
-TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes) {
+TEST(HostScanCodes, NamesScancodesAndBrowserCodesGiveTheSetOneBytes) {
     const KeyCase cases[] = {
-        {"esc", 41, {0x01}, {0x81}},
-        {"a", 4, {0x1E}, {0x9E}},
-        {"z", 29, {0x2C}, {0xAC}},
-        {"0", 39, {0x0B}, {0x8B}},
-        {"enter", 40, {0x1C}, {0x9C}},
-        {"lshift", 225, {0x2A}, {0xAA}},
-        {"lctrl", 224, {0x1D}, {0x9D}},
-        {"f10", 67, {0x44}, {0xC4}},
-        {"f11", 68, {0x57}, {0xD7}},
-        {"f12", 69, {0x58}, {0xD8}},
+        {"esc", "Escape", 41, {0x01}, {0x81}},
+        {"a", "KeyA", 4, {0x1E}, {0x9E}},
+        {"z", "KeyZ", 29, {0x2C}, {0xAC}},
+        {"0", "Digit0", 39, {0x0B}, {0x8B}},
+        {"enter", "Enter", 40, {0x1C}, {0x9C}},
+        {"lshift", "ShiftLeft", 225, {0x2A}, {0xAA}},
+        {"lctrl", "ControlLeft", 224, {0x1D}, {0x9D}},
+        {"f10", "F10", 67, {0x44}, {0xC4}},
+        {"f11", "F11", 68, {0x57}, {0xD7}},
+        {"f12", "F12", 69, {0x58}, {0xD8}},
         // Grey keys: prefixed by 0xE0 in both directions.
-        {"up", 82, {0xE0, 0x48}, {0xE0, 0xC8}},
-        {"left", 80, {0xE0, 0x4B}, {0xE0, 0xCB}},
-        {"right", 79, {0xE0, 0x4D}, {0xE0, 0xCD}},
-        {"down", 81, {0xE0, 0x50}, {0xE0, 0xD0}},
-        {"pgup", 75, {0xE0, 0x49}, {0xE0, 0xC9}},
-        {"pgdn", 78, {0xE0, 0x51}, {0xE0, 0xD1}},
-        {"del", 76, {0xE0, 0x53}, {0xE0, 0xD3}},
-        {"rctrl", 228, {0xE0, 0x1D}, {0xE0, 0x9D}},
-        {"ralt", 230, {0xE0, 0x38}, {0xE0, 0xB8}},
-        {"kp-enter", 88, {0xE0, 0x1C}, {0xE0, 0x9C}},
+        {"up", "ArrowUp", 82, {0xE0, 0x48}, {0xE0, 0xC8}},
+        {"left", "ArrowLeft", 80, {0xE0, 0x4B}, {0xE0, 0xCB}},
+        {"right", "ArrowRight", 79, {0xE0, 0x4D}, {0xE0, 0xCD}},
+        {"down", "ArrowDown", 81, {0xE0, 0x50}, {0xE0, 0xD0}},
+        {"pgup", "PageUp", 75, {0xE0, 0x49}, {0xE0, 0xC9}},
+        {"pgdn", "PageDown", 78, {0xE0, 0x51}, {0xE0, 0xD1}},
+        {"del", "Delete", 76, {0xE0, 0x53}, {0xE0, 0xD3}},
+        {"rctrl", "ControlRight", 228, {0xE0, 0x1D}, {0xE0, 0x9D}},
+        {"ralt", "AltRight", 230, {0xE0, 0x38}, {0xE0, 0xB8}},
+        {"kp-enter", "NumpadEnter", 88, {0xE0, 0x1C}, {0xE0, 0x9C}},
         // Keypad: the same codes as the grey keys, without the prefix.
-        {"kp-up", 96, {0x48}, {0xC8}},
-        {"kp-left", 92, {0x4B}, {0xCB}},
-        {"kp-right", 94, {0x4D}, {0xCD}},
-        {"kp-down", 90, {0x50}, {0xD0}},
-        {"kp-pgup", 97, {0x49}, {0xC9}},
-        {"kp-del", 99, {0x53}, {0xD3}},
-        {"kp-minus", 86, {0x4A}, {0xCA}},
-        {"kp-star", 85, {0x37}, {0xB7}},
+        {"kp-up", "Numpad8", 96, {0x48}, {0xC8}},
+        {"kp-left", "Numpad4", 92, {0x4B}, {0xCB}},
+        {"kp-right", "Numpad6", 94, {0x4D}, {0xCD}},
+        {"kp-down", "Numpad2", 90, {0x50}, {0xD0}},
+        {"kp-pgup", "Numpad9", 97, {0x49}, {0xC9}},
+        {"kp-del", "NumpadDecimal", 99, {0x53}, {0xD3}},
+        {"kp-minus", "NumpadSubtract", 86, {0x4A}, {0xCA}},
+        {"kp-star", "NumpadMultiply", 85, {0x37}, {0xB7}},
         // Pause: six bytes when pressed, nothing on release.
-        {"pause", 72, kPauseMake, {}},
+        {"pause", "Pause", 72, kPauseMake, {}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +80,8 @@ TEST(HostScanCodes, NamesAndScancodesGiveTheSetOneBytes) {
         EXPECT_EQ(key_bytes(c.name, false), c.brk);
         EXPECT_EQ(scancode_bytes(c.scancode, true), c.make);
         EXPECT_EQ(scancode_bytes(c.scancode, false), c.brk);
+        EXPECT_EQ(dom_bytes(c.dom_code, true), c.make);
+        EXPECT_EQ(dom_bytes(c.dom_code, false), c.brk);
     }
 }
 
@@ -87,6 +93,9 @@ TEST(HostScanCodes, UnknownKeysAreRejected) {
     EXPECT_EQ(scancode_bytes(70, true), kUnknown);  // PrintScreen belongs to the host
     EXPECT_EQ(scancode_bytes(-1, true), kUnknown);
     EXPECT_EQ(scancode_bytes(100000, true), kUnknown);
+    EXPECT_EQ(dom_bytes("PrintScreen", true), kUnknown);  // the host's too
+    EXPECT_EQ(dom_bytes("arrowup", true), kUnknown);      // browser codes are exact
+    EXPECT_EQ(dom_bytes(nullptr, true), kUnknown);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,6 +357,32 @@ TEST(HostShot, FailuresAreReported) {
     EXPECT_FALSE(host_read_png("/nonexistent/dir/shot.png", &picture));
     std::string not_png = write_script("not.png", "plain text, no picture");
     EXPECT_FALSE(host_read_png(not_png.c_str(), &picture));
+}
+
+// The writer without libpng: runs of every length a match can have (and
+// longer), single pixels and runs across rows all come back as they were.
+TEST(HostShot, PngWithoutLibpngReadsBackByIndex) {
+    host_private::Frame frame;
+    frame.width = 640;
+    frame.height = 80;
+    for (int run = 1; static_cast<int>(frame.indices.size()) < frame.width * frame.height; ++run)
+        frame.indices.insert(frame.indices.end(), static_cast<size_t>(run % 300), static_cast<uint8_t>(run * 37));
+    frame.indices.resize(static_cast<size_t>(frame.width) * frame.height);
+    uint8_t dac[768];
+    for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
+
+    std::vector<uint8_t> png = host_private::encode_png(frame, dac);
+    std::string path = shot_path("no-libpng.png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    HOST_PICTURE picture;
+    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 80);
+    EXPECT_EQ(picture.indices, frame.indices);
+    ASSERT_EQ(picture.palette_size, 256);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], host_private::widen(dac[i])) << i;
+    EXPECT_LT(png.size(), frame.indices.size() / 3);  // the runs are compressed
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// The browser host: shows the emulated display on the page's canvas and turns
+// the page's keys, mouse and clock into the PC's scan codes, mouse motion and
+// timer ticks. The program runs as it does on the desktop; its wait loops and
+// page flips hand control back to the browser (morvit_wait_for_input), and the
+// page's events arrive in between. The page (web/morvit-page.js) provides
+// Module.showFrame, Module.savePicture and Module.stopRequested.
+#include "host/host.h"
+#include "host/host_private.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Every program linking this host is linked with "-u morvit_host_web" (host/CMakeLists.txt).
+extern "C" const char morvit_host_web = 0;
+
+// From host/web_library.js: sleeps until the page's input arrives or ms pass.
+extern "C" void morvit_wait_for_input(int ms);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kCanvas = "#canvas";
+constexpr double kIdleWaitSeconds = 0.25;  // the longest wait when no input comes
+constexpr double kFrameSeconds = 1.0 / 60;
+
+struct Page {
+    bool visible = false;         // a graphics mode is on display
+    bool pointer_locked = false;  // motion is relative
+    bool stopping = false;        // the page asked the program to quit
+    bool print_screen_down = false;
+    std::string held_code;  // the key the PC repeats
+    Clock::time_point last_present;
+    host_private::Frame frame, shown;  // the display now, and as last drawn
+    host_private::RgbaPalette shown_colours{};
+    std::vector<uint8_t> rgba;
+};
+Page page;
+
+double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
+
+// The display as the monitor would show it, on the canvas; an unchanged
+// picture is not drawn again. True when the picture changed.
+bool draw() {
+    PC_DISPLAY display = pc_display();
+    host_private::display_frame(display, &page.frame);
+    host_private::RgbaPalette colours = host_private::rgba_palette(display.dac);
+    page.last_present = Clock::now();
+    if (page.frame.width == page.shown.width && page.frame.height == page.shown.height &&
+        page.frame.indices == page.shown.indices && colours == page.shown_colours)
+        return false;
+    std::swap(page.frame, page.shown);
+    page.shown_colours = colours;
+    page.rgba.resize(static_cast<size_t>(page.shown.width) * page.shown.height * 4);
+    host_private::rgba_pixels(page.shown, colours, page.rgba.data(), page.shown.width * 4);
+    EM_ASM({ Module['showFrame'](HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2); }, page.rgba.data(), page.shown.width,
+           page.shown.height);
+    return true;
+}
+
+void save_picture() {
+    PC_DISPLAY display = pc_display();
+    host_private::Frame frame;
+    host_private::display_frame(display, &frame);
+    std::vector<uint8_t> png = host_private::encode_png(frame, display.dac);
+    EM_ASM({ Module['savePicture'](HEAPU8.slice($0, $0 + $1)); }, png.data(), png.size());
+}
+
+// The page wants the run to end (new files chosen): as a closed window.
+void check_stop() {
+    if (page.stopping || !EM_ASM_INT({ return Module['stopRequested'] ? 1 : 0; })) return;
+    page.stopping = true;
+    host_private::quit();
+}
+
+// Keys the browser keeps: reload, full screen, developer tools.
+bool page_key(const EmscriptenKeyboardEvent& e) {
+    return std::strcmp(e.code, "F5") == 0 || std::strcmp(e.code, "F11") == 0 || std::strcmp(e.code, "F12") == 0 ||
+           (e.ctrlKey && std::strcmp(e.code, "KeyR") == 0);
+}
+
+// Input came: the sleeping program wakes to take it.
+void wake() {
+    EM_ASM({
+        if (Module['wakeHost']) Module['wakeHost']();
+    });
+}
+
+void release_typematic() {
+    page.held_code.clear();
+    pc_keyboard_hold(nullptr, 0);
+}
+
+// PrintScreen is the host's: a picture on the press (or on the release,
+// where the desktop kept the press for itself).
+EM_BOOL print_screen(bool down) {
+    if (down || !page.print_screen_down) save_picture();
+    page.print_screen_down = down;
+    return EM_TRUE;
+}
+
+EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (page_key(*e)) return EM_FALSE;
+    if (std::strcmp(e->code, "PrintScreen") == 0) return e->repeat ? EM_TRUE : print_screen(true);
+    uint8_t bytes[HOST_KEY_MAX_BYTES];
+    int count = host_key_bytes_dom_code(e->code, true, bytes);
+    if (count <= 0) return EM_FALSE;
+    if (e->repeat) return EM_TRUE;  // the PC makes its own repeats
+    // The time slept so far passes before the press, not while the key is held.
+    host_private::real_time_advance();
+    pc_keyboard_send(bytes, static_cast<size_t>(count));
+    wake();
+    if (std::strcmp(e->code, "Pause") == 0) return EM_TRUE;  // Pause does not repeat
+    page.held_code = e->code;
+    pc_keyboard_hold(bytes, static_cast<size_t>(count));
+    return EM_TRUE;
+}
+
+EM_BOOL key_up(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (page_key(*e)) return EM_FALSE;
+    if (std::strcmp(e->code, "PrintScreen") == 0) return print_screen(false);
+    if (page.held_code == e->code) release_typematic();
+    uint8_t bytes[HOST_KEY_MAX_BYTES];
+    int count = host_key_bytes_dom_code(e->code, false, bytes);
+    if (count < 0) return EM_FALSE;
+    if (count > 0) pc_keyboard_send(bytes, static_cast<size_t>(count));
+    wake();
+    return EM_TRUE;
+}
+
+EM_BOOL lost_focus(int, const EmscriptenFocusEvent*, void*) {
+    release_typematic();
+    return EM_FALSE;
+}
+
+// Under Pointer Lock the motion is relative, as from a real mouse. Without
+// it the pointer's place over the canvas becomes the driver's position.
+EM_BOOL mouse_move(int, const EmscriptenMouseEvent* e, void*) {
+    if (!page.visible) return EM_FALSE;
+    wake();
+    if (page.pointer_locked) {
+        if (e->movementX || e->movementY)
+            pc_mouse_motion(static_cast<int>(e->movementX), static_cast<int>(e->movementY));
+        return EM_TRUE;
+    }
+    double css_width = 0, css_height = 0;
+    emscripten_get_element_css_size(kCanvas, &css_width, &css_height);
+    if (css_width <= 0 || css_height <= 0) return EM_FALSE;
+    PC_DISPLAY display = pc_display();
+    pc_mouse_move_to(static_cast<int>(static_cast<double>(e->targetX) * display.width / css_width),
+                     static_cast<int>(static_cast<double>(e->targetY) * display.height / css_height));
+    return EM_TRUE;
+}
+
+EM_BOOL mouse_button(int type, const EmscriptenMouseEvent* e, void*) {
+    static constexpr int kButtons[] = {0, 2, 1};  // DOM left, middle, right
+    bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    if (down && !page.pointer_locked && page.visible) emscripten_request_pointerlock(kCanvas, EM_TRUE);
+    if (e->button < 3) pc_mouse_button(kButtons[e->button], down);
+    wake();
+    return EM_TRUE;
+}
+
+EM_BOOL pointer_lock_changed(int, const EmscriptenPointerlockChangeEvent* e, void*) {
+    page.pointer_locked = e->isActive;
+    return EM_FALSE;
+}
+
+void listen() {
+    emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, key_down);
+    emscripten_set_keyup_callback(kCanvas, nullptr, EM_FALSE, key_up);
+    emscripten_set_blur_callback(kCanvas, nullptr, EM_FALSE, lost_focus);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_FALSE, mouse_move);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, mouse_button);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, mouse_button);
+    emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
+                                              pointer_lock_changed);
+}
+
+// The browser's turn: its events run while the program sleeps.
+void hand_over(double seconds) {
+    morvit_wait_for_input(static_cast<int>(std::max(0.0, seconds) * 1000));
+    host_private::real_time_advance();
+    host_private::script_service(false);
+    check_stop();
+}
+
+// How long a waiting program sleeps: while a key is held, no longer than a
+// frame, so that the PC's repeats come on time.
+double idle_wait() { return page.held_code.empty() ? kIdleWaitSeconds : kFrameSeconds; }
+
+// A page flip: show it, then wait out the rest of the frame. A program that
+// flips unchanged pictures (the viewer does while the mouse is off its start)
+// waits as an idle one, until input comes.
+void web_frame_end() {
+    bool changed = page.visible && draw();
+    hand_over(changed ? kFrameSeconds - seconds_since(page.last_present) : idle_wait());
+}
+
+// A waiting program; the mouse callback may have drawn on the visible page.
+void web_idle() {
+    hand_over(idle_wait());
+    if (page.visible && seconds_since(page.last_present) >= kFrameSeconds) draw();
+}
+
+void web_mode_changed(int mode) {
+    page.visible = mode != host_private::kTextMode;
+    if (!page.visible && page.pointer_locked) emscripten_exit_pointerlock();
+}
+
+const PC_HOST_HOOKS kWebHooks = {web_frame_end, web_idle, web_mode_changed};
+
+}  // namespace
+
+// The page's "Save picture" button.
+extern "C" EMSCRIPTEN_KEEPALIVE void morvit_save_picture() { save_picture(); }
+
+// The input script's shots, into the in-memory file system.
+bool host_private::shot_write(const char* path, std::string* error) {
+    PC_DISPLAY display = pc_display();
+    Frame frame;
+    display_frame(display, &frame);
+    std::vector<uint8_t> png = encode_png(frame, display.dac);
+    FILE* file = std::fopen(path, "wb");
+    bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (file && std::fclose(file) != 0) written = false;
+    if (!written) *error = std::strerror(errno);
+    return written;
+}
+
+void host_start(const char* program, int argc, char** argv) {
+    host_private::common_start(program, argc, argv);
+    host_private::real_time_start();
+    listen();
+    pc_set_host_hooks(&kWebHooks);
+}
