@@ -9,6 +9,11 @@
 // views are the same physical pages, so writes through the window and reads
 // of linear video memory always agree, with no copying at a switch. A forked
 // child gets a copy, so parent and child never share video memory.
+//
+// Remapping is a system call. The library's drawers write through the linear
+// view at the selected bank instead, and the selections they make leave the
+// window's mapping behind: it catches up when pc_linear is next asked for an
+// address in the window, or at the next selection made outside a drawer.
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,7 +58,9 @@ struct Memory {
     uint8_t* conventional = nullptr;  // 1 MiB, private
     uint8_t* video = nullptr;         // 4 MiB, shared with the window
     int video_file = -1;
-    int window_bank = -1;
+    int window_bank = -1;    // the bank the window's pages show
+    int selected_bank = -1;  // the bank selected last; the window follows it
+    bool defer_mapping = false;
     std::array<Block, kMaxBlocks> blocks{};  // slot k has selector kFirstSelector + 8k
 };
 
@@ -81,6 +88,10 @@ void map_window(Memory& m, int bank) {
                         m.video_file, off_t(bank) * PC_WINDOW_SIZE);
     if (mapped != window) fail("pc: video window");
     m.window_bank = bank;
+}
+
+void catch_up_window(Memory& m) {
+    if (m.window_bank != m.selected_bank) map_window(m, m.selected_bank);
 }
 
 void put_word(uint8_t* memory, uint32_t address, uint16_t value) {
@@ -136,6 +147,7 @@ Memory& memory() {
         init.video_file = create_video_file();
         map_video(init);
         map_window(init, 0);
+        init.selected_bank = 0;
         bda_power_on(init.conventional);
         pthread_atfork(nullptr, nullptr, give_child_own_video_memory);
         return init;
@@ -181,7 +193,8 @@ void memory_reset() {
 
 void memory_map_window_bank(int bank) {
     Memory& m = memory();
-    if (bank != m.window_bank) map_window(m, bank);
+    m.selected_bank = bank;
+    if (!m.defer_mapping) catch_up_window(m);
 }
 
 uint8_t* real_mode_buffer(uint16_t segment, uint32_t offset, uint32_t size) {
@@ -251,10 +264,19 @@ void dpmi_free(Call& call) {
 
 uint8_t* pc_linear(uint32_t address) {
     if (address >= PC_CONVENTIONAL_SIZE) return nullptr;
-    return pc_private::memory().conventional + address;
+    pc_private::Memory& m = pc_private::memory();
+    if (address - PC_WINDOW_A_ADDRESS < PC_WINDOW_SIZE) pc_private::catch_up_window(m);
+    return m.conventional + address;
 }
 
 uint8_t* pc_video_memory() { return pc_private::memory().video; }
+
+uint8_t* pc_selected_bank_memory() {
+    const pc_private::Memory& m = pc_private::memory();
+    return m.video + size_t(m.selected_bank) * PC_WINDOW_SIZE;
+}
+
+void pc_defer_window_mapping(bool defer) { pc_private::memory().defer_mapping = defer; }
 
 void pc_ticks_advance(uint32_t ticks) { pc_private::store_dword(PC_TICKS_ADDRESS, pc_ticks() + ticks); }
 
