@@ -48,8 +48,8 @@ struct Window {
     int held_scancode = -1;                           // the key the PC repeats
     std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
-    host_private::Frame frame, shown;  // the display now, and as last drawn
-    std::array<uint32_t, 256> shown_colours{};
+    host_private::ShownBytes shown;     // the display as last drawn
+    host_private::ColourTable colours;  // and its colours
 };
 Window win;
 
@@ -129,29 +129,19 @@ void ensure_texture(int width, int height) {
     SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
 }
 
-// The display as the monitor would show it: indices through the DAC. An
-// unchanged picture is not drawn again unless forced (window exposed).
+// The display as the monitor would show it: video memory through the
+// colour table, straight into the texture. An unchanged picture is not drawn
+// again unless forced (window exposed).
 void draw(bool force) {
     PC_DISPLAY display = pc_display();
-    host_private::display_frame(display, &win.frame);
-    std::array<uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | host_private::widen(display.dac[3 * i]) << 16 |
-                     host_private::widen(display.dac[3 * i + 1]) << 8 | host_private::widen(display.dac[3 * i + 2]);
-    bool same = win.frame.width == win.shown.width && win.frame.height == win.shown.height &&
-                win.frame.indices == win.shown.indices && colours == win.shown_colours;
-    if (same && !force) return;
-    std::swap(win.frame, win.shown);
-    win.shown_colours = colours;
+    const bool colours_changed = host_private::update_colour_table(display, &win.colours);
+    const bool bytes_changed = host_private::remember_shown_bytes(display, &win.shown);
+    if (!colours_changed && !bytes_changed && !force) return;
     ensure_texture(win.shown.width, win.shown.height);
     void* pixels;
     int pitch;
     if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < win.shown.height; ++y) {
-        const uint8_t* in = &win.shown.indices[static_cast<size_t>(y) * win.shown.width];
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < win.shown.width; ++x) out[x] = colours[in[x]];
-    }
+    host_private::convert_frame(display, win.colours, static_cast<uint8_t*>(pixels), pitch);
     SDL_UnlockTexture(win.texture);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
