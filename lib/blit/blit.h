@@ -20,6 +20,8 @@ void Blit_CopyTransparent(const unsigned char* src, unsigned char* dest, int src
 // any other p writes remap[p]; remap is 256-byte aligned.
 void Blit_CopyRemap(unsigned char* dest, const unsigned char* src, int width, int height, int dest_skip, int src_skip,
                     const unsigned char* remap);
+// dest[i] = table[src[i]] for count bytes; src may be dest.
+void Blit_Lookup(unsigned char* dest, const unsigned char* src, int count, const unsigned char* table);
 
 // ---------------------------------------------------------------------------
 // Run-length pixmaps, fog and visibility (rlepixmap.cpp)
