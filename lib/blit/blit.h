@@ -180,6 +180,7 @@ inline void Blit_CopyRun(unsigned char* d, const unsigned char* s, size_t n) {
 // d[i] = table[s[i]] for n bytes, four at a time. s may be d itself (a
 // shade): each word is looked up whole before it is stored.
 inline void Blit_LookupRun(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table) {
+    if (n >= 16) return Blit_Lookup(d, s, static_cast<int>(n), table);
     size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 4 <= n; i += 4) {
