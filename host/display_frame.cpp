@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kTextModeWidth = 640, kTextModeHeight = 480;  // the black picture of text mode
@@ -37,6 +41,76 @@ void convert_row(const uint8_t* in, size_t count, const uint32_t* colours, uint3
     }
     for (; x < count; ++x) out[x] = colours[in[x]];
 }
+
+#if defined(__x86_64__)
+
+// The blue, green and red bytes of the 256 colours, one 256-byte plane each.
+struct ColourPlanes {
+    alignas(64) uint8_t bytes[3][256];
+};
+
+ColourPlanes colour_planes(const uint32_t* colours) {
+    ColourPlanes planes;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) planes.bytes[c][i] = static_cast<uint8_t>(colours[i] >> (8 * c));
+    return planes;
+}
+
+// 64 bytes through a 256-byte plane: two 128-entry permutes, the high bit of
+// each index choosing between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i lookup64(const uint8_t* plane, __m512i indices) {
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(plane), indices, _mm512_load_si512(plane + 64));
+    const __m512i high =
+        _mm512_permutex2var_epi8(_mm512_load_si512(plane + 128), indices, _mm512_load_si512(plane + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
+}
+
+// 64 pixels at a time: the three colour bytes looked up by permutes, then
+// interleaved with the opaque alpha into pixels. Interleaving works within
+// 128-bit lanes, so the four results are transposed lane by lane at the end.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_row_vbmi(const uint8_t* in, size_t count,
+                                                                             const ColourPlanes& planes,
+                                                                             uint32_t* out) {
+    const __m512i alpha = _mm512_set1_epi8(static_cast<char>(0xFF));
+    // 128-bit lanes (quadword pairs) picked from two vectors: the low or high
+    // two lanes of each, then the even or odd lanes of each.
+    const __m512i low_halves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m512i high_halves = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+    const __m512i even_lanes = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13);
+    const __m512i odd_lanes = _mm512_setr_epi64(2, 3, 6, 7, 10, 11, 14, 15);
+    size_t x = 0;
+    for (; x + 64 <= count; x += 64) {
+        const __m512i indices = _mm512_loadu_si512(in + x);
+        const __m512i blue = lookup64(planes.bytes[0], indices);
+        const __m512i green = lookup64(planes.bytes[1], indices);
+        const __m512i red = lookup64(planes.bytes[2], indices);
+        const __m512i blue_green_low = _mm512_unpacklo_epi8(blue, green);
+        const __m512i blue_green_high = _mm512_unpackhi_epi8(blue, green);
+        const __m512i red_alpha_low = _mm512_unpacklo_epi8(red, alpha);
+        const __m512i red_alpha_high = _mm512_unpackhi_epi8(red, alpha);
+        const __m512i p0 = _mm512_unpacklo_epi16(blue_green_low, red_alpha_low);  // pixels 0-3 of each lane
+        const __m512i p1 = _mm512_unpackhi_epi16(blue_green_low, red_alpha_low);
+        const __m512i p2 = _mm512_unpacklo_epi16(blue_green_high, red_alpha_high);
+        const __m512i p3 = _mm512_unpackhi_epi16(blue_green_high, red_alpha_high);
+        const __m512i t0 = _mm512_permutex2var_epi64(p0, low_halves, p1);
+        const __m512i t1 = _mm512_permutex2var_epi64(p2, low_halves, p3);
+        const __m512i t2 = _mm512_permutex2var_epi64(p0, high_halves, p1);
+        const __m512i t3 = _mm512_permutex2var_epi64(p2, high_halves, p3);
+        _mm512_storeu_si512(out + x, _mm512_permutex2var_epi64(t0, even_lanes, t1));
+        _mm512_storeu_si512(out + x + 16, _mm512_permutex2var_epi64(t0, odd_lanes, t1));
+        _mm512_storeu_si512(out + x + 32, _mm512_permutex2var_epi64(t2, even_lanes, t3));
+        _mm512_storeu_si512(out + x + 48, _mm512_permutex2var_epi64(t2, odd_lanes, t3));
+    }
+    for (; x < count; ++x) {
+        const uint8_t i = in[x];
+        out[x] =
+            0xFF000000u | uint32_t{planes.bytes[2][i]} << 16 | uint32_t{planes.bytes[1][i]} << 8 | planes.bytes[0][i];
+    }
+}
+
+bool has_vbmi() { return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"); }
+
+#endif
 
 }  // namespace
 
@@ -72,10 +146,23 @@ bool host_private::update_colour_table(const PC_DISPLAY& display, ColourTable* t
 void host_private::convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch) {
     int width, height;
     frame_size(display, &width, &height);
-    for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
+    const auto row_out = [&](int y, size_t count) {
         auto* row = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * pitch);
-        convert_row(in, count, table.colours.data(), row);
         std::fill(row + count, row + width, table.colours[0]);
+        return row;
+    };
+#if defined(__x86_64__)
+    static const bool vector = has_vbmi();
+    if (vector) {
+        const ColourPlanes planes = colour_planes(table.colours.data());
+        for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
+            convert_row_vbmi(in, count, planes, row_out(y, count));
+        });
+        return;
+    }
+#endif
+    for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
+        convert_row(in, count, table.colours.data(), row_out(y, count));
     });
 }
 
