@@ -5,7 +5,6 @@
 #include "pc/pc.h"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,12 +46,32 @@ constexpr uint8_t widen(uint8_t v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
-// The DAC's colours as the screen shows them, each entry the bytes R, G, B,
-// 255 in memory order: what an RGBA texture and a canvas's ImageData take.
-using RgbaPalette = std::array<uint32_t, 256>;
-RgbaPalette rgba_palette(const uint8_t* dac);
-// The frame in those colours, row after row, pitch bytes apart.
-void rgba_pixels(const Frame& frame, const RgbaPalette& palette, uint8_t* pixels, ptrdiff_t pitch);
+// The colour the screen shows for each byte of video memory, the bytes R, G,
+// B, 255 in memory order (what an RGBA texture and a canvas's ImageData take):
+// the pixel mask and then the DAC (widened) applied. Kept with the DAC and
+// mask it was built from, so it is rebuilt only when they change.
+struct ColourTable {
+    std::array<uint32_t, 256> colours{};
+    std::array<uint8_t, 3 * 256> dac{};
+    uint8_t pixel_mask = 0;
+    bool built = false;
+};
+// Brings table up to the display's DAC and pixel mask; true when it changed.
+bool update_colour_table(const PC_DISPLAY& display, ColourTable* table);
+// The size of the picture on display: the mode's, or 640 x 480 in text mode.
+void frame_size(const PC_DISPLAY& display, int* width, int* height);
+// The picture on display (as display_frame gives it) as colours through
+// table, written to out with rows pitch bytes apart.
+void convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch);
+// The bytes on display as last drawn (before the pixel mask, 0 beyond video
+// memory), to tell whether the picture changed.
+struct ShownBytes {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+};
+// Brings shown up to the bytes on display; true when any of them or the
+// size changed.
+bool remember_shown_bytes(const PC_DISPLAY& display, ShownBytes* shown);
 
 // The PNG file of a shot, 8-bit indexed with the DAC widened as palette, made
 // without libpng, which the browser build does not have.

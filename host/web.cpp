@@ -38,9 +38,9 @@ struct Page {
     bool print_screen_down = false;
     std::string held_code;  // the key the PC repeats
     Clock::time_point last_present;
-    host_private::Frame frame, shown;  // the display now, and as last drawn
-    host_private::RgbaPalette shown_colours{};
-    std::vector<uint8_t> rgba;
+    host_private::ShownBytes shown;     // the display as last drawn
+    host_private::ColourTable colours;  // and its colours
+    std::vector<uint8_t> rgba;          // the picture as the canvas takes it
 };
 Page page;
 
@@ -50,16 +50,12 @@ double seconds_since(Clock::time_point then) { return std::chrono::duration<doub
 // picture is not drawn again. True when the picture changed.
 bool draw() {
     PC_DISPLAY display = pc_display();
-    host_private::display_frame(display, &page.frame);
-    host_private::RgbaPalette colours = host_private::rgba_palette(display.dac);
     page.last_present = Clock::now();
-    if (page.frame.width == page.shown.width && page.frame.height == page.shown.height &&
-        page.frame.indices == page.shown.indices && colours == page.shown_colours)
-        return false;
-    std::swap(page.frame, page.shown);
-    page.shown_colours = colours;
+    const bool colours_changed = host_private::update_colour_table(display, &page.colours);
+    const bool bytes_changed = host_private::remember_shown_bytes(display, &page.shown);
+    if (!colours_changed && !bytes_changed) return false;
     page.rgba.resize(static_cast<size_t>(page.shown.width) * page.shown.height * 4);
-    host_private::rgba_pixels(page.shown, colours, page.rgba.data(), page.shown.width * 4);
+    host_private::convert_frame(display, page.colours, page.rgba.data(), page.shown.width * 4);
     EM_ASM({ Module['showFrame'](HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2); }, page.rgba.data(), page.shown.width,
            page.shown.height);
     return true;

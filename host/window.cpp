@@ -45,8 +45,8 @@ struct Window {
     int held_scancode = -1;                           // the key the PC repeats
     std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
-    host_private::Frame frame, shown;  // the display now, and as last drawn
-    host_private::RgbaPalette shown_colours{};
+    host_private::ShownBytes shown;     // the display as last drawn
+    host_private::ColourTable colours;  // and its colours
 };
 Window win;
 
@@ -114,22 +114,19 @@ void ensure_texture(int width, int height) {
     SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
 }
 
-// The display as the monitor would show it: indices through the DAC. An
-// unchanged picture is not drawn again unless forced (window exposed).
+// The display as the monitor would show it: video memory through the
+// colour table, straight into the texture. An unchanged picture is not drawn
+// again unless forced (window exposed).
 void draw(bool force) {
     PC_DISPLAY display = pc_display();
-    host_private::display_frame(display, &win.frame);
-    host_private::RgbaPalette colours = host_private::rgba_palette(display.dac);
-    bool same = win.frame.width == win.shown.width && win.frame.height == win.shown.height &&
-                win.frame.indices == win.shown.indices && colours == win.shown_colours;
-    if (same && !force) return;
-    std::swap(win.frame, win.shown);
-    win.shown_colours = colours;
+    const bool colours_changed = host_private::update_colour_table(display, &win.colours);
+    const bool bytes_changed = host_private::remember_shown_bytes(display, &win.shown);
+    if (!colours_changed && !bytes_changed && !force) return;
     ensure_texture(win.shown.width, win.shown.height);
     void* pixels;
     int pitch;
     if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-    host_private::rgba_pixels(win.shown, colours, static_cast<uint8_t*>(pixels), pitch);
+    host_private::convert_frame(display, win.colours, static_cast<uint8_t*>(pixels), pitch);
     SDL_UnlockTexture(win.texture);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);

@@ -1,6 +1,6 @@
 // Drawing state and the drawing operations: text in the built-in 8x16 set,
 // clipped lines, fills. Every write goes to the current surface (the open
-// virtual buffer or the active page through the bank window) and stays
+// virtual buffer or the active page, bank by bank) and stays
 // inside it, also for the operations that ignore the clip rectangle.
 #include <algorithm>
 #include <cstring>
@@ -101,7 +101,7 @@ Surface current_surface() {
     }
     if (!kit_is_banked_mode(st.mode->number)) return {nullptr, 0, 0, 0, 0, {nullptr, -1}};
     const uint32_t page_offset = uint32_t(kit_get_page_first_bank(st.active_page)) * kBankSize;
-    return {nullptr, st.mode->width, st.mode->height, uint32_t(st.bytes_per_line), page_offset, {kit_get_window(), -1}};
+    return {nullptr, st.mode->width, st.mode->height, uint32_t(st.bytes_per_line), page_offset, {nullptr, -1}};
 }
 
 KIT_CLIP surface_extent(const Surface& s) { return {0, s.width - 1, 0, s.height - 1}; }

@@ -52,7 +52,7 @@ struct Surface {
     int width, height;     // 0 x 0 when there is nothing to draw on
     uint32_t stride;       // bytes from one row to the next
     uint32_t page_offset;  // video memory offset of the page's pixel (0, 0)
-    PC_BANK_WINDOW bank;   // the video window and the bank selected during this operation
+    PC_BANK_WINDOW bank;   // the bank selected during this operation
 };
 
 Surface current_surface();

@@ -10,10 +10,17 @@
 // of linear video memory always agree, with no copying at a switch. A forked
 // child gets a copy, so parent and child never share video memory.
 //
+// Remapping is a system call. The library's drawers write through the linear
+// view at the selected bank instead, and the selections they make leave the
+// window's mapping behind: it catches up when pc_linear is next asked for an
+// address in the window, or at the next selection made outside a drawer.
+//
 // The browser build has neither the memory file nor a fixed mapping over
 // conventional memory, so there the window is ordinary memory: a bank switch
 // copies the window back to its bank and the new bank in, and reading video
 // memory (pc_video_memory, which the display uses) copies the window back first.
+// A drawer taking the linear view there copies the window back and lets it
+// go, so the next pc_linear of the window copies the selected bank in again.
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -50,7 +57,9 @@ struct Memory {
     uint8_t* conventional = nullptr;  // 1 MiB, private
     uint8_t* video = nullptr;         // 4 MiB, shared with the window
     int video_file = -1;
-    int window_bank = -1;
+    int window_bank = -1;    // the bank the window's pages show
+    int selected_bank = -1;  // the bank selected last; the window follows it
+    bool defer_mapping = false;
     std::array<Block, kMaxBlocks> blocks{};  // slot k has selector kFirstSelector + 8k
 };
 
@@ -67,6 +76,13 @@ void store_window(Memory& m) {
                     PC_WINDOW_SIZE);
 }
 
+// A drawer is about to write video memory directly: the window's bytes go back
+// to their bank, and the window is filled again when it is next asked for.
+void release_window(Memory& m) {
+    store_window(m);
+    m.window_bank = -1;
+}
+
 void map_window(Memory& m, int bank) {
     store_window(m);
     std::memcpy(m.conventional + PC_WINDOW_A_ADDRESS, m.video + size_t(bank) * PC_WINDOW_SIZE, PC_WINDOW_SIZE);
@@ -78,7 +94,8 @@ void create_video(Memory& m) {
     if (!m.video) fail("pc: video memory");
 }
 #else
-void store_window(Memory&) {}  // the window is video memory itself
+void store_window(Memory&) {}    // the window is video memory itself
+void release_window(Memory&) {}  // and so stays right whoever writes
 
 // The window's pages are entered at once when it is mapped: one call instead
 // of sixteen page faults at the first touches.
@@ -109,6 +126,10 @@ void map_window(Memory& m, int bank) {
     m.window_bank = bank;
 }
 #endif
+
+void catch_up_window(Memory& m) {
+    if (m.window_bank != m.selected_bank) map_window(m, m.selected_bank);
+}
 
 void put_word(uint8_t* memory, uint32_t address, uint16_t value) {
     memory[address] = uint8_t(value);
@@ -170,6 +191,7 @@ Memory& memory() {
         init.conventional = static_cast<uint8_t*>(conventional);
         create_video(init);
         map_window(init, 0);
+        init.selected_bank = 0;
         bda_power_on(init.conventional);
         return init;
     }();
@@ -220,7 +242,8 @@ void memory_clear_video() {
 
 void memory_map_window_bank(int bank) {
     Memory& m = memory();
-    if (bank != m.window_bank) map_window(m, bank);
+    m.selected_bank = bank;
+    if (!m.defer_mapping) catch_up_window(m);
 }
 
 uint8_t* real_mode_buffer(uint16_t segment, uint32_t offset, uint32_t size) {
@@ -290,7 +313,9 @@ void dpmi_free(Call& call) {
 
 uint8_t* pc_linear(uint32_t address) {
     if (address >= PC_CONVENTIONAL_SIZE) return nullptr;
-    return pc_private::memory().conventional + address;
+    pc_private::Memory& m = pc_private::memory();
+    if (address - PC_WINDOW_A_ADDRESS < PC_WINDOW_SIZE) pc_private::catch_up_window(m);
+    return m.conventional + address;
 }
 
 uint8_t* pc_video_memory() {
@@ -298,6 +323,14 @@ uint8_t* pc_video_memory() {
     pc_private::store_window(m);
     return m.video;
 }
+
+uint8_t* pc_selected_bank_memory() {
+    pc_private::Memory& m = pc_private::memory();
+    pc_private::release_window(m);
+    return m.video + size_t(m.selected_bank) * PC_WINDOW_SIZE;
+}
+
+void pc_defer_window_mapping(bool defer) { pc_private::memory().defer_mapping = defer; }
 
 void pc_ticks_advance(uint32_t ticks) { pc_private::store_dword(PC_TICKS_ADDRESS, pc_ticks() + ticks); }
 

@@ -194,21 +194,31 @@ inline void pc_put_le32(uint8_t* bytes, uint32_t value) {
 }
 
 // ---------------------------------------------------------------------------
-// Video memory through the bank window: the one walker of a span of video
-// memory, bank by bank. Whoever draws into banked video memory (the kit, the
-// library's direct drawing routines, the library's banked transfers) walks
-// its spans here and passes its own bank-select call.
+// Video memory bank by bank: the one walker of a span of video memory.
+// Whoever draws into banked video memory (the kit, the library's direct
+// drawing routines, the library's banked transfers) walks its spans here and
+// passes its own bank-select call. The walker writes through the linear view
+// of the selected bank, so a switch costs no remapping of the window.
 
-// The window a span is written through, and the bank it shows now.
+// The selected bank of window A in the linear view of video memory
+// (pc_video_memory() + bank * PC_WINDOW_SIZE): the bytes the window shows.
+uint8_t* pc_selected_bank_memory();
+// While deferred, bank selections leave the window's mapping behind; it
+// follows when pc_linear is next asked for an address in the window or at
+// the next selection made while not deferred.
+void pc_defer_window_mapping(bool defer);
+
+// The bank a walk writes, and the bank selected now.
 struct PC_BANK_WINDOW {
-    uint8_t* window;  // where the selected bank appears
-    int bank;         // the bank selected now, -1 unknown
+    uint8_t* bank_memory;  // pc_selected_bank_memory() for bank
+    int bank;              // the bank selected now, -1 unknown
 };
+inline PC_BANK_WINDOW pc_bank_window(int bank) { return {pc_selected_bank_memory(), bank}; }
 
 // Walks count bytes of video memory from offset, in banks of bank_size
 // bytes. Before the first byte of each bank the span reaches,
-// select_bank(bank) is called, but only when that bank is not the one the
-// window shows already; then piece(pointer into the window, first, n)
+// select_bank(bank) is called, but only when that bank is not the one
+// selected already; then piece(pointer into the selected bank, first, n)
 // handles bytes first .. first + n - 1 of the span. Inline: it is the inner
 // loop of every banked drawing.
 template <class SelectBank, class Piece>
@@ -217,12 +227,14 @@ inline void pc_walk_banked_span(PC_BANK_WINDOW& w, uint32_t bank_size, uint64_t 
     for (int first = 0; first < count;) {
         const int bank = static_cast<int>(offset / bank_size);
         if (bank != w.bank) {
+            pc_defer_window_mapping(true);
             select_bank(bank);
-            w.bank = bank;
+            pc_defer_window_mapping(false);
+            w = {pc_selected_bank_memory(), bank};
         }
-        const uint32_t in_window = static_cast<uint32_t>(offset % bank_size);
-        const int n = static_cast<int>(std::min<uint64_t>(uint64_t(count - first), bank_size - in_window));
-        piece(w.window + in_window, first, n);
+        const uint32_t in_bank = static_cast<uint32_t>(offset % bank_size);
+        const int n = static_cast<int>(std::min<uint64_t>(uint64_t(count - first), bank_size - in_bank));
+        piece(w.bank_memory + in_bank, first, n);
         first += n;
         offset += uint64_t(n);
     }

@@ -139,6 +139,22 @@ void BM_KitSwitchBank(benchmark::State& state) {
 }
 BENCHMARK(BM_KitSwitchBank);
 
+// The same switch made by a drawer: through the walker, which writes
+// through the linear view and leaves the window's mapping for later.
+void BM_KitSwitchBankWalked(benchmark::State& state) {
+    pc_reset();
+    kit_init_protected_mode();
+    kit_init_svga(0);
+    kit_set_video_mode(KIT_MODE_640X480);
+    PC_BANK_WINDOW window = pc_bank_window(kit_get_bank());
+    uint32_t offset = 0;
+    for (auto _ : state) {
+        offset ^= PC_WINDOW_SIZE;
+        pc_walk_banked_span(window, PC_WINDOW_SIZE, offset, 1, kit_switch_bank, [](uint8_t* d, int, int) { *d = 1; });
+    }
+}
+BENCHMARK(BM_KitSwitchBankWalked);
+
 void BM_SDL2_RleColorKeyBlit(benchmark::State& state) {
     Demo& d = demo();
     SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 8, SDL_PIXELFORMAT_INDEX8);
@@ -194,7 +210,7 @@ public:
         if (limit == times().end()) return;
         std::printf("\nTime relative to memcpy of the same rectangles (lower is faster):\n");
         for (const auto& [name, time] : times()) {
-            if (name == "BM_KitSwitchBank") continue;  // one call, not a picture
+            if (name.starts_with("BM_KitSwitchBank")) continue;  // one call, not a picture
             std::printf("  %-36s %6.2f x memcpy", name.c_str(), time / limit->second);
             if (sdl != times().end()) std::printf("   %6.2f x SDL2 RLE", time / sdl->second);
             std::printf("\n");

@@ -1,10 +1,17 @@
 // The inner block loops. Opaque rows go through memset/memcpy; the
-// transparent copy tests eight bytes at a time and blends with a byte mask.
+// transparent copy tests sixteen bytes at a time and blends with a byte mask;
+// the table paths permute 64 bytes at a time where the processor can, else
+// look up eight at a time.
 #include "lib/blit/blit.h"
+#include "lib/blit/blit_private.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -48,7 +55,7 @@ void copy_transparent_row(const unsigned char* src, unsigned char* dest, int wid
 }
 
 // Eight table look-ups at a time, blended in with the zero mask of the source.
-void copy_remap_row(unsigned char* dest, const unsigned char* src, int width, const unsigned char* remap) {
+void remap_row_scalar(unsigned char* dest, const unsigned char* src, int width, const unsigned char* remap) {
     int i = 0;
     for (; i + 8 <= width; i += 8) {
         const uint64_t s = load64(src + i);
@@ -61,6 +68,73 @@ void copy_remap_row(unsigned char* dest, const unsigned char* src, int width, co
         const unsigned char p = src[i];
         if (p != 0) dest[i] = remap[p];
     }
+}
+
+// Eight look-ups read before their one eight-byte store, so src may be dest.
+void lookup_scalar(unsigned char* dest, const unsigned char* src, int count, const unsigned char* table) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t s = load64(src + i);
+        uint64_t mapped = 0;
+        for (int b = 0; b < 8; ++b) mapped |= static_cast<uint64_t>(table[(s >> (8 * b)) & 0xFF]) << (8 * b);
+        store64(dest + i, mapped);
+    }
+    for (; i < count; ++i) dest[i] = table[src[i]];
+}
+
+#if defined(__x86_64__)
+
+// A 256-byte table as four vectors; lookup64 maps 64 bytes through it: two
+// 128-entry permutes, the high bit of each index choosing between them.
+// Lanes past the end of a row are masked off in the loads and stores.
+struct Table64 {
+    __m512i quarters[4];
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) Table64 load_table(const unsigned char* table) {
+    Table64 t;
+    for (int k = 0; k < 4; ++k) t.quarters[k] = _mm512_loadu_si512(table + 64 * k);
+    return t;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i lookup64(const Table64& t, __m512i indices) {
+    const __m512i low = _mm512_permutex2var_epi8(t.quarters[0], indices, t.quarters[1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.quarters[2], indices, t.quarters[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
+}
+
+__mmask64 first_lanes(int n) { return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1; }
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void remap_row_vbmi(unsigned char* dest,
+                                                                           const unsigned char* src, int width,
+                                                                           const unsigned char* remap) {
+    const Table64 t = load_table(remap);
+    for (int i = 0; i < width; i += 64) {
+        const __mmask64 lanes = first_lanes(width - i);
+        const __m512i s = _mm512_maskz_loadu_epi8(lanes, src + i);
+        _mm512_mask_storeu_epi8(dest + i, _mm512_test_epi8_mask(s, s), lookup64(t, s));
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookup_vbmi(unsigned char* dest, const unsigned char* src,
+                                                                        int count, const unsigned char* table) {
+    const Table64 t = load_table(table);
+    for (int i = 0; i < count; i += 64) {
+        const __mmask64 lanes = first_lanes(count - i);
+        _mm512_mask_storeu_epi8(dest + i, lanes, lookup64(t, _mm512_maskz_loadu_epi8(lanes, src + i)));
+    }
+}
+
+bool has_vbmi() { return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"); }
+
+#endif
+
+const blit_private::TablePaths& table_paths() {
+    static const blit_private::TablePaths paths = [] {
+        const blit_private::TablePaths vector = blit_private::vector_table_paths();
+        return vector.remap_row ? vector : blit_private::scalar_table_paths();
+    }();
+    return paths;
 }
 
 // Runs row(src, dest) height times, stepping both pointers by width plus
@@ -111,5 +185,20 @@ void Blit_CopyTransparent(const unsigned char* src, unsigned char* dest, int src
 void Blit_CopyRemap(unsigned char* dest, const unsigned char* src, int width, int height, int dest_skip, int src_skip,
                     const unsigned char* remap) {
     for_each_row(src, dest, src_skip, dest_skip, width, height,
-                 [&](const unsigned char* s, unsigned char* d) { copy_remap_row(d, s, width, remap); });
+                 [&, remap_row = table_paths().remap_row](const unsigned char* s, unsigned char* d) {
+                     remap_row(d, s, width, remap);
+                 });
+}
+
+void Blit_Lookup(unsigned char* dest, const unsigned char* src, int count, const unsigned char* table) {
+    table_paths().lookup(dest, src, count, table);
+}
+
+blit_private::TablePaths blit_private::scalar_table_paths() { return {remap_row_scalar, lookup_scalar}; }
+
+blit_private::TablePaths blit_private::vector_table_paths() {
+#if defined(__x86_64__)
+    if (has_vbmi()) return {remap_row_vbmi, lookup_vbmi};
+#endif
+    return {nullptr, nullptr};
 }

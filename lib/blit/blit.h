@@ -4,6 +4,11 @@
 // a zero width walks the rows without touching pixels.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 // width copies of colour's low byte per row.
 void Blit_Fill(unsigned char* dest, int dest_skip, int width, int height, int colour);
 // Opaque copy of width bytes per row.
@@ -15,6 +20,8 @@ void Blit_CopyTransparent(const unsigned char* src, unsigned char* dest, int src
 // any other p writes remap[p]; remap is 256-byte aligned.
 void Blit_CopyRemap(unsigned char* dest, const unsigned char* src, int width, int height, int dest_skip, int src_skip,
                     const unsigned char* remap);
+// dest[i] = table[src[i]] for count bytes; src may be dest.
+void Blit_Lookup(unsigned char* dest, const unsigned char* src, int count, const unsigned char* table);
 
 // ---------------------------------------------------------------------------
 // Run-length pixmaps, fog and visibility (rlepixmap.cpp)
@@ -131,4 +138,57 @@ inline void Blit_ReadRleRow(const unsigned char* p, int hidden, int width, Run&&
         run(column, colours, n, remapped);
         column += n;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Runs: the short spans the run-length drawers write, a few to 127 bytes.
+// Inline and without library calls: for such lengths a call to memcpy costs
+// more than the copy (and its string instructions are slow on short runs).
+
+// Covers n bytes with fixed-size blocks, block.template operator()<N>(offset):
+// 16-byte blocks with the last one ending at the n-th byte (overlapping),
+// two overlapping 8- or 4-byte blocks below 16, first, middle and last byte
+// below 4. Nothing past n is touched, so the block operation must give the
+// same result when applied twice to a byte (a copy, a fill, a mask).
+template <typename Block>
+inline void Blit_CoverRun(size_t n, Block&& block) {
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16) block.template operator()<16>(i);
+        block.template operator()<16>(n - 16);
+    } else if (n >= 8) {
+        block.template operator()<8>(0);
+        block.template operator()<8>(n - 8);
+    } else if (n >= 4) {
+        block.template operator()<4>(0);
+        block.template operator()<4>(n - 4);
+    } else if (n > 0) {
+        block.template operator()<1>(0);
+        block.template operator()<1>(n / 2);
+        block.template operator()<1>(n - 1);
+    }
+}
+
+// Copies n bytes; d and s do not overlap.
+inline void Blit_CopyRun(unsigned char* d, const unsigned char* s, size_t n) {
+    Blit_CoverRun(n, [d, s]<size_t N>(size_t at) {
+        unsigned char block[N];
+        std::memcpy(block, s + at, N);
+        std::memcpy(d + at, block, N);
+    });
+}
+
+// d[i] = table[s[i]] for n bytes, four at a time. s may be d itself (a
+// shade): each word is looked up whole before it is stored.
+inline void Blit_LookupRun(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table) {
+    if (n >= 16) return Blit_Lookup(d, s, static_cast<int>(n), table);
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= n; i += 4) {
+            const uint32_t word = static_cast<uint32_t>(table[s[i]]) | static_cast<uint32_t>(table[s[i + 1]]) << 8 |
+                                  static_cast<uint32_t>(table[s[i + 2]]) << 16 |
+                                  static_cast<uint32_t>(table[s[i + 3]]) << 24;
+            std::memcpy(d + i, &word, 4);
+        }
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
 }

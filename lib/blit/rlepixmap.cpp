@@ -2,7 +2,6 @@
 // Encoded data is trusted: the outer operations clip, the loops only walk.
 #include "lib/blit/blit.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,59 +12,6 @@
 namespace {
 
 unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
-
-// Covers n bytes with fixed-size blocks, block.template operator()<N>(offset):
-// 16-byte blocks with the last one ending at the n-th byte (overlapping),
-// two overlapping 8- or 4-byte blocks below 16, first, middle and last byte
-// below 4. Nothing past n is touched, so the block operation must give the
-// same result when applied twice to a byte (a copy, a fill, a mask).
-template <typename Block>
-void cover(size_t n, Block block) {
-    if (n >= 16) {
-        for (size_t i = 0; i + 16 < n; i += 16) block.template operator()<16>(i);
-        block.template operator()<16>(n - 16);
-    } else if (n >= 8) {
-        block.template operator()<8>(0);
-        block.template operator()<8>(n - 8);
-    } else if (n >= 4) {
-        block.template operator()<4>(0);
-        block.template operator()<4>(n - 4);
-    } else if (n > 0) {
-        block.template operator()<1>(0);
-        block.template operator()<1>(n / 2);
-        block.template operator()<1>(n - 1);
-    }
-}
-
-// Copies a stored run without a library call (runs are at most 127 bytes).
-void copy_run(unsigned char* d, const unsigned char* s, size_t n) {
-    cover(n, [d, s]<size_t N>(size_t at) {
-        unsigned char block[N];
-        std::memcpy(block, s + at, N);
-        std::memcpy(d + at, block, N);
-    });
-}
-
-// Four table entries packed as one little-endian word (byte 0 first).
-uint32_t lookup4(const unsigned char* table, const unsigned char* s) {
-    return static_cast<uint32_t>(table[s[0]]) | static_cast<uint32_t>(table[s[1]]) << 8 |
-           static_cast<uint32_t>(table[s[2]]) << 16 | static_cast<uint32_t>(table[s[3]]) << 24;
-}
-
-// d[i] = table[s[i]] for n bytes, four at a time. s may be d itself (the
-// shade variant): each word is looked up whole before it is stored.
-void lookup_run(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table) {
-    size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 4 <= n; i += 4) {
-            unsigned char source[4];
-            std::memcpy(source, s + i, 4);
-            const uint32_t word = lookup4(table, source);
-            std::memcpy(d + i, &word, 4);
-        }
-    }
-    for (; i < n; ++i) d[i] = table[s[i]];
-}
 
 // Walks height rows from first_row (coded as lib/blit/blit.h describes under "Run-length rows");
 // draw(d, colours, pixels, remapped) draws the visible part of a run at d.
@@ -83,7 +29,7 @@ void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixm
 }
 
 void zero_run(unsigned char* d, size_t n) {
-    cover(n, [d]<size_t N>(size_t at) { std::memset(d + at, 0, N); });
+    Blit_CoverRun(n, [d]<size_t N>(size_t at) { std::memset(d + at, 0, N); });
 }
 
 // Byte masks that zero the even (row 0) or the odd (row 1) bytes.
@@ -93,7 +39,7 @@ constexpr unsigned char kKeepAlternate[2][8] = {{0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0
 // Zeroes every other byte of n bytes at d, starting with byte first (0 or 1):
 // each block is masked in the phase of its offset.
 void zero_alternate(unsigned char* d, size_t n, int first) {
-    cover(n, [d, first]<size_t N>(size_t at) {
+    Blit_CoverRun(n, [d, first]<size_t N>(size_t at) {
         const unsigned char* keep = kKeepAlternate[static_cast<size_t>(first) ^ (at & 1)];
         for (size_t half = 0; half < N; half += 8) {  // 8-byte words (or the whole small block)
             constexpr size_t kWord = N < 8 ? N : 8;
@@ -144,7 +90,7 @@ void seeing_row(unsigned char* row, const unsigned char* entries, int width, con
         const int dim_bits = _mm_movemask_epi8(dim);
         if (dim_bits == 0 && _mm_movemask_epi8(keep) == 0xFFFF) continue;
         if (dim_bits == 0xFFFF) {
-            lookup_run(row + i, row + i, 16, shades);
+            Blit_LookupRun(row + i, row + i, 16, shades);
             continue;
         }
         auto* block = reinterpret_cast<__m128i*>(row + i);
@@ -169,9 +115,9 @@ void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixm
     for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
                         [remap](unsigned char* d, const unsigned char* colours, size_t n, bool remapped) {
                             if (remapped)
-                                lookup_run(d, colours, n, remap);
+                                Blit_LookupRun(d, colours, n, remap);
                             else
-                                copy_run(d, colours, n);
+                                Blit_CopyRun(d, colours, n);
                         });
 }
 
@@ -179,7 +125,7 @@ void Blit_RlePixmapShade(unsigned char* dest, int dest_skip, const void* rlepixm
                          int width, int height, const unsigned char* shades) {
     for_each_pixmap_row(
         dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-        [shades](unsigned char* d, const unsigned char*, size_t n, bool) { lookup_run(d, d, n, shades); });
+        [shades](unsigned char* d, const unsigned char*, size_t n, bool) { Blit_LookupRun(d, d, n, shades); });
 }
 
 void Blit_FogRle(unsigned char* dest, int row_skip, int parity, const void* fogrlebuffer, int x_size) {

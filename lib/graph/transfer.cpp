@@ -1,6 +1,5 @@
-// Rectangles between bitmaps and video memory through the 64 KB bank
-// windows, row by row; a row that crosses the end of a bank is split around
-// the bank switch.
+// Rectangles between bitmaps and video memory in its 64 KB banks, row by
+// row; a row that crosses the end of a bank is split around the bank switch.
 #include "lib/blit/blit.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
@@ -75,7 +74,7 @@ void select_bank(Banks banks, int bank) {
     }
 }
 
-// Copies n bytes between a bitmap row and the window.
+// Copies n bytes between a bitmap row and video memory.
 void copy_piece(Direction direction, unsigned char* bitmap_pixels, unsigned char* window_pixels, int n) {
     if (direction == Direction::ToScreen)
         Blit_Copy(bitmap_pixels, window_pixels, 0, 0, n, 1);
@@ -88,9 +87,7 @@ void transfer(const BITMAP* bitmap, Transfer t, int page, Direction direction, B
     const int window_size = screen.window_size;
     if (line <= 0 || window_size <= 0)  // no graphics mode set: no video memory layout
         return;
-    const uint32_t window_address =
-        direction == Direction::ToScreen ? screen.write_window.address : screen.read_window.address;
-    PC_BANK_WINDOW window{pc_linear(window_address), -1};  // the VESA calls skip a bank already selected
+    PC_BANK_WINDOW window{nullptr, -1};  // the VESA calls skip a bank already selected
     const long long first_line = static_cast<long long>(page) * screen.lines_per_page + t.screen_y;
     for (int row = 0; row < t.height; ++row) {
         unsigned char* bitmap_row = bitmap->data + t.x + static_cast<std::ptrdiff_t>(t.y + row) * bitmap->x_size;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/blit/blit.h"
 #include "lib/palette/palette.h"
 
 namespace {
@@ -16,18 +17,6 @@ inline uint32_t light_of(unsigned level, unsigned colour) { return light_rgb[lev
 
 // n / 24 toward zero, for n in -4096..4095.
 inline int div24(int n) { return div24_table[n + DIV24_OFFSET]; }
-
-// Maps a tile through one shade row eight pixels at a time: all eight reads
-// come before the one eight-byte write, so no store waits on a table read.
-void shade_tile(unsigned char* tile, const uint8_t* row) {
-    for (int i = 0; i < TILE_PIXELS; i += 8) {
-        uint64_t pixels;
-        std::memcpy(&pixels, tile + i, sizeof pixels);
-        uint64_t shaded = 0;
-        for (int k = 0; k < 8; ++k) shaded |= uint64_t{row[(pixels >> (8 * k)) & 255]} << (8 * k);
-        std::memcpy(tile + i, &shaded, sizeof shaded);
-    }
-}
 
 // One row of a gradient block: the 8.13 level starts at level and advances by
 // first_step for the first split pixels, then by second_step.
@@ -65,7 +54,7 @@ void Tile_Light24(const unsigned char* corners, unsigned char* tile) {
     if (std::memcmp(corners, corners + 2, 2) == 0 && std::memcmp(corners, corners + 4, 2) == 0 &&
         std::memcmp(corners, corners + 6, 2) == 0) {
         const int level = gradient_table[q0][p0];
-        if (level != 32) shade_tile(tile, shade_table[level]);
+        if (level != 32) Blit_Lookup(tile, tile, TILE_PIXELS, shade_table[level]);
         return;
     }
     // Edge and pixel positions carry 5 fraction bits; >> 5 is the floor.

@@ -3,38 +3,11 @@
 // Rows (coded as lib/blit/blit.h describes under "Run-length rows") are read only as far as the
 // right edge of the visible span; rows above the clip rectangle are reached
 // through the row offset table without reading them.
-#include <cstring>
-
 #include "lib/blit/blit.h"
 #include "lib/vid/vid.h"
 #include "lib/vid/vid_private.h"
 
 namespace {
-
-// n from one to two words: the first and the last word, which may overlap.
-template <typename Word>
-inline void copy_head_and_tail(uint8_t* d, const uint8_t* s, int n) {
-    Word head, tail;
-    std::memcpy(&head, s, sizeof head);
-    std::memcpy(&tail, s + n - sizeof tail, sizeof tail);
-    std::memcpy(d, &head, sizeof head);
-    std::memcpy(d + n - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies a plain run. Runs are mostly a few pixels long, where a library
-// call costs more than the copy: up to 16 bytes go as two overlapping
-// fixed-size moves (or singly below 4).
-inline void copy_run(uint8_t* d, const uint8_t* s, int n) {
-    if (n > 16) {
-        std::memcpy(d, s, static_cast<size_t>(n));
-    } else if (n >= 8) {
-        copy_head_and_tail<uint64_t>(d, s, n);
-    } else if (n >= 4) {
-        copy_head_and_tail<uint32_t>(d, s, n);
-    } else {
-        for (int k = 0; k < n; ++k) d[k] = s[k];
-    }
-}
 
 // Places and clips the image, then decodes every drawn row, handing each
 // visible run piece to emit(surface, offset of its first pixel, source,
@@ -63,12 +36,12 @@ int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const uns
                         [remap](auto& s, long long offset, const uint8_t* source, int count, bool remapped) {
                             if (remapped) {
                                 s.span(offset, count, [&](uint8_t* d, int first, int n) {
-                                    const uint8_t* src = source + first;
-                                    for (int k = 0; k < n; ++k) d[k] = remap[src[k]];
+                                    Blit_LookupRun(d, source + first, static_cast<size_t>(n), remap);
                                 });
                             } else {
-                                s.span(offset, count,
-                                       [&](uint8_t* d, int first, int n) { copy_run(d, source + first, n); });
+                                s.span(offset, count, [&](uint8_t* d, int first, int n) {
+                                    Blit_CopyRun(d, source + first, static_cast<size_t>(n));
+                                });
                             }
                         });
     });
@@ -76,11 +49,10 @@ int Vid_DrawRleFrame(const unsigned char* data, int width, int height, const uns
 
 int Vid_DrawRleShadow(const unsigned char* data, int width, int height, const unsigned char* table) {
     return vid_private::with_current_surface(true, [&](auto& surface) {
-        return draw_rle(surface, data, width, height,
-                        [table](auto& s, long long offset, const uint8_t*, int count, bool) {
-                            s.span(offset, count, [&](uint8_t* d, int, int n) {
-                                for (int k = 0; k < n; ++k) d[k] = table[d[k]];
-                            });
-                        });
+        return draw_rle(
+            surface, data, width, height, [table](auto& s, long long offset, const uint8_t*, int count, bool) {
+                s.span(offset, count,
+                       [&](uint8_t* d, int, int n) { Blit_LookupRun(d, d, static_cast<size_t>(n), table); });
+            });
     });
 }

@@ -1,5 +1,5 @@
 // Private to lib/vid: the two drawing surfaces (the active or a given page
-// of a banked mode through the 64 KiB window, and the open virtual buffer),
+// of a banked mode, bank by bank, and the open virtual buffer),
 // the placement of an image at the graphics cursor, and span writing.
 #pragma once
 
@@ -28,10 +28,10 @@ struct VirtualSurface {
 };
 
 // A page of a banked 256-colour mode: pixel (column, row) at page_base +
-// row * pitch + column of video memory, reached through the window. The bank
+// row * pitch + column of video memory, reached bank by bank. The bank
 // is switched only when a write lands in another bank than the current one.
 struct BankedSurface {
-    PC_BANK_WINDOW window;  // the video window and the bank it shows now
+    PC_BANK_WINDOW window;  // the bank selected now
     long long page_base;
     long long pitch;
     KIT_CLIP extent;  // the screen
@@ -47,10 +47,8 @@ inline bool banked_mode() { return kit_is_banked_mode(kit_get_video_mode()); }
 
 inline BankedSurface page_surface(int page) {
     const KIT_CLIP screen{0, kit_get_mode_width() - 1, 0, kit_get_mode_height() - 1};
-    return {{kit_get_window(), kit_get_bank()},
-            kit_get_page_first_bank(page) * static_cast<long long>(kBankSize),
-            kit_get_bytes_per_line(),
-            screen};
+    return {pc_bank_window(kit_get_bank()), kit_get_page_first_bank(page) * static_cast<long long>(kBankSize),
+            kit_get_bytes_per_line(), screen};
 }
 
 inline VirtualSurface virtual_surface() {

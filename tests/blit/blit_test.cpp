@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/blit/blit.h"
+#include "lib/blit/blit_private.h"
 
 namespace {
 
@@ -97,6 +98,31 @@ TEST(Blit, RemapTakesDestinationFirstAndSizesBeforeSkips) {
     dest.fill(5);
     Blit_CopyRemap(dest.data(), src.data(), 2, 2, 4 - 2, 3 - 2, remap.data());
     EXPECT_EQ(dest, (std::array<unsigned char, 8>{11, 5, 5, 5, 22, 11, 5, 5}));
+}
+
+// The vector table kernels against the scalar ones, the reference, on
+// random rows of every width up to three vectors and a bit, in place too.
+TEST(BlitTablePaths, VectorKernelsMatchTheScalarReference) {
+    const blit_private::TablePaths vector = blit_private::vector_table_paths();
+    if (!vector.remap_row) GTEST_SKIP() << "no vector kernels on this processor";
+    const blit_private::TablePaths scalar = blit_private::scalar_table_paths();
+    std::mt19937 rng(14);
+    alignas(256) std::array<unsigned char, 256> table;
+    for (int width = 0; width <= 200; ++width) {
+        for (auto& b : table) b = static_cast<unsigned char>(rng());
+        const Bytes src = random_bytes(rng, static_cast<size_t>(width) + 1, 40);
+        const Bytes dest = random_bytes(rng, static_cast<size_t>(width) + 1, 0);
+        Bytes want = dest, got = dest;
+        scalar.remap_row(want.data(), src.data(), width, table.data());
+        vector.remap_row(got.data(), src.data(), width, table.data());
+        EXPECT_EQ(got, want) << "remap, width " << width;
+        scalar.lookup(want.data(), src.data(), width, table.data());
+        vector.lookup(got.data(), src.data(), width, table.data());
+        EXPECT_EQ(got, want) << "lookup, width " << width;
+        scalar.lookup(want.data(), want.data(), width, table.data());
+        vector.lookup(got.data(), got.data(), width, table.data());
+        EXPECT_EQ(got, want) << "lookup in place, width " << width;
+    }
 }
 
 }  // namespace

@@ -156,6 +156,50 @@ TEST_F(Video, WindowShowsTheSelectedBank) {
     EXPECT_EQ(pc_linear(PC_WINDOW_A_ADDRESS - 1)[0], 7);
 }
 
+// The walker writes through the linear view and its selections leave the
+// window's mapping behind: the window must still show the selected bank to
+// whoever asks pc_linear for it, and a program's own selection must still
+// move a window pointer it holds.
+TEST_F(Video, WalkerSelectionsKeepTheWindowCoherent) {
+    int selections = 0;
+    pc_set_bank_observer([](int, int, void* u) { ++*static_cast<int*>(u); }, &selections);
+    pc_call(0x10, 0x4F02, 0x101);
+    const auto select = [](int bank) { pc_call(0x10, 0x4F05, 0, 0, uint32_t(bank)); };
+    const auto write = [](uint8_t value) {
+        return [value](uint8_t* d, int first, int n) {
+            for (int k = 0; k < n; ++k) d[k] = uint8_t(value + first + k);
+        };
+    };
+    PC_BANK_WINDOW walk{nullptr, -1};
+    pc_walk_banked_span(walk, PC_WINDOW_SIZE, 3 * 0x10000 - 2, 4, select, write(10));
+    EXPECT_EQ(selections, 2);
+    EXPECT_EQ(pc_call(0x10, 0x4F05, 0x0100).w.dx, 3);
+    uint8_t* video = pc_video_memory();
+    EXPECT_EQ(video[3 * 0x10000 - 2], 10);
+    EXPECT_EQ(video[3 * 0x10000 + 1], 13);
+    EXPECT_EQ(pc_linear(PC_WINDOW_A_ADDRESS)[1], 13) << "the window shows the walker's last bank";
+
+    pc_linear(PC_WINDOW_A_ADDRESS)[2] = 77;
+    EXPECT_EQ(video[3 * 0x10000 + 2], 77) << "a write through the window lands in the selected bank";
+    pc_walk_banked_span(walk, PC_WINDOW_SIZE, 5 * 0x10000 + 7, 1, select, write(20));
+    EXPECT_EQ(pc_linear(PC_WINDOW_A_ADDRESS)[7], 20);
+    pc_linear(PC_WINDOW_A_ADDRESS)[8] = 21;
+    uint8_t read = 0;
+    pc_walk_banked_span(walk, PC_WINDOW_SIZE, 5 * 0x10000 + 8, 1, select, [&](uint8_t* d, int, int) { read = d[0]; });
+    EXPECT_EQ(read, 21) << "the walker reads what the window wrote";
+
+    uint8_t* window = pc_linear(PC_WINDOW_A_ADDRESS);
+    pc_walk_banked_span(walk, PC_WINDOW_SIZE, 9 * 0x10000, 1, select, write(30));
+    select(5);
+    window[9] = 40;
+    EXPECT_EQ(video[5 * 0x10000 + 9], 40) << "a program's own selection moves a held window pointer";
+    select(9);
+    window[1] = 41;
+    EXPECT_EQ(video[9 * 0x10000 + 1], 41);
+    EXPECT_EQ(window[0], 30);
+    EXPECT_EQ(selections, 6);
+}
+
 TEST_F(Video, ResetClearsVideoMemoryAndReturnsTheWindowToBankZero) {
     pc_call(0x10, 0x4F02, 0x101);
     pc_call(0x10, 0x4F05, 0, 0, 3);

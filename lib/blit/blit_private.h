@@ -1,0 +1,21 @@
+// Private to lib/blit and its tests: the row kernels of the table paths, one
+// written for every processor (the reference) and one for processors with
+// 64-byte table permutes, chosen at run time.
+#pragma once
+
+namespace blit_private {
+
+// Source 0 skipped, any other p writes remap[p] (Blit_CopyRemap's row).
+using RemapRow = void (*)(unsigned char* dest, const unsigned char* src, int width, const unsigned char* remap);
+// dest[i] = table[src[i]] for count bytes; src may be dest (Blit_Lookup).
+using LookupBytes = void (*)(unsigned char* dest, const unsigned char* src, int count, const unsigned char* table);
+
+struct TablePaths {
+    RemapRow remap_row;
+    LookupBytes lookup;
+};
+TablePaths scalar_table_paths();
+// The vector kernels, or nulls when this processor lacks their instructions.
+TablePaths vector_table_paths();
+
+}  // namespace blit_private
