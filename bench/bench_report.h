@@ -37,10 +37,15 @@ private:
 
     void keep(const Run& run) {
         if (run.error_occurred) return;
-        // The name without a repetition count, so that every repetition and
-        // the aggregates of one benchmark land in the same entry.
+        // The name without the run's settings (repetitions, fixed iterations,
+        // minimum time, manual time), so that every repetition and the
+        // aggregates of one benchmark land in the entry of its plain name.
         benchmark::BenchmarkName name = run.run_name;
         name.repetitions.clear();
+        name.iterations.clear();
+        name.min_time.clear();
+        name.min_warmup_time.clear();
+        name.time_type.clear();
         Times& t = runs_[name.str()];
         const double to_ns = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         if (run.run_type == Run::RT_Iteration) {
