@@ -13,8 +13,10 @@ namespace peers {
 namespace {
 
 constexpr size_t kPage = 4096;
-constexpr size_t kSlotStep = kPage / kSlots + 1;  // 0, 513, ... 3591 modulo 4 KiB
-constexpr int kMaxBlockBytes = 65535;             // the row offsets are 16-bit
+// 0, 512, ... 3584 modulo 4 KiB: every slot's rows start on a 64-byte line,
+// as any surface's own memory would, so that no drawer pays for alignment.
+constexpr size_t kSlotStep = kPage / kSlots;
+constexpr int kMaxBlockBytes = 65535;  // the row offsets are 16-bit
 constexpr int kMaxStripRows = 120;
 
 uint8_t* arena() {
