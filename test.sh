@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 . tools/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick netpbm \
+  libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool imagemagick netpbm \
   python3 clang-format groff-base libgif-dev nlohmann-json3-dev
 
 # The browser test's packages install in the background while the other
@@ -54,6 +54,9 @@ configure test -DCMAKE_BUILD_TYPE=Release
 # No file includes a header of a higher layer or of a module it does not link.
 python3 -B tools/check_layers.py build-test
 build_and_test test
+# The side-by-side benchmark: every path's picture is checked, then one short
+# pass runs each path (its times are not judged; bash bench.sh measures).
+build-test/bench/peers/peers_bench --short --benchmark_min_time=0.001 >/dev/null
 # Every man page the build made reads without a groff warning.
 for page in build-test/man/*; do
   [ -e "$page" ] || continue

@@ -1,5 +1,6 @@
 // Console output as usual, with every run's time kept so that the benchmark
-// can print how its routines compare after the runs.
+// can print how its routines compare after the runs, also under
+// --benchmark_repetitions (with or without the aggregates-only flags).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,15 +18,65 @@ namespace bench {
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) keep(run);
         ConsoleReporter::ReportRuns(runs);
     }
 
 protected:
-    const std::map<std::string, double>& times() const { return times_; }
+    // Each benchmark's time in nanoseconds: the median of its repetitions
+    // (the reported median aggregate, or the median of the runs seen when
+    // only single runs were reported).
+    std::map<std::string, double> times() const { return medians(false); }
+    std::map<std::string, double> cpu_times() const { return medians(true); }
 
 private:
-    std::map<std::string, double> times_;
+    struct Times {
+        std::vector<double> real, cpu;           // one per repetition
+        double median_real = 0, median_cpu = 0;  // the median aggregate, 0 when none came
+    };
+
+    void keep(const Run& run) {
+        if (run.error_occurred) return;
+        // The name without the run's settings (repetitions, fixed iterations,
+        // minimum time, manual time), so that every repetition and the
+        // aggregates of one benchmark land in the entry of its plain name.
+        benchmark::BenchmarkName name = run.run_name;
+        name.repetitions.clear();
+        name.iterations.clear();
+        name.min_time.clear();
+        name.min_warmup_time.clear();
+        name.time_type.clear();
+        Times& t = runs_[name.str()];
+        const double to_ns = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        if (run.run_type == Run::RT_Iteration) {
+            t.real.push_back(run.GetAdjustedRealTime() * to_ns);
+            t.cpu.push_back(run.GetAdjustedCPUTime() * to_ns);
+        } else if (run.aggregate_name == "median") {
+            t.median_real = run.GetAdjustedRealTime() * to_ns;
+            t.median_cpu = run.GetAdjustedCPUTime() * to_ns;
+        }
+    }
+
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<std::string, double> medians(bool cpu) const {
+        std::map<std::string, double> out;
+        for (const auto& [name, t] : runs_) {
+            const double aggregate = cpu ? t.median_cpu : t.median_real;
+            const std::vector<double>& each = cpu ? t.cpu : t.real;
+            if (aggregate > 0)
+                out[name] = aggregate;
+            else if (!each.empty())
+                out[name] = median(each);
+        }
+        return out;
+    }
+
+    std::map<std::string, Times> runs_;
 };
 
 // A routine and what its time is divided by.
@@ -47,9 +98,10 @@ public:
             against_width = std::max(against_width, static_cast<int>(std::strlen(p.against)));
         }
         std::printf("\nTime ratios (lower is better for the first):\n");
+        const auto all = times();
         for (const auto& p : pairs_) {
-            const auto a = times().find(p.routine), b = times().find(p.against);
-            if (a != times().end() && b != times().end() && b->second > 0)
+            const auto a = all.find(p.routine), b = all.find(p.against);
+            if (a != all.end() && b != all.end() && b->second > 0)
                 std::printf("  %-*s / %-*s = %6.2f\n", routine_width, p.routine, against_width, p.against,
                             a->second / b->second);
         }

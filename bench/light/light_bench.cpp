@@ -1,6 +1,5 @@
 // The tile blend, tile lighting and gradient blits beside plain loops of the
-// same arithmetic written with per-pixel multiplications (the reference a
-// straightforward port would use) and memcpy of the same bytes as the limit.
+// same arithmetic (bench/light/light_reference.h) and memcpy of the same bytes as the limit.
 // Counters: pixels per second; after the run, each routine's time is printed
 // as a ratio to its reference and to its limit.
 #include <benchmark/benchmark.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/light/light_reference.h"
 #include "lib/light/light.h"
 #include "lib/palette/palette.h"
 
@@ -59,11 +59,7 @@ void BM_Blend4(benchmark::State& state) {
 void BM_Blend4Reference(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        for (int i = 0; i < TILE_PIXELS; ++i) {
-            uint32_t s = 0;
-            for (int k = 0; k < 4; ++k) s += light_rgb[f.weights[k * 576 + i] * 256 + f.textures[k * 576 + i]];
-            f.tile[i] = rgb_to_index[((s >> 5) & 0x7C1F) | ((s >> 22) & 0x3E0)];
-        }
+        light_reference::blend4(f.tile.data(), f.weights.data(), f.textures.data());
         benchmark::DoNotOptimize(f.tile.data());
     }
     pixels(state, TILE_PIXELS);
@@ -90,19 +86,8 @@ void BM_Light24Uniform(benchmark::State& state) {
 
 void BM_Light24Reference(benchmark::State& state) {
     Fixture& f = fixture();
-    const uint8_t* k = kCorners;
     for (auto _ : state) {
-        const int sP = 32 * (k[6] - k[0]) / 24, sQ = 32 * (k[7] - k[1]) / 24;
-        const int tP = 32 * (k[4] - k[2]) / 24, tQ = 32 * (k[5] - k[3]) / 24;
-        for (int r = 0; r < 24; ++r) {
-            const int PL = 32 * k[0] + r * sP, QL = 32 * k[1] + r * sQ;
-            const int hP = (32 * k[2] + r * tP - PL) / 24, hQ = (32 * k[3] + r * tQ - QL) / 24;
-            for (int x = 0; x < 24; ++x) {
-                const int P = (PL + x * hP) >> 5, Q = (QL + x * hQ) >> 5;
-                uint8_t& v = f.tile[r * 24 + x];
-                v = shade_table[gradient_table[Q][P]][v];
-            }
-        }
+        light_reference::light24(kCorners, f.tile.data());
         benchmark::DoNotOptimize(f.tile.data());
     }
     pixels(state, TILE_PIXELS);
@@ -121,20 +106,8 @@ void BM_Gradient(benchmark::State& state) {
 template <bool Anti>
 void BM_GradientReference(benchmark::State& state) {
     Fixture& f = fixture();
-    const int A = 32 * (kA + 128);
     for (auto _ : state) {
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                int level;
-                if (!Anti)
-                    level =
-                        (x >= y ? A + (kC - kA) * y + (kB - kA) * (x - y) : A + (kD - kA) * y + (kC - kD) * x) >> 13;
-                else
-                    level = (x + y < 32 ? A + (kD - kA) * y + (kB - kA) * x
-                                        : A + (kD - kA) * y + (kB - kA) * (32 - y) + (kC - kD) * (x + y - 32)) >>
-                            13;
-                f.surface[y * 640 + x] = shade_table[level][f.block[y * 32 + x]];
-            }
+        light_reference::gradient32(Anti, f.surface.data(), 640, f.block.data(), kA, kB, kC, kD);
         benchmark::DoNotOptimize(f.surface.data());
     }
     pixels(state, 1024);

@@ -205,14 +205,15 @@ class VidReporter : public bench::TimesReporter {
 public:
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto limit = times().find("BM_Memcpy_SameRectangles");
-        const auto sdl = times().find("BM_SDL2_RleColorKeyBlit");
-        if (limit == times().end()) return;
+        const auto all = times();
+        const auto limit = all.find("BM_Memcpy_SameRectangles");
+        const auto sdl = all.find("BM_SDL2_RleColorKeyBlit");
+        if (limit == all.end()) return;
         std::printf("\nTime relative to memcpy of the same rectangles (lower is faster):\n");
-        for (const auto& [name, time] : times()) {
+        for (const auto& [name, time] : all) {
             if (name.starts_with("BM_KitSwitchBank")) continue;  // one call, not a picture
             std::printf("  %-36s %6.2f x memcpy", name.c_str(), time / limit->second);
-            if (sdl != times().end()) std::printf("   %6.2f x SDL2 RLE", time / sdl->second);
+            if (sdl != all.end()) std::printf("   %6.2f x SDL2 RLE", time / sdl->second);
             std::printf("\n");
         }
     }
