@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/ensure-packages.sh
-ensure_packages bench cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libbenchmark-dev \
+ensure_packages bench cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev nlohmann-json3-dev \
+  libbenchmark-dev \
   liballegro4-dev gnuplot-nox xvfb
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVIT_TESTS=OFF >/dev/null
