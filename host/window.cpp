@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,6 +56,30 @@ Window win;
     std::exit(kNoWindowStatus);
 }
 
+// SDL turns SIGINT and SIGTERM into a quit request once it runs; a hang-up
+// (the terminal went away) is taken the same way, so the program's normal
+// shutdown runs. A signal the parent set to be ignored stays ignored.
+volatile std::sig_atomic_t hangup = 0;
+
+void note_hangup(int) { hangup = 1; }
+
+void catch_hangup() {
+    struct sigaction action {};
+    if (sigaction(SIGHUP, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return;
+    action.sa_handler = note_hangup;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+// A hang-up since the last pump becomes the quit request SDL makes of the others.
+void post_hangup_quit() {
+    if (!hangup) return;
+    hangup = 0;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
 // Real time into the BIOS tick count and the keyboard's typematic repeat.
@@ -85,6 +110,7 @@ void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
     std::atexit(SDL_Quit);
+    catch_hangup();
     int scale = chosen_scale(width, height);
     const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
@@ -278,6 +304,7 @@ void handle(const SDL_Event& event) {
 // Handles every waiting event; true when there was one.
 bool pump() {
     if (!win.window) return false;
+    post_hangup_quit();
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
