@@ -282,8 +282,12 @@ bool read_lines(const char* path, int fd, std::string* error) {
     }
 }
 
-void send(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) pc_keyboard_send(bytes.data(), bytes.size());
+void send(const std::vector<uint8_t>& bytes) { host_private::keyboard_send(bytes.data(), bytes.size()); }
+
+// Raw bytes have no sequences: each is sent on its own, so that any number
+// of them fits through the keyboard controller's FIFO.
+void send_raw(const std::vector<uint8_t>& bytes) {
+    for (const uint8_t& byte : bytes) host_private::keyboard_send(&byte, 1);
 }
 
 void run(const Command& c) {
@@ -304,7 +308,7 @@ void run(const Command& c) {
             for (int64_t i = 0; i < c.a; ++i) send(c.make);
             break;
         case Op::bytes:
-            send(c.make);
+            send_raw(c.make);
             break;
         case Op::mouse:
             pc_mouse_move_to(static_cast<int>(c.a), static_cast<int>(c.b));
@@ -327,9 +331,15 @@ void run(const Command& c) {
     }
 }
 
-// Runs commands up to the next "frames N" with N > 0, or to the end.
+// Runs commands up to the next "frames N" with N > 0, or to the end. Keys
+// still waiting for the keyboard controller hold the group back: it goes on
+// at a following frame, and the frames of its "frames N" count from then.
 void run_group() {
-    while (script.next < script.commands.size()) {
+    while (!host_private::keyboard_backlog()) {
+        if (script.next == script.commands.size()) {
+            script.ended = true;
+            return;
+        }
         const Command& c = script.commands[script.next++];
         if (c.op == Op::frames && c.a > 0) {
             script.waiting = static_cast<uint64_t>(c.a);
@@ -337,7 +347,6 @@ void run_group() {
         }
         run(c);
     }
-    script.ended = true;
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ void key_down(const SDL_KeyboardEvent& event) {
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes_scancode(key, true, bytes);
     if (count <= 0) return;
-    pc_keyboard_send(bytes, static_cast<size_t>(count));
+    host_private::keyboard_send(bytes, static_cast<size_t>(count));
     if (key == SDL_SCANCODE_PAUSE) return;  // Pause does not repeat
     win.held_scancode = key;
     pc_keyboard_hold(bytes, static_cast<size_t>(count));
@@ -253,7 +253,7 @@ void key_up(const SDL_KeyboardEvent& event) {
     if (win.held_scancode == key) release_typematic();
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes_scancode(key, false, bytes);
-    if (count > 0) pc_keyboard_send(bytes, static_cast<size_t>(count));
+    if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
 }
 
 void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
@@ -317,6 +317,7 @@ bool pump() {
 void window_frame_end() {
     present_paced();
     pump();
+    host_private::keyboard_flush();
     advance_time();
     host_private::script_service(false);
 }
@@ -333,6 +334,7 @@ void window_idle() {
             std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
         }
     }
+    host_private::keyboard_flush();
     advance_time();
     if (win.visible && seconds_since(win.last_present) >= win.frame_seconds) {
         draw(false);

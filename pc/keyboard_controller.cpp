@@ -22,7 +22,7 @@ namespace {
 
 constexpr int KEYBOARD_IRQ = 1;
 constexpr int KEYBOARD_VECTOR = 9;
-constexpr size_t FIFO_CAPACITY = 4096;  // far beyond a real controller; whole sequences are dropped past it
+constexpr size_t FIFO_CAPACITY = 4096;  // far beyond a real controller; whole sequences are refused past it
 constexpr size_t MAX_HELD_BYTES = 8;
 constexpr int MAX_REPEATS_PER_ADVANCE = 64;
 
@@ -58,9 +58,12 @@ Kbc kbc;
 
 double repeat_period_ms() { return 1000.0 / RATES_PER_SECOND[size_t(kbc.typematic.rate_code)]; }
 
-void queue(const uint8_t* bytes, size_t count) {
-    if (!bytes || count == 0 || kbc.fifo.size() + count > FIFO_CAPACITY) return;
+// False when the sequence does not fit: it is left out whole.
+bool queue(const uint8_t* bytes, size_t count) {
+    if (!bytes || count == 0) return true;
+    if (kbc.fifo.size() + count > FIFO_CAPACITY) return false;
     kbc.fifo.insert(kbc.fifo.end(), bytes, bytes + count);
+    return true;
 }
 
 void write_port_b(uint8_t value) {
@@ -109,7 +112,7 @@ void kbc_set_typematic(int delay_code, int rate_code) {
 
 }  // namespace pc_private
 
-void pc_keyboard_send(const uint8_t* bytes, size_t count) { pc_private::queue(bytes, count); }
+bool pc_keyboard_send(const uint8_t* bytes, size_t count) { return pc_private::queue(bytes, count); }
 
 void pc_keyboard_hold(const uint8_t* make, size_t count) {
     pc_private::Typematic& t = pc_private::kbc.typematic;

@@ -287,6 +287,31 @@ TEST(HostScript, KeysAndMouseReachThePc) {
     EXPECT_EQ(pc_call(0x33, 0x0003).w.bx, 2);
 }
 
+// More than the keyboard controller's FIFO holds in one group: the rest goes
+// on at the following frames, before the next group, and the key comes up.
+TEST(HostScript, KeysBeyondTheControllersFifoArriveAtTheFollowingFrames) {
+    start_with_script("flood.script",
+                      "repeat a 5000\n"
+                      "up a\n"
+                      "bytes 0x2a 0xaa\n"
+                      "frames 1\n"
+                      "key b\n");
+    received.clear();
+    PC_REGS vector = pc_regs(0x2509);
+    vector.handler = collect_scan_code;
+    pc_call(0x21, vector);
+    set_mode_640x480();
+    pc_interrupt_point();
+    for (int frame = 0; frame < 4; ++frame) {
+        flip();
+        pc_interrupt_point();
+    }
+    const Bytes after = {0x9E, 0x2A, 0xAA, 0x30, 0xB0};  // up a, the raw bytes, then key b
+    ASSERT_EQ(received.size(), 5000 + after.size());
+    EXPECT_EQ(Bytes(received.begin(), received.begin() + 5000), Bytes(5000, 0x1E));
+    EXPECT_EQ(Bytes(received.begin() + 5000, received.end()), after);
+}
+
 // ---------------------------------------------------------------------------
 // Shots.
 
