@@ -165,11 +165,17 @@ TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2) {
     unsetenv("MORVIT_SCRIPT");
 }
 
+// 16 MiB exactly: 16384 comment lines of 1 KiB.
+std::string largest_script() {
+    std::string text;
+    for (int line = 0; line < 16384; ++line) text += std::string(1023, '#') + "\n";
+    return text;
+}
+
 // A script is read within bounds, and only from a regular file: a FIFO or a
 // device is refused at once instead of waiting for a writer or growing.
 TEST(HostScriptDeathTest, OversizedOrIrregularScriptsAreRefused) {
     const std::string longest(64 << 10, '#');
-    const std::string largest(16 << 20, '\n');
     const std::string fifo = std::string(MORVIT_BINARY_DIR) + "/tests/host/fifo.script";
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -177,7 +183,7 @@ TEST(HostScriptDeathTest, OversizedOrIrregularScriptsAreRefused) {
         std::string path, message;
     } cases[] = {
         {write_script("long.script", "key a\n" + longest + "#\nkey b\n"), "morvit: script line 2: line over 64 KiB"},
-        {write_script("large.script", largest + "\n"), "morvit: script line 16777217: script over 16 MiB"},
+        {write_script("large.script", largest_script() + "\n"), "morvit: script line 16385: script over 16 MiB"},
         {"/dev/zero", "morvit: cannot read input script /dev/zero: not a regular file"},
         {fifo, "morvit: cannot read input script " + fifo + ": not a regular file"},
     };
@@ -191,7 +197,7 @@ TEST(HostScriptDeathTest, OversizedOrIrregularScriptsAreRefused) {
 // At the bounds a script is still read.
 TEST(HostScript, ScriptsAtTheirBoundsAreRead) {
     start_with_script("longest.script", "key a\n" + std::string(64 << 10, '#') + "\nkey b");
-    start_with_script("largest.script", std::string(16 << 20, '\n'));
+    start_with_script("largest.script", largest_script());
 }
 
 void set_mode_640x480() { ASSERT_EQ(pc_call(0x10, 0x4F02, 0x101).w.ax, 0x004F); }
