@@ -64,6 +64,8 @@ function(morvit_bench)
 endfunction()
 
 # morvit_fuzz(NAME n SOURCES ... LIBS ...): a libFuzzer harness, run briefly as a test.
+# New inputs go to n-corpus in the build folder; the committed corpus
+# corpus/n beside the harness, when there is one, is read too.
 function(morvit_fuzz)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
@@ -71,8 +73,12 @@ function(morvit_fuzz)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
   file(MAKE_DIRECTORY ${corpus})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
+  if(NOT IS_DIRECTORY ${seeds})
+    set(seeds "")
+  endif()
   add_test(NAME ${F_NAME}
-    COMMAND ${F_NAME} -max_total_time=${MORVIT_FUZZ_SECONDS} -rss_limit_mb=2048 ${corpus}
+    COMMAND ${F_NAME} -max_total_time=${MORVIT_FUZZ_SECONDS} -rss_limit_mb=2048 ${corpus} ${seeds}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless\;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
 endfunction()

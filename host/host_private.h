@@ -21,13 +21,27 @@ const std::string& command_line();  // program name and arguments, for the title
 bool headless_requested();          // MORVIT_VIDEO=headless
 void install_headless_hooks();      // PC hooks of the headless host
 
-// Input script. load: reads and checks the whole script; the first bad line
+// Input script. load: reads and checks the whole script (a regular file of
+// at most 16 MiB, lines of at most 64 KiB); the first bad line
 // ends the program with "PROGRAM: script line N: REASON" and status 2; null:
 // no script. service: one frame (page flip, display start change or idle
-// pass); in headless mode, once the script has run out and the program has
-// had its grace frames, it ends the program with status 3.
+// pass); a group goes on only once the keys sent before it have reached the
+// keyboard controller; in headless mode, once the script has run out and the
+// program has had its grace frames, it ends the program with status 3.
 void script_load(const char* path);
 void script_service(bool headless);
+// Reads and checks the script at path as load does, without ending the
+// program: false with the message (no program name) in error.
+bool script_read(const char* path, std::string* error);
+bool script_writes_shots();  // the script read has a "shot" command
+
+// Key bytes for the keyboard controller, in order: a sequence (at most
+// HOST_KEY_MAX_BYTES) that does not fit in its FIFO waits, with every one
+// sent after it, for flush, which each frame end and idle pass calls.
+void keyboard_send(const uint8_t* bytes, size_t count);
+void keyboard_flush();    // sends what now fits, oldest first
+bool keyboard_backlog();  // sequences are waiting
+void keyboard_clear();    // forgets them (a new start)
 
 // The window was closed: the program's quit hook, or text mode and exit 0.
 void quit();

@@ -5,6 +5,12 @@
 #include "host/host.h"
 #include "host/host_private.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -13,7 +19,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -45,6 +50,11 @@ constexpr Syntax kSyntax[] = {
 // Frames a program still gets, in headless mode, to act on the script's last
 // commands (keys it has queued, an Escape) before the end of the script ends it.
 constexpr int kEndGraceFrames = 100;
+
+// A script is parsed as it is read, within these bounds.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+constexpr size_t kMaxLineBytes = 64u << 10;  // without the line feed
+constexpr size_t kReadChunkBytes = 16u << 10;
 
 constexpr int kBadScriptStatus = 2;    // a script line or file that cannot be used
 constexpr int kScriptEndedStatus = 3;  // headless: the script ran out
@@ -186,8 +196,98 @@ bool parse_command(const std::vector<std::string>& words, Command* command, std:
     std::exit(kBadScriptStatus);
 }
 
-void send(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) pc_keyboard_send(bytes.data(), bytes.size());
+std::string cannot_read(const char* path, const std::string& reason) {
+    return std::string("cannot read input script ") + path + ": " + reason;
+}
+
+// Opens without blocking (a FIFO would wait for a writer) and accepts only a
+// regular file; -1 with the message otherwise.
+int open_regular_file(const char* path, std::string* error) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    std::string reason;
+    if (fd < 0 || fstat(fd, &info) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = "not a regular file";
+    else
+        return fd;
+    if (fd >= 0) close(fd);
+    *error = cannot_read(path, reason);
+    return -1;
+}
+
+std::string line_error(int number, const std::string& reason) {
+    return "script line " + std::to_string(number) + ": " + reason;
+}
+
+bool parse_line(const std::string& line, int number, std::string* error) {
+    const std::vector<std::string> words = split_words(line);
+    if (words.empty()) return true;
+    Command command;
+    std::string reason;
+    if (!parse_command(words, &command, &reason)) {
+        *error = line_error(number, reason);
+        return false;
+    }
+    script.commands.push_back(std::move(command));
+    return true;
+}
+
+// The script as it is read: only the line being gathered is kept, each line
+// is parsed once its line feed arrives.
+struct ScriptReader {
+    std::string line;
+    int number = 1;
+    size_t bytes = 0;  // read so far
+
+    bool take(std::string_view chunk, std::string* error) {
+        while (!chunk.empty()) {
+            const size_t end = chunk.find('\n');
+            const bool complete = end != std::string_view::npos;
+            const size_t length = complete ? end : chunk.size();
+            line.append(chunk.substr(0, length));
+            bytes += complete ? length + 1 : length;
+            chunk.remove_prefix(complete ? length + 1 : length);
+            if (line.size() > kMaxLineBytes) return fail("line over 64 KiB", error);
+            if (bytes > kMaxScriptBytes) return fail("script over 16 MiB", error);
+            if (complete && !finish_line(error)) return false;
+        }
+        return true;
+    }
+    bool finish_line(std::string* error) {
+        if (!parse_line(line, number, error)) return false;
+        line.clear();
+        ++number;
+        return true;
+    }
+    bool fail(const char* reason, std::string* error) const {
+        *error = line_error(number, reason);
+        return false;
+    }
+};
+
+bool read_lines(const char* path, int fd, std::string* error) {
+    ScriptReader reader;
+    char buffer[kReadChunkBytes];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) return reader.finish_line(error);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *error = cannot_read(path, std::strerror(errno));
+            return false;
+        }
+        if (!reader.take(std::string_view(buffer, static_cast<size_t>(got)), error)) return false;
+    }
+}
+
+void send(const std::vector<uint8_t>& bytes) { host_private::keyboard_send(bytes.data(), bytes.size()); }
+
+// Raw bytes have no sequences: each is sent on its own, so that any number
+// of them fits through the keyboard controller's FIFO.
+void send_raw(const std::vector<uint8_t>& bytes) {
+    for (const uint8_t& byte : bytes) host_private::keyboard_send(&byte, 1);
 }
 
 void run(const Command& c) {
@@ -208,7 +308,7 @@ void run(const Command& c) {
             for (int64_t i = 0; i < c.a; ++i) send(c.make);
             break;
         case Op::bytes:
-            send(c.make);
+            send_raw(c.make);
             break;
         case Op::mouse:
             pc_mouse_move_to(static_cast<int>(c.a), static_cast<int>(c.b));
@@ -231,9 +331,15 @@ void run(const Command& c) {
     }
 }
 
-// Runs commands up to the next "frames N" with N > 0, or to the end.
+// Runs commands up to the next "frames N" with N > 0, or to the end. Keys
+// still waiting for the keyboard controller hold the group back: it goes on
+// at a following frame, and the frames of its "frames N" count from then.
 void run_group() {
-    while (script.next < script.commands.size()) {
+    while (!host_private::keyboard_backlog()) {
+        if (script.next == script.commands.size()) {
+            script.ended = true;
+            return;
+        }
         const Command& c = script.commands[script.next++];
         if (c.op == Op::frames && c.a > 0) {
             script.waiting = static_cast<uint64_t>(c.a);
@@ -241,7 +347,6 @@ void run_group() {
         }
         run(c);
     }
-    script.ended = true;
 }
 
 }  // namespace
@@ -249,31 +354,25 @@ void run_group() {
 namespace host_private {
 
 void script_load(const char* path) {
-    script = Script{};
-    if (!path) return;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) script_fails(std::string("cannot read input script ") + path + ": " + std::strerror(errno));
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) script_fails(std::string("cannot read input script ") + path);
+    std::string error;
+    if (!path)
+        script = Script{};
+    else if (!script_read(path, &error))
+        script_fails(error);
+}
 
-    size_t line_start = 0;
-    for (int line = 1; line_start <= text.size(); ++line) {
-        size_t end = text.find('\n', line_start);
-        if (end == std::string::npos) end = text.size();
-        std::vector<std::string> words = split_words(std::string_view(text).substr(line_start, end - line_start));
-        line_start = end + 1;
-        if (words.empty()) continue;
-        Command command;
-        std::string reason;
-        if (!parse_command(words, &command, &reason))
-            script_fails("script line " + std::to_string(line) + ": " + reason);
-        script.commands.push_back(std::move(command));
-    }
+bool script_read(const char* path, std::string* error) {
+    script = Script{};
+    const int fd = open_regular_file(path, error);
+    if (fd < 0) return false;
+    const bool read = read_lines(path, fd, error);
+    close(fd);
+    return read;
+}
+
+bool script_writes_shots() {
+    return std::any_of(script.commands.begin(), script.commands.end(),
+                       [](const Command& c) { return c.op == Op::shot; });
 }
 
 void script_service(bool headless) {

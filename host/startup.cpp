@@ -24,6 +24,7 @@ void common_start(const char* program, int argc, char** argv) {
     startup.program = program && *program ? program : kDefaultProgram;
     startup.command_line = startup.program;
     for (int i = 1; i < argc; ++i) startup.command_line += std::string(" ") + argv[i];
+    keyboard_clear();
     const char* script = std::getenv("MORVIT_SCRIPT");
     script_load(script && *script ? script : nullptr);
 }

@@ -111,7 +111,7 @@ EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*) {
     if (e->repeat) return EM_TRUE;  // the PC makes its own repeats
     // The time slept so far passes before the press, not while the key is held.
     host_private::real_time_advance();
-    pc_keyboard_send(bytes, static_cast<size_t>(count));
+    host_private::keyboard_send(bytes, static_cast<size_t>(count));
     wake();
     if (std::strcmp(e->code, "Pause") == 0) return EM_TRUE;  // Pause does not repeat
     page.held_code = e->code;
@@ -126,7 +126,7 @@ EM_BOOL key_up(int, const EmscriptenKeyboardEvent* e, void*) {
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes_dom_code(e->code, false, bytes);
     if (count < 0) return EM_FALSE;
-    if (count > 0) pc_keyboard_send(bytes, static_cast<size_t>(count));
+    if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
     wake();
     return EM_TRUE;
 }
@@ -183,6 +183,7 @@ void listen() {
 // The browser's turn: its events run while the program sleeps.
 void hand_over(double seconds) {
     morvit_wait_for_input(static_cast<int>(std::max(0.0, seconds) * 1000));
+    host_private::keyboard_flush();
     host_private::real_time_advance();
     host_private::script_service(false);
     check_stop();

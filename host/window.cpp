@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,30 @@ Window win;
     std::exit(kNoWindowStatus);
 }
 
+// SDL turns SIGINT and SIGTERM into a quit request once it runs; a hang-up
+// (the terminal went away) is taken the same way, so the program's normal
+// shutdown runs. A signal the parent set to be ignored stays ignored.
+volatile std::sig_atomic_t hangup = 0;
+
+void note_hangup(int) { hangup = 1; }
+
+void catch_hangup() {
+    struct sigaction action {};
+    if (sigaction(SIGHUP, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return;
+    action.sa_handler = note_hangup;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+// A hang-up since the last pump becomes the quit request SDL makes of the others.
+void post_hangup_quit() {
+    if (!hangup) return;
+    hangup = 0;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
 int chosen_scale(int width, int height) {
@@ -86,6 +111,7 @@ void open_window(int width, int height) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
     std::atexit(SDL_Quit);
     refuse_invisible_driver();
+    catch_hangup();
     int scale = chosen_scale(width, height);
     const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
@@ -202,7 +228,7 @@ void key_down(const SDL_KeyboardEvent& event) {
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes_scancode(key, true, bytes);
     if (count <= 0) return;
-    pc_keyboard_send(bytes, static_cast<size_t>(count));
+    host_private::keyboard_send(bytes, static_cast<size_t>(count));
     if (key == SDL_SCANCODE_PAUSE) return;  // Pause does not repeat
     win.held_scancode = key;
     pc_keyboard_hold(bytes, static_cast<size_t>(count));
@@ -218,7 +244,7 @@ void key_up(const SDL_KeyboardEvent& event) {
     if (win.held_scancode == key) release_typematic();
     uint8_t bytes[HOST_KEY_MAX_BYTES];
     int count = host_key_bytes_scancode(key, false, bytes);
-    if (count > 0) pc_keyboard_send(bytes, static_cast<size_t>(count));
+    if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
 }
 
 void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
@@ -269,6 +295,7 @@ void handle(const SDL_Event& event) {
 // Handles every waiting event; true when there was one.
 bool pump() {
     if (!win.window) return false;
+    post_hangup_quit();
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -281,6 +308,7 @@ bool pump() {
 void window_frame_end() {
     present_paced();
     pump();
+    host_private::keyboard_flush();
     host_private::real_time_advance();
     host_private::script_service(false);
 }
@@ -297,6 +325,7 @@ void window_idle() {
             std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
         }
     }
+    host_private::keyboard_flush();
     host_private::real_time_advance();
     if (win.visible && seconds_since(win.last_present) >= win.frame_seconds) {
         draw(false);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kKeyboardIrq = 1;
 constexpr int kKeyboardVector = 9;
-constexpr size_t kFifoCapacity = 4096;  // far beyond a real controller; whole sequences are dropped past it
+constexpr size_t kFifoCapacity = 4096;  // far beyond a real controller; whole sequences are refused past it
 constexpr size_t kMaxHeldBytes = 8;
 constexpr int kMaxRepeatsPerAdvance = 64;
 
@@ -33,10 +33,10 @@ constexpr uint8_t kPortBAcknowledge = 0x80;
 constexpr uint8_t kPortBRefresh = 0x10;
 
 // Delay codes 0..3 and rate codes 0..31 of the typematic command.
-constexpr std::array<int, 4> DELAYS_MS{250, 500, 750, 1000};
-constexpr std::array<double, 32> RATES_PER_SECOND{30.0, 26.7, 24.0, 21.8, 20.0, 18.5, 17.1, 16.0, 15.0, 13.3, 12.0,
-                                                  10.9, 10.0, 9.2,  8.6,  8.0,  7.5,  6.7,  6.0,  5.5,  5.0,  4.6,
-                                                  4.3,  4.0,  3.7,  3.3,  3.0,  2.7,  2.5,  2.3,  2.1,  2.0};
+constexpr std::array<int, 4> kDelaysMs{250, 500, 750, 1000};
+constexpr std::array<double, 32> kRatesPerSecond{30.0, 26.7, 24.0, 21.8, 20.0, 18.5, 17.1, 16.0, 15.0, 13.3, 12.0,
+                                                 10.9, 10.0, 9.2,  8.6,  8.0,  7.5,  6.7,  6.0,  5.5,  5.0,  4.6,
+                                                 4.3,  4.0,  3.7,  3.3,  3.0,  2.7,  2.5,  2.3,  2.1,  2.0};
 
 struct Typematic {
     int delay_code = kTypematicPowerOnDelay;
@@ -56,11 +56,14 @@ struct Kbc {
 };
 Kbc kbc;
 
-double repeat_period_ms() { return 1000.0 / RATES_PER_SECOND[size_t(kbc.typematic.rate_code)]; }
+double repeat_period_ms() { return 1000.0 / kRatesPerSecond[size_t(kbc.typematic.rate_code)]; }
 
-void queue(const uint8_t* bytes, size_t count) {
-    if (!bytes || count == 0 || kbc.fifo.size() + count > kFifoCapacity) return;
+// False when the sequence does not fit: it is left out whole.
+bool queue(const uint8_t* bytes, size_t count) {
+    if (!bytes || count == 0) return true;
+    if (kbc.fifo.size() + count > kFifoCapacity) return false;
     kbc.fifo.insert(kbc.fifo.end(), bytes, bytes + count);
+    return true;
 }
 
 void write_port_b(uint8_t value) {
@@ -109,7 +112,7 @@ void kbc_set_typematic(int delay_code, int rate_code) {
 
 }  // namespace pc_private
 
-void pc_keyboard_send(const uint8_t* bytes, size_t count) { pc_private::queue(bytes, count); }
+bool pc_keyboard_send(const uint8_t* bytes, size_t count) { return pc_private::queue(bytes, count); }
 
 void pc_keyboard_hold(const uint8_t* make, size_t count) {
     pc_private::Typematic& t = pc_private::kbc.typematic;
@@ -118,7 +121,7 @@ void pc_keyboard_hold(const uint8_t* make, size_t count) {
     std::memcpy(t.held.data(), make, count);
     t.held_count = count;
     t.elapsed_ms = 0;
-    t.next_ms = pc_private::DELAYS_MS[size_t(t.delay_code)];
+    t.next_ms = pc_private::kDelaysMs[size_t(t.delay_code)];
 }
 
 // The held key repeats first after the delay, then once per period; a long
@@ -139,6 +142,6 @@ void pc_keyboard_typematic_advance(double milliseconds) {
 
 void pc_keyboard_get_typematic(int* delay_ms, double* rate_per_second) {
     const pc_private::Typematic& t = pc_private::kbc.typematic;
-    if (delay_ms) *delay_ms = pc_private::DELAYS_MS[size_t(t.delay_code)];
-    if (rate_per_second) *rate_per_second = pc_private::RATES_PER_SECOND[size_t(t.rate_code)];
+    if (delay_ms) *delay_ms = pc_private::kDelaysMs[size_t(t.delay_code)];
+    if (rate_per_second) *rate_per_second = pc_private::kRatesPerSecond[size_t(t.rate_code)];
 }

@@ -127,8 +127,9 @@ void pc_set_host_hooks(const PC_HOST_HOOKS* hooks);  // null: no host
 // Each byte raises IRQ 1 at an interrupt point; the next byte waits for the
 // end-of-interrupt (port 0x20), so a handler that never sends one stops
 // keyboard delivery until someone does. A sequence that would overflow the
-// controller's 4096-byte FIFO is dropped whole.
-void pc_keyboard_send(const uint8_t* bytes, size_t count);
+// controller's 4096-byte FIFO is refused whole: false, and nothing is queued
+// (the host keeps it and sends it again later).
+bool pc_keyboard_send(const uint8_t* bytes, size_t count);
 // Typematic: the host reports the key held down (its make sequence) and the
 // PC repeats it at the delay and rate set by INT 16h AH=3 while time passes.
 void pc_keyboard_hold(const uint8_t* make, size_t count);  // count 0: nothing held

@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,15 +110,19 @@ std::string write_script(const std::string& name, const std::string& text) {
     return path;
 }
 
-// Starts the headless host on a script, from a clean PC.
-void start_with_script(const std::string& name, const std::string& text) {
+// Starts the headless host on the script at path, from a clean PC.
+void start_with_script_file(const std::string& path) {
     pc_reset();
-    setenv("MORVIT_SCRIPT", write_script(name, text).c_str(), 1);
+    setenv("MORVIT_SCRIPT", path.c_str(), 1);
     setenv("MORVIT_VIDEO", "headless", 1);
     char program[] = "morvit";
     char* argv[] = {program, nullptr};
     host_start("morvit", 1, argv);
     unsetenv("MORVIT_SCRIPT");
+}
+
+void start_with_script(const std::string& name, const std::string& text) {
+    start_with_script_file(write_script(name, text));
 }
 
 // A regular expression matching exactly text (and a newline).
@@ -169,6 +174,41 @@ TEST(HostScriptDeathTest, MissingScriptEndsWithStatus2) {
     EXPECT_EXIT(host_start("morvit", 0, argv), testing::ExitedWithCode(2),
                 exactly("morvit: cannot read input script /nonexistent/morvit.script: No such file or directory"));
     unsetenv("MORVIT_SCRIPT");
+}
+
+// 16 MiB exactly: 16384 comment lines of 1 KiB.
+std::string largest_script() {
+    std::string text;
+    for (int line = 0; line < 16384; ++line) text += std::string(1023, '#') + "\n";
+    return text;
+}
+
+// A script is read within bounds, and only from a regular file: a FIFO or a
+// device is refused at once instead of waiting for a writer or growing.
+TEST(HostScriptDeathTest, OversizedOrIrregularScriptsAreRefused) {
+    const std::string longest(64 << 10, '#');
+    const std::string fifo = std::string(MORVIT_BINARY_DIR) + "/tests/host/fifo.script";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {write_script("long.script", "key a\n" + longest + "#\nkey b\n"), "morvit: script line 2: line over 64 KiB"},
+        {write_script("large.script", largest_script() + "\n"), "morvit: script line 16385: script over 16 MiB"},
+        {"/dev/zero", "morvit: cannot read input script /dev/zero: not a regular file"},
+        {fifo, "morvit: cannot read input script " + fifo + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EXIT(start_with_script_file(c.path), testing::ExitedWithCode(2), exactly(c.message));
+    }
+    std::remove(fifo.c_str());
+}
+
+// At the bounds a script is still read.
+TEST(HostScript, ScriptsAtTheirBoundsAreRead) {
+    start_with_script("longest.script", "key a\n" + std::string(64 << 10, '#') + "\nkey b");
+    start_with_script("largest.script", largest_script());
 }
 
 void set_mode_640x480() { ASSERT_EQ(pc_call(0x10, 0x4F02, 0x101).w.ax, 0x004F); }
@@ -262,6 +302,31 @@ TEST(HostScript, KeysAndMouseReachThePc) {
 
     flip();
     EXPECT_EQ(pc_call(0x33, 0x0003).w.bx, 2);
+}
+
+// More than the keyboard controller's FIFO holds in one group: the rest goes
+// on at the following frames, before the next group, and the key comes up.
+TEST(HostScript, KeysBeyondTheControllersFifoArriveAtTheFollowingFrames) {
+    start_with_script("flood.script",
+                      "repeat a 5000\n"
+                      "up a\n"
+                      "bytes 0x2a 0xaa\n"
+                      "frames 1\n"
+                      "key b\n");
+    received.clear();
+    PC_REGS vector = pc_regs(0x2509);
+    vector.handler = collect_scan_code;
+    pc_call(0x21, vector);
+    set_mode_640x480();
+    pc_interrupt_point();
+    for (int frame = 0; frame < 4; ++frame) {
+        flip();
+        pc_interrupt_point();
+    }
+    const Bytes after = {0x9E, 0x2A, 0xAA, 0x30, 0xB0};  // up a, the raw bytes, then key b
+    ASSERT_EQ(received.size(), 5000 + after.size());
+    EXPECT_EQ(Bytes(received.begin(), received.begin() + 5000), Bytes(5000, 0x1E));
+    EXPECT_EQ(Bytes(received.begin() + 5000, received.end()), after);
 }
 
 // ---------------------------------------------------------------------------

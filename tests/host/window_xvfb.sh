@@ -4,8 +4,8 @@
 # prefix, Pause with its six bytes); the host's chords (PrintScreen,
 # Ctrl+F10, Alt+Enter) are not passed on; PrintScreen saves a shot; pointer
 # motion and clicks reach the mouse driver; Escape ends with status 0. The
-# window is titled with the command line and scaled to fit; SIGINT ends the
-# program as closing the window does; without a display it ends with status
+# window is titled with the command line and scaled to fit; SIGINT, SIGTERM
+# and SIGHUP end the program as closing the window does; without a display it ends with status
 # 1 and names MORVIT_VIDEO=headless.
 set -u
 probe=$1
@@ -123,9 +123,12 @@ grep -qx "keyprobe: shot saved as $work/keyprobe-0001.png" "$work/err" || fail "
 header=$(od -An -tu1 -j16 -N10 "$work/keyprobe-0001.png" | tr -s ' ' | sed 's/^ //')
 [ "$header" = "0 0 2 128 0 0 1 224 8 3" ] || fail "shot header is '$header', expected 640x480 8-bit indexed"
 
-# Closing (SIGINT arrives as the same quit request) runs the quit hook: status 0.
-start_probe
-kill -INT "$probe_pid"
-finish_probe
-[ "$status" -eq 0 ] || fail "quit: status $status, expected 0"
+# Closing (SIGINT, SIGTERM and SIGHUP arrive as the same quit request) runs
+# the quit hook: status 0.
+for signal in INT TERM HUP; do
+  start_probe
+  kill -"$signal" "$probe_pid"
+  finish_probe
+  [ "$status" -eq 0 ] || fail "SIG$signal: status $status, expected 0"
+done
 echo "keyprobe window: ok"

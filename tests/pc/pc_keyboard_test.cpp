@@ -53,6 +53,18 @@ TEST_F(KeyboardController, BytesArriveInOrderOnePerInterruptAtInterruptPoints) {
     EXPECT_EQ(pc_inp(0x60), 0x9E) << "the last byte stays presented";
 }
 
+TEST_F(KeyboardController, ASequenceThatDoesNotFitIsRefusedWhole) {
+    const Bytes nearly_full(4095, 0x1E);
+    const Bytes grey_up = {0xE0, 0x48};
+    EXPECT_TRUE(pc_keyboard_send(nearly_full.data(), nearly_full.size()));
+    EXPECT_FALSE(pc_keyboard_send(grey_up.data(), grey_up.size()));
+    EXPECT_TRUE(pc_keyboard_send(grey_up.data(), 1));  // one byte still fits
+    pc_interrupt_point();
+    ASSERT_EQ(received.size(), 4096u);
+    EXPECT_EQ(received.back(), 0xE0);
+    EXPECT_TRUE(pc_keyboard_send(grey_up.data(), grey_up.size())) << "room again once delivered";
+}
+
 TEST_F(KeyboardController, NextByteOnlyAfterEndOfInterrupt) {
     send_eoi = false;
     send({0x1E, 0x9E, 0x30});

@@ -1,0 +1,132 @@
+// Writes the seed inputs of the harnesses that read image files, scripts,
+// paths and "hlog.ini", each file by our own writers (the 4-bit BMP, which
+// none of them writes, field by field), into corpus/<harness>/ beside each
+// harness:   fuzz_mkseeds FUZZ_SOURCE_DIR
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cutil/pixmap24/pixmap24.h"
+#include "host/host.h"
+#include "lib/graph/graph.h"
+
+namespace {
+
+std::string top;
+
+std::string corpus(const std::string& area, const std::string& harness) {
+    const std::string dir = top + "/" + area + "/corpus";
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/" + harness).c_str(), 0755);
+    return dir + "/" + harness + "/";
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// A picture whose every pixel differs from its neighbours: rows, columns and padding all show.
+std::vector<unsigned char> pattern(size_t bytes) {
+    std::vector<unsigned char> out(bytes);
+    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(i * 37 + 11);
+    return out;
+}
+
+std::string little_endian(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A bottom-up 4-bit BMP with the 40-byte header and a 16-colour palette.
+std::string bmp4(int width, int height) {
+    const int row = ((width + 1) / 2 + 3) / 4 * 4;
+    const uint32_t offset = 14 + 40 + 16 * 4;
+    std::string file = "BM" + little_endian(offset + row * height, 4) + little_endian(0, 4) + little_endian(offset, 4);
+    file += little_endian(40, 4) + little_endian(width, 4) + little_endian(height, 4) + little_endian(1, 2) +
+            little_endian(4, 2) + little_endian(0, 4) + little_endian(row * height, 4) + little_endian(2835, 4) +
+            little_endian(2835, 4) + little_endian(16, 4) + little_endian(0, 4);
+    for (int i = 0; i < 16; ++i) file += little_endian(0x00102030u * i, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < row; ++x) file += static_cast<char>(x < (width + 1) / 2 ? (y * 7 + x) & 0xFF : 0);
+    return file;
+}
+
+bool write_bmps(const std::string& dir) {
+    const std::vector<unsigned char> palette = pattern(768), pixels = pattern(5 * 3 * 3);
+    return BMP_Save((dir + "seed-8bit.bmp").c_str(), pixels.data(), palette.data(), 5, 3, 8) == BMP_OK &&
+           BMP_Save((dir + "seed-24bit.bmp").c_str(), pixels.data(), nullptr, 3, 2, 24) == BMP_OK &&
+           write_file(dir + "seed-4bit.bmp", bmp4(5, 3));
+}
+
+bool write_pcx(const std::string& dir) {
+    std::vector<unsigned char> pixels = pattern(7 * 5), palette = pattern(768);
+    for (unsigned char& v : palette) v &= 0x3F;  // 6-bit DAC values
+    BITMAP bitmap;
+    Bitmap_Init(&bitmap, 7, 5, pixels.data());
+    return PCX_SaveBitmap((dir + "seed-7x5.pcx").c_str(), &bitmap, palette.data());
+}
+
+bool write_png(const std::string& dir) {
+    const std::vector<unsigned char> indices = pattern(8 * 4), dac = pattern(768);
+    return host_write_png((dir + "seed-8x4.png").c_str(), indices.data(), 8, 4, dac.data());
+}
+
+bool write_texts(const std::string& dir, std::initializer_list<std::string> texts) {
+    int number = 0;
+    for (const std::string& text : texts)
+        if (!write_file(dir + "seed-" + std::to_string(++number), text)) return false;
+    return true;
+}
+
+bool write_scripts(const std::string& dir) {
+    return write_texts(dir, {
+                                "frames 3\nkey a\nframes 2\nkey up\nkey pause\nmouse 10 20\nkey esc\n",
+                                "# a held key\ndown lshift\nrepeat a 20\nup lshift\nbytes 0xe0 0x48 0xe0 0xc8\n",
+                                "press left\nmouse -5 300\nframes 0\nrelease left\nticks 18\nframes 1\nKEY Kp-Enter\n",
+                            });
+}
+
+// The first two bytes are the output size and the search attributes.
+bool write_paths(const std::string& dir) {
+    return write_texts(dir, {
+                                std::string("\x40\x00", 2) + "hlog.ini",
+                                std::string("\xff\x16", 2) + "C:\\SUB\\*.*",
+                                std::string("\x08\x10", 2) + "sub\\tiles.pal",
+                                std::string("\x80\x37", 2) + "*.?N?",
+                            });
+}
+
+bool write_ini(const std::string& dir) {
+    return write_texts(dir,
+                       {
+                           "[logging]\nmode=0x0003\nstdout=0\nfile=game.log\nshow_user=1\nshow_time=0\nnew_log=1\n",
+                           "; comment\n[other]\nmode=7\n[LOGGING]\r\nnew_log = 0\r\n",
+                       });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_mkseeds FUZZ_SOURCE_DIR\n");
+        return 2;
+    }
+    top = argv[1];
+    const bool written = write_bmps(corpus("imagefiles", "imagefiles_bmp_fuzz")) &&
+                         write_bmps(corpus("imagefiles", "imagefiles_pixmap_fuzz")) &&
+                         write_pcx(corpus("imagefiles", "imagefiles_pcx_fuzz")) &&
+                         write_pcx(corpus("imagefiles", "imagefiles_fgpcx_fuzz")) &&
+                         write_pcx(corpus("kit", "kit_pcx_fuzz")) && write_png(corpus("host", "host_png_fuzz")) &&
+                         write_scripts(corpus("host", "host_script_fuzz")) &&
+                         write_paths(corpus("pc", "pc_dos_path_fuzz")) && write_ini(corpus("log", "log_hlog_fuzz"));
+    if (!written) std::fprintf(stderr, "fuzz_mkseeds: cannot write the seeds under %s\n", top.c_str());
+    return written ? 0 : 1;
+}
