@@ -153,9 +153,10 @@ bool parse_rgb(const std::string& text, PALETTE_TABLES_RGB* rgb) {
 
 // The library saves the file through a temporary name, so a failure leaves
 // the old file (or none) as it was; its messages go to standard error.
-bool save_palettestuff(const std::string& path) {
+// 0, or the errno of the failure.
+int save_palettestuff(const std::string& path) {
     TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return PaletteStuff_Save(path.c_str()) == 0;
+    return PaletteStuff_Save(path.c_str()) == 0 ? 0 : errno;
 }
 
 int run_build(const std::vector<std::string>& args) {
@@ -177,8 +178,8 @@ int run_build(const std::vector<std::string>& args) {
     for (size_t c = 0; c < colours.size(); ++c)
         dac[c] = {Toolkit_Narrow(colours[c].r), Toolkit_Narrow(colours[c].g), Toolkit_Narrow(colours[c].b)};
     PaletteTables_Fill(dac, static_cast<int>(colours.size()), ramp);
-    if (!save_palettestuff(line.operands[0])) {
-        Toolkit_Error(line.operands[0] + ": " + std::strerror(errno));
+    if (const int failure = save_palettestuff(line.operands[0]); failure != 0) {
+        Toolkit_Error(line.operands[0] + ": " + std::strerror(failure));
         return TOOLKIT_EXIT_FAILURE;
     }
     return TOOLKIT_EXIT_OK;
