@@ -97,7 +97,7 @@ TEST_F(TilesToolTest, ComposeLightsEachTileFromItsFourCorners) {
     for (const auto& row : kCodes)
         map += std::to_string(row[0]) + " " + std::to_string(row[1]) + " " + std::to_string(row[2]) + "\n";
     for (const auto& row : kLight) {
-        for (const auto& pair : row) light += " " + std::to_string(pair[0]) + "," + std::to_string(pair[1]);
+        for (const auto& pair : row) light += std::to_string(pair[0]) + "," + std::to_string(pair[1]) + " ";
         light += "\n";
     }
     write_text(dir / "map.txt", map);
