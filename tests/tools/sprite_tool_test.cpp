@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "lib/sprite/sprite.h"
+#include "morvit_version.h"
 #include "tests/tools/tools_fixture.h"
 
 namespace tools_test {

@@ -1,7 +1,9 @@
 // morvit-tiles on the demo tile set of our generator.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
+#include <tuple>
 
 #include "lib/light/light.h"
 #include "lib/palette/palette.h"
@@ -84,9 +86,53 @@ TEST_F(TilesToolTest, ComposeDrawsTheMapsCodes) {
         }
 }
 
+TEST_F(TilesToolTest, ComposeLightsEachTileFromItsFourCorners) {
+    // Corners of a 3 x 2 map, no two alike, so a corner taken from the wrong
+    // place of the grid shows.
+    constexpr int kCodes[2][3] = {{0x4924, 0x18d1, 146}, {0x1249, 0, 0x14db6}};
+    constexpr unsigned char kLight[3][4][2] = {{{64, 64}, {40, 44}, {20, 30}, {70, 60}},
+                                               {{90, 80}, {64, 10}, {100, 90}, {50, 50}},
+                                               {{0, 8}, {127, 120}, {30, 98}, {64, 70}}};
+    std::string map, light = "# corner pairs\n";
+    for (const auto& row : kCodes)
+        map += std::to_string(row[0]) + " " + std::to_string(row[1]) + " " + std::to_string(row[2]) + "\n";
+    for (const auto& row : kLight) {
+        for (const auto& pair : row) light += std::to_string(pair[0]) + "," + std::to_string(pair[1]) + " ";
+        light += "\n";
+    }
+    write_text(dir / "map.txt", map);
+    write_text(dir / "light.txt", light);
+    const fs::path png = dir / "lit.png";
+    const ToolRun run = run_tool("morvit-tiles", {"compose", "--light", (dir / "light.txt").string(), kDemoTiles,
+                                                  kTilesPalette, (dir / "map.txt").string(), png.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes rgba = magick_rgba(png);
+    ASSERT_EQ(rgba.size(), 4u * 72 * 48);
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 3; ++tx) {
+            unsigned char corners[8];
+            const int at[4][2] = {
+                {ty, tx}, {ty, tx + 1}, {ty + 1, tx + 1}, {ty + 1, tx}};  // as Tile_Light24 orders them
+            for (int k = 0; k < 4; ++k) std::copy_n(kLight[at[k][0]][at[k][1]], 2, corners + 2 * k);
+            unsigned char* tile = Tile_Compose(kCodes[ty][tx]);
+            Tile_Light24(corners, tile);
+            int wrong = 0;
+            for (int i = 0; i < TILE_PIXELS; ++i) {
+                const uint8_t* pixel = &rgba[4 * ((ty * 24 + i / 24) * 72 + tx * 24 + i % 24)];
+                const int c = tile[i];
+                wrong += std::tie(pixel[0], pixel[1], pixel[2]) !=
+                         std::make_tuple(widen(pal_red[c]), widen(pal_green[c]), widen(pal_blue[c]));
+            }
+            EXPECT_EQ(wrong, 0) << "tile " << tx << ", " << ty;
+        }
+}
+
 TEST_F(TilesToolTest, BadInputNamesTheFileAndWritesNothing) {
     write_text(dir / "ragged.txt", "1 2\n3\n");
     write_text(dir / "word.txt", "1 2\n3 sand\n");
+    write_text(dir / "row.txt", "1 2\n");
+    write_text(dir / "pairs.txt", "64,64 1,2\n");
+    write_text(dir / "dark.txt", "64,64 128,0 0,0\n64,64 0,0 0,0\n");
     write_bytes(dir / "bad.til", Bytes{'N', 'O', 'P', 'E'});
     const std::string p = dir.string() + "/";
     struct Case {
@@ -97,6 +143,18 @@ TEST_F(TilesToolTest, BadInputNamesTheFileAndWritesNothing) {
     const Case cases[] = {
         {{"compose", kDemoTiles, kTilesPalette, p + "ragged.txt", p + "m.png"}, 1, p + "ragged.txt:2: rows of one"},
         {{"compose", kDemoTiles, kTilesPalette, p + "word.txt", p + "m.png"}, 1, p + "word.txt:2: \"sand\""},
+        {{"compose", "--light", p + "word.txt", kDemoTiles, kTilesPalette, p + "ragged.txt", p + "m.png"},
+         1,
+         p + "ragged.txt:2: rows of one"},
+        {{"compose", "--light", p + "word.txt", kDemoTiles, kTilesPalette, p + "row.txt", p + "m.png"},
+         1,
+         p + "word.txt:1: \"1\" is not a light pair"},
+        {{"compose", "--light", p + "pairs.txt", kDemoTiles, kTilesPalette, p + "row.txt", p + "m.png"},
+         1,
+         p + "pairs.txt: 2 by 1 corners, the map needs 3 by 2"},
+        {{"compose", "--light", p + "dark.txt", kDemoTiles, kTilesPalette, p + "row.txt", p + "m.png"},
+         1,
+         p + "dark.txt:1: \"128,0\" is not a light pair"},
         {{"export", p + "bad.til", kTilesPalette, p + "t.png"}, 1, p + "bad.til"},
         {{"info", p + "missing.til"}, 1, p + "missing.til"},
         {{"export", kDemoTiles, kTilesPalette}, 2, "export takes"},
@@ -106,7 +164,7 @@ TEST_F(TilesToolTest, BadInputNamesTheFileAndWritesNothing) {
         const ToolRun run = run_tool("morvit-tiles", c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        expect_only({"ragged.txt", "word.txt", "bad.til"});
+        expect_only({"ragged.txt", "word.txt", "row.txt", "pairs.txt", "dark.txt", "bad.til"});
     }
 }
 

@@ -26,11 +26,12 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-void put_u16(Bytes& out, unsigned v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-void put_i32(Bytes& out, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    out.insert(out.end(), {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
+// Byte by byte: GCC's -O3 sees an insert of a list past a small vector's end.
+void put_le(Bytes& out, uint32_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
 }
+void put_u16(Bytes& out, unsigned v) { put_le(out, v, 2); }
+void put_i32(Bytes& out, int32_t v) { put_le(out, static_cast<uint32_t>(v), 4); }
 
 }  // namespace
 
@@ -46,7 +47,10 @@ std::string shell(const std::string& command, int* status) {
 
 ToolRun run_tool(const std::string& tool, const std::vector<std::string>& args) {
     std::string command = quoted(std::string(MORVIT_BINARY_DIR) + "/tools/" + tool + "/" + tool);
-    for (const std::string& arg : args) command += " " + quoted(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     const std::string err_path = (fs::temp_directory_path() / ("tools-test-err-" + std::to_string(getpid()))).string();
     ToolRun run;
     run.out = shell(command + " 2>" + quoted(err_path), &run.status);

@@ -1,7 +1,9 @@
 // morvit-palette: information on palettestuff files, their colours as a
 // swatch PNG or a paint program's palette, and palettestuff files built from
 // a paint program's palette. See docs/tools.md.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,6 +151,14 @@ bool parse_rgb(const std::string& text, PALETTE_TABLES_RGB* rgb) {
     return true;
 }
 
+// The library saves the file through a temporary name, so a failure leaves
+// the old file (or none) as it was; its messages go to standard error.
+// 0, or the errno of the failure.
+int save_palettestuff(const std::string& path) {
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return PaletteStuff_Save(path.c_str()) == 0 ? 0 : errno;
+}
+
 int run_build(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
@@ -168,15 +178,11 @@ int run_build(const std::vector<std::string>& args) {
     for (size_t c = 0; c < colours.size(); ++c)
         dac[c] = {Toolkit_Narrow(colours[c].r), Toolkit_Narrow(colours[c].g), Toolkit_Narrow(colours[c].b)};
     PaletteTables_Fill(dac, static_cast<int>(colours.size()), ramp);
-    const bool written = Toolkit_WriteThrough(
-        line.operands[0],
-        [](const std::string& temporary) {
-            TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-            return PaletteStuff_Save(temporary.c_str()) == 0;
-        },
-        &error);
-    if (!written) Toolkit_Error(error);
-    return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
+    if (const int failure = save_palettestuff(line.operands[0]); failure != 0) {
+        Toolkit_Error(line.operands[0] + ": " + std::strerror(failure));
+        return TOOLKIT_EXIT_FAILURE;
+    }
+    return TOOLKIT_EXIT_OK;
 }
 
 }  // namespace

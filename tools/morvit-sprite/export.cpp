@@ -118,8 +118,14 @@ std::string number(int value, int count) {
     return std::string(static_cast<size_t>(std::max(0, digits - static_cast<int>(text.size()))), '0') + text;
 }
 
+// Built piece by piece: GCC's -O3 takes "f" + a temporary for an overlapping copy.
 std::string cell_file(const Exported& e, int f, int r) {
-    return "f" + number(f, Sprite_Frames(e.sprite)) + "_r" + number(r, Sprite_Rotations(e.sprite)) + ".png";
+    std::string name(1, 'f');
+    name += number(f, Sprite_Frames(e.sprite));
+    name += "_r";
+    name += number(r, Sprite_Rotations(e.sprite));
+    name += ".png";
+    return name;
 }
 
 json hotspots_json(SPRITE* s, int f, int r) {

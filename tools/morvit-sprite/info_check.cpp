@@ -1,6 +1,7 @@
 // morvit-sprite info and check.
 #include <cstdio>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "tools/morvit-sprite/morvit_sprite_private.h"
 #include "tools/toolkit/command_line.h"
@@ -22,7 +23,7 @@ struct CellInfo {
 
 std::vector<CellInfo> cell_infos(SPRITE* s, const FileLayout& layout) {
     std::vector<CellInfo> cells;
-    std::map<std::vector<uint8_t>, int> first_with;
+    std::unordered_map<std::string_view, int> first_with;  // image bytes (in the loaded sprite): first cell
     for (int f = 0; f < Sprite_Frames(s); ++f)
         for (int r = 0; r < Sprite_Rotations(s); ++r) {
             const int k = static_cast<int>(cells.size());
@@ -33,7 +34,8 @@ std::vector<CellInfo> cell_infos(SPRITE* s, const FileLayout& layout) {
                 cell.hotspots.push_back({x, y, infront});
             }
             const uint8_t* block = Sprite_FrameData(s, f, r);
-            const auto [found, inserted] = first_with.emplace(std::vector<uint8_t>(block, block + cell.bytes), k);
+            const std::string_view image(reinterpret_cast<const char*>(block), cell.bytes);
+            const auto [found, inserted] = first_with.emplace(image, k);
             if (!inserted) cell.same_as = found->second;
             cells.push_back(std::move(cell));
         }

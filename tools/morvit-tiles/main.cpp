@@ -1,6 +1,8 @@
 // morvit-tiles: information on tile sets, every tile of a set as a sheet
 // with a JSON index, and tile maps composed from a text grid of codes. See
 // docs/tools.md.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -26,7 +28,8 @@ constexpr int kMaxMapTiles = 512;  // a side
 constexpr const char* kHelp =
     "Usage: morvit-tiles info FILE.til\n"
     "       morvit-tiles export FILE.til PALETTE.pal OUT.png\n"
-    "       morvit-tiles compose [--quiet] FILE.til PALETTE.pal MAP.txt OUT.png\n"
+    "       morvit-tiles compose [--light LIGHT.txt] [--quiet] FILE.til PALETTE.pal\n"
+    "                            MAP.txt OUT.png\n"
     "Tile sets (tile info files) and tile maps.\n"
     "\n"
     "info      the colour of every texture of every set, of every replacement\n"
@@ -38,6 +41,10 @@ constexpr const char* kHelp =
     "compose   the map MAP.txt (rows of tile codes, decimal or 0x hexadecimal,\n"
     "          \"#\" to the end of a line a comment) as an indexed PNG\n"
     "\n"
+    "  --light LIGHT.txt   compose: light the map from a grid of corner light\n"
+    "                      pairs P,Q (0..127 each), one corner more each way\n"
+    "                      than the map has tiles; P + Q of 128 leaves the\n"
+    "                      colours, less lightens, more darkens\n"
     "  --quiet             no progress line\n"
     "  --help              this help\n"
     "  --version           the version\n"
@@ -159,63 +166,124 @@ int run_export(const std::vector<std::string>& args) {
     return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
 }
 
-// The rows of codes of a map; false with "NAME:LINE: reason" in error.
-bool read_map(const std::string& path, std::vector<std::vector<int>>* rows, std::string* error) {
+// What a text grid holds, in the words of its messages, and its largest side.
+struct GridKind {
+    const char* cell;
+    const char* units;
+    const char* empty;
+    size_t max_side;
+};
+constexpr GridKind kMapGrid{"a tile code 0..0x1ffff", "tiles", "no tile codes", kMaxMapTiles};
+constexpr GridKind kLightGrid{"a light pair P,Q of 0..127", "corners", "no light pairs", kMaxMapTiles + 1};
+
+using LightPair = std::array<unsigned char, 2>;  // (p, q) as Tile_Light24 takes them
+template <typename Cell>
+using Grid = std::vector<std::vector<Cell>>;
+
+bool parse_code(const std::string& word, int* code) {
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 0);
+    *code = static_cast<int>(value);
+    return *end == '\0' && value >= 0 && value < (1 << 17);
+}
+
+bool parse_light_pair(const std::string& word, LightPair* pair) {
+    const size_t comma = word.find(',');
+    int p = 0, q = 0;
+    if (comma == std::string::npos || !Toolkit_ParseInt(word.substr(0, comma), 0, 127, &p) ||
+        !Toolkit_ParseInt(word.substr(comma + 1), 0, 127, &q))
+        return false;
+    *pair = {static_cast<unsigned char>(p), static_cast<unsigned char>(q)};
+    return true;
+}
+
+// The rows of a grid of words ("#" to the end of a line a comment, blank
+// lines skipped); false with "NAME:LINE: reason" in error.
+template <typename Cell>
+bool read_grid(const std::string& path, const GridKind& kind, bool (*parse)(const std::string&, Cell*),
+               Grid<Cell>* rows, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!Toolkit_ReadFile(path, &bytes, error)) return false;
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
     std::string row;
     for (int number = 1; std::getline(text, row); ++number) {
         std::istringstream words(row.substr(0, row.find('#')));
-        std::vector<int> codes;
+        std::vector<Cell> cells;
         for (std::string word; words >> word;) {
-            char* end = nullptr;
-            const long code = std::strtol(word.c_str(), &end, 0);
-            if (*end != '\0' || code < 0 || code >= (1 << 17)) {
-                *error = path + ":" + std::to_string(number) + ": \"" + word + "\" is not a tile code 0..0x1ffff";
+            cells.emplace_back();
+            if (!parse(word, &cells.back())) {
+                *error = path + ":" + std::to_string(number) + ": \"" + word + "\" is not " + kind.cell;
                 return false;
             }
-            codes.push_back(static_cast<int>(code));
         }
-        if (codes.empty()) continue;
-        if ((!rows->empty() && codes.size() != rows->front().size()) || codes.size() > kMaxMapTiles ||
-            rows->size() == kMaxMapTiles) {
-            *error = path + ":" + std::to_string(number) + ": rows of one length, at most " +
-                     std::to_string(kMaxMapTiles) + " by " + std::to_string(kMaxMapTiles) + " tiles";
+        if (cells.empty()) continue;
+        if ((!rows->empty() && cells.size() != rows->front().size()) || cells.size() > kind.max_side ||
+            rows->size() == kind.max_side) {
+            const std::string side = std::to_string(kind.max_side);
+            *error = path + ":" + std::to_string(number) + ": rows of one length, at most " + side + " by " + side +
+                     " " + kind.units;
             return false;
         }
-        rows->push_back(codes);
+        rows->push_back(std::move(cells));
     }
-    if (rows->empty()) *error = path + ": no tile codes";
+    if (rows->empty()) *error = path + ": " + kind.empty;
     return !rows->empty();
 }
 
-int run_compose(const std::vector<std::string>& args) {
-    TOOLKIT_COMMAND_LINE line;
-    int status = 0;
-    if (!parse_line(args, {{"quiet", false}}, 4, "compose takes FILE.til PALETTE.pal MAP.txt OUT.png", &line, &status))
-        return status;
-    std::vector<std::vector<int>> rows;
-    std::string error;
-    if (!read_map(line.operands[2], &rows, &error)) {
-        Toolkit_Error(error);
-        return TOOLKIT_EXIT_FAILURE;
-    }
-    if (!load(line.operands[0], line.operands[1])) return TOOLKIT_EXIT_FAILURE;
+// The light grid of --light, one corner more each way than the map's tiles;
+// false with the reason in error.
+bool read_light(const std::string& path, const Grid<int>& map, Grid<LightPair>* light, std::string* error) {
+    if (!read_grid(path, kLightGrid, parse_light_pair, light, error)) return false;
+    const size_t rows = map.size() + 1, columns = map[0].size() + 1;
+    if (light->size() == rows && (*light)[0].size() == columns) return true;
+    *error = path + ": " + std::to_string((*light)[0].size()) + " by " + std::to_string(light->size()) +
+             " corners, the map needs " + std::to_string(columns) + " by " + std::to_string(rows);
+    return false;
+}
+
+// Lights the tile at (tx, ty) from its four corners, as Tile_Light24 orders them.
+void light_tile(const Grid<LightPair>& light, size_t tx, size_t ty, unsigned char* tile) {
+    const LightPair* corners[4] = {&light[ty][tx], &light[ty][tx + 1], &light[ty + 1][tx + 1], &light[ty + 1][tx]};
+    unsigned char pairs[8];
+    for (int k = 0; k < 4; ++k) std::copy_n(corners[k]->data(), 2, pairs + 2 * k);
+    Tile_Light24(pairs, tile);
+}
+
+TOOLKIT_INDEXED_IMAGE compose_map(const Grid<int>& rows, const Grid<LightPair>& light, bool quiet) {
     TOOLKIT_INDEXED_IMAGE map;
     map.width = static_cast<int>(rows[0].size()) * TILE_SIZE;
     map.height = static_cast<int>(rows.size()) * TILE_SIZE;
     map.pixels.resize(size_t(map.width) * map.height);
-    TOOLKIT_PROGRESS progress("compose", static_cast<int>(rows.size()), line.has("quiet"));
+    TOOLKIT_PROGRESS progress("compose", static_cast<int>(rows.size()), quiet);
     for (size_t ty = 0; ty < rows.size(); ++ty) {
         for (size_t tx = 0; tx < rows[ty].size(); ++tx) {
-            const unsigned char* tile = Tile_Compose(rows[ty][tx]);
+            unsigned char* tile = Tile_Compose(rows[ty][tx]);
+            if (!light.empty()) light_tile(light, tx, ty, tile);
             for (int y = 0; y < TILE_SIZE; ++y)
                 std::copy_n(tile + y * TILE_SIZE, TILE_SIZE,
                             &map.pixels[(ty * TILE_SIZE + y) * size_t(map.width) + tx * TILE_SIZE]);
         }
         progress.step(static_cast<int>(ty + 1));
     }
+    return map;
+}
+
+int run_compose(const std::vector<std::string>& args) {
+    TOOLKIT_COMMAND_LINE line;
+    int status = 0;
+    if (!parse_line(args, {{"quiet", false}, {"light", true}}, 4, "compose takes FILE.til PALETTE.pal MAP.txt OUT.png",
+                    &line, &status))
+        return status;
+    Grid<int> rows;
+    Grid<LightPair> light;
+    std::string error;
+    if (!read_grid(line.operands[2], kMapGrid, parse_code, &rows, &error) ||
+        (line.has("light") && !read_light(line.value("light"), rows, &light, &error))) {
+        Toolkit_Error(error);
+        return TOOLKIT_EXIT_FAILURE;
+    }
+    if (!load(line.operands[0], line.operands[1])) return TOOLKIT_EXIT_FAILURE;
+    const TOOLKIT_INDEXED_IMAGE map = compose_map(rows, light, line.has("quiet"));
     const bool written = Toolkit_WriteFile(
         line.operands[3], Toolkit_EncodePng(map, Toolkit_LoadedPalette(), TOOLKIT_NO_TRANSPARENCY), &error);
     Tile_Done();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "morvit_version.h"
+
 namespace {
 
 const char* program_name = "morvit-tool";

@@ -1,9 +1,5 @@
 #include "tools/toolkit/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,64 +7,43 @@
 #include <fstream>
 #include <iterator>
 
+#include "pc/dos_files.h"
+
 namespace {
+
+constexpr int kNewFilePermission = 0666;  // less the umask, as creat gives it
 
 std::string failure(const std::string& path, int error_number) { return path + ": " + std::strerror(error_number); }
 
-// "DIR/.NAME.XXXXXX": hidden, in the same directory so that the rename stays
-// within one file system.
-std::string temporary_template(const std::string& path) {
-    const std::filesystem::path target(path);
-    return (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-}
-
-mode_t current_umask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-bool write_bytes(const std::string& path, const void* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
-}  // namespace
-
-bool Toolkit_WriteThrough(const std::string& path, const TOOLKIT_WRITER& writer, std::string* error) {
-    std::string temporary = temporary_template(path);
-    const int handle = mkstemp(temporary.data());
-    if (handle < 0) {
+// Saves path with size bytes of data; false with "PATH: reason" in error on
+// any failure, the old file (or none) left as it was.
+bool save_bytes(const std::string& path, const void* data, size_t size, std::string* error) {
+    PC_SAVE save;
+    if (pc_save_begin(path.c_str(), kNewFilePermission, &save) == nullptr) {
         *error = failure(path, errno);
         return false;
     }
-    close(handle);
-    chmod(temporary.c_str(), 0666 & ~current_umask());  // mkstemp made it 0600
     errno = 0;
-    if (!writer(temporary)) {
-        const int cause = errno != 0 ? errno : EIO;
-        std::remove(temporary.c_str());
-        *error = failure(path, cause);
+    if (size != 0 && std::fwrite(data, 1, size, save.file) != size) {
+        *error = failure(path, errno != 0 ? errno : EIO);
+        pc_save_abandon(&save);
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (pc_save_commit(&save) != 0) {
         *error = failure(path, errno);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;
 }
 
+}  // namespace
+
 bool Toolkit_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    return Toolkit_WriteThrough(
-        path, [&](const std::string& temporary) { return write_bytes(temporary, bytes.data(), bytes.size()); }, error);
+    return save_bytes(path, bytes.data(), bytes.size(), error);
 }
 
 bool Toolkit_WriteText(const std::string& path, const std::string& text, std::string* error) {
-    return Toolkit_WriteThrough(
-        path, [&](const std::string& temporary) { return write_bytes(temporary, text.data(), text.size()); }, error);
+    return save_bytes(path, text.data(), text.size(), error);
 }
 
 bool Toolkit_ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
