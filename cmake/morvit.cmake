@@ -10,7 +10,7 @@ set(MORVIT_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz harness runs as a tes
 # brings what it needs, and must be defined before it, so that the order of
 # definition is an order of linking (read backwards) for morvit.pc.
 # A library is installed as libmorvit_<module>.a unless it is INTERNAL (the
-# viewer's core, the tools' file writers).
+# viewer's core, the tools' libraries).
 function(morvit_library)
   cmake_parse_arguments(L "INTERNAL" "NAME" "SOURCES;LINKS" ${ARGN})
   foreach(link IN LISTS L_LINKS)
