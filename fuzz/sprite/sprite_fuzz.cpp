@@ -6,6 +6,8 @@
 // allocation, as the file format defines) are passed over.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +57,14 @@ void draw_everywhere(SPRITE* s, uint8_t* buffer, int bw, int bh) {
     alignas(256) static uint8_t remap[256];
     for (int c = 0; c < 256; ++c) remap[c] = uint8_t(255 - c);
     const int w = Sprite_Width(s), h = Sprite_Height(s);
-    const int positions[][2] = {{0, h - 1}, {-w / 2, h / 2}, {bw - w / 2, bh + h / 2}, {bw / 2, bh / 2}, {-w, -1}};
+    // A crafted size may be any 32-bit value: positions are worked out wide,
+    // then limited to what the kit's cursor takes.
+    const long long lw = w, lh = h;
+    const long long wide[][2] = {
+        {0, lh - 1}, {-lw / 2, lh / 2}, {bw - lw / 2, bh + lh / 2}, {bw / 2, bh / 2}, {-lw, -1}};
+    int positions[5][2];
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 2; ++k) positions[i][k] = int(std::clamp<long long>(wide[i][k], INT_MIN, INT_MAX));
     for (int f = 0; f < Sprite_Frames(s) && f < 3; ++f)
         for (int r = 0; r < Sprite_Rotations(s) && r < 3; ++r)
             for (const auto& p : positions) {
