@@ -46,24 +46,10 @@ bool load_palettestuff(const std::string& path) {
     return PaletteStuff_Load(path.c_str()) == 1;
 }
 
-bool parse_line(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& options, size_t operands,
-                const char* usage, TOOLKIT_COMMAND_LINE* line, int* status) {
-    std::string error;
-    if (!Toolkit_ParseCommandLine(args, options, line, &error)) {
-        *status = Toolkit_UsageError(error);
-        return false;
-    }
-    if (line->operands.size() != operands) {
-        *status = Toolkit_UsageError(usage);
-        return false;
-    }
-    return true;
-}
-
 int run_info(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
-    if (!parse_line(args, {}, 1, "info takes FILE.pal", &line, &status)) return status;
+    if (!Toolkit_ParseSubcommand(args, {}, 1, "info takes FILE.pal", &line, &status)) return status;
     if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
     int distinct = 0;
@@ -104,7 +90,8 @@ std::string format_of(const TOOLKIT_COMMAND_LINE& line) {
 int run_export(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
-    if (!parse_line(args, {{"format", true}}, 2, "export takes FILE.pal OUT", &line, &status)) return status;
+    if (!Toolkit_ParseSubcommand(args, {{"format", true}}, 2, "export takes FILE.pal OUT", &line, &status))
+        return status;
     const std::string format = format_of(line), &out = line.operands[1];
     if (format != "png" && format != "gpl" && format != "jasc" && format != "act")
         return Toolkit_UsageError("give OUT the extension .png, .gpl, .pal or .act, or --format png|gpl|jasc|act");
@@ -162,7 +149,8 @@ int save_palettestuff(const std::string& path) {
 int run_build(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
-    if (!parse_line(args, {{"dark", true}, {"light", true}}, 2, "build takes OUT.pal SOURCE", &line, &status))
+    if (!Toolkit_ParseSubcommand(args, {{"dark", true}, {"light", true}}, 2, "build takes OUT.pal SOURCE", &line,
+                                 &status))
         return status;
     PALETTE_TABLES_RAMP ramp;
     if ((line.has("dark") && !parse_rgb(line.value("dark"), &ramp.dark)) ||

@@ -52,20 +52,6 @@ constexpr const char* kHelp =
 
 int uniform_code(int value, int set) { return value | value << 3 | value << 6 | value << 9 | set << 14; }
 
-bool parse_line(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& options, size_t operands,
-                const char* usage, TOOLKIT_COMMAND_LINE* line, int* status) {
-    std::string error;
-    if (!Toolkit_ParseCommandLine(args, options, line, &error)) {
-        *status = Toolkit_UsageError(error);
-        return false;
-    }
-    if (line->operands.size() != operands) {
-        *status = Toolkit_UsageError(usage);
-        return false;
-    }
-    return true;
-}
-
 // Loads the tile set (and the palette, when given) through the library.
 bool load(const std::string& tiles, const std::string& palette) {
     TOOLKIT_MESSAGES_TO_STDERR to_stderr;
@@ -80,7 +66,7 @@ bool load(const std::string& tiles, const std::string& palette) {
 int run_info(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
-    if (!parse_line(args, {}, 1, "info takes FILE.til", &line, &status)) return status;
+    if (!Toolkit_ParseSubcommand(args, {}, 1, "info takes FILE.til", &line, &status)) return status;
     if (!load(line.operands[0], "")) return TOOLKIT_EXIT_FAILURE;
     std::printf("%s: tile set, %d sets of %d textures, %d replacement groups of %d, %d mask variations\n",
                 line.operands[0].c_str(), TILE_SETS, TILE_VALUES, TILE_GROUPS, TILE_PATTERNS, TILEMAXMASKVARIATIONS);
@@ -151,7 +137,8 @@ std::string json_beside(const std::string& png) {
 int run_export(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
-    if (!parse_line(args, {}, 3, "export takes FILE.til PALETTE.pal OUT.png", &line, &status)) return status;
+    if (!Toolkit_ParseSubcommand(args, {}, 3, "export takes FILE.til PALETTE.pal OUT.png", &line, &status))
+        return status;
     if (!load(line.operands[0], line.operands[1])) return TOOLKIT_EXIT_FAILURE;
     const Sheet sheet = tile_sheet();
     const std::string& out = line.operands[2];
@@ -271,8 +258,8 @@ TOOLKIT_INDEXED_IMAGE compose_map(const Grid<int>& rows, const Grid<LightPair>& 
 int run_compose(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
-    if (!parse_line(args, {{"quiet", false}, {"light", true}}, 4, "compose takes FILE.til PALETTE.pal MAP.txt OUT.png",
-                    &line, &status))
+    if (!Toolkit_ParseSubcommand(args, {{"quiet", false}, {"light", true}}, 4,
+                                 "compose takes FILE.til PALETTE.pal MAP.txt OUT.png", &line, &status))
         return status;
     Grid<int> rows;
     Grid<LightPair> light;

@@ -88,6 +88,20 @@ bool Toolkit_ParseCommandLine(const std::vector<std::string>& args, const std::v
     return true;
 }
 
+bool Toolkit_ParseSubcommand(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& known,
+                             size_t operands, const char* usage, TOOLKIT_COMMAND_LINE* line, int* status) {
+    std::string error;
+    if (!Toolkit_ParseCommandLine(args, known, line, &error)) {
+        *status = Toolkit_UsageError(error);
+        return false;
+    }
+    if (line->operands.size() != operands) {
+        *status = Toolkit_UsageError(usage);
+        return false;
+    }
+    return true;
+}
+
 bool Toolkit_ParseInt(const std::string& text, int lo, int hi, int* value) {
     if (text.empty()) return false;
     char* end = nullptr;

@@ -39,6 +39,11 @@ bool Toolkit_HelpOrVersion(const std::vector<std::string>& args, const char* hel
 bool Toolkit_ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& known,
                               TOOLKIT_COMMAND_LINE* line, std::string* error);
 
+// Toolkit_ParseCommandLine for a subcommand that takes exactly operands
+// operands; on a usage error false, with the usage error's status in status.
+bool Toolkit_ParseSubcommand(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& known,
+                             size_t operands, const char* usage, TOOLKIT_COMMAND_LINE* line, int* status);
+
 // Decimal integer in lo..hi; false for anything else.
 bool Toolkit_ParseInt(const std::string& text, int lo, int hi, int* value);
 
