@@ -202,9 +202,10 @@ void toggle_fullscreen() {
     SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-// The host's own chords; true when the key is taken by the host.
+// The host's own chords; true when the key is taken by the host. Ctrl+F5
+// saves a shot too, for desktops that keep PrintScreen for themselves.
 bool take_host_chord(SDL_Scancode key, Uint16 mod) {
-    if (key == SDL_SCANCODE_PRINTSCREEN)
+    if (key == SDL_SCANCODE_PRINTSCREEN || (key == SDL_SCANCODE_F5 && (mod & KMOD_CTRL)))
         save_shot();
     else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))
         toggle_fullscreen();

@@ -2,7 +2,8 @@
 # keyprobe in a real SDL2 window on a virtual X server: X key presses sent
 # with xdotool arrive as set-1 bytes (a letter, a grey arrow with its 0xE0
 # prefix, Pause with its six bytes); the host's chords (PrintScreen,
-# Ctrl+F10, Alt+Enter) are not passed on; PrintScreen saves a shot; pointer
+# Ctrl+F5, Ctrl+F10, Alt+Enter) are not passed on; PrintScreen and Ctrl+F5
+# save a shot each; pointer
 # motion and clicks reach the mouse driver; Escape ends with status 0. The
 # window is titled with the command line and scaled to fit; SIGINT, SIGTERM
 # and SIGHUP end the program as closing the window does; without a display it ends with status
@@ -109,16 +110,18 @@ geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
 [ "$geometry" = "1280x960" ] || fail "window is $geometry, expected 1280x960 (scale 2)"
 xdotool mousemove_relative -- 10 6 click 1
 sleep 0.2
-xdotool key --delay 40 a Up Pause Print ctrl+F10 ctrl+F10 alt+Return alt+Return Escape
+xdotool key --delay 40 a Up Pause Print ctrl+F5 ctrl+F10 ctrl+F10 alt+Return alt+Return Escape
 finish_probe
 [ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
-printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 38 b8 38 b8 01 > "$work/expected"
-grep '^scan' "$work/out" | head -n 21 | diff -u "$work/expected" - || fail "scan codes differ"
+printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 1d 9d 38 b8 38 b8 01 > "$work/expected"
+grep '^scan' "$work/out" | head -n 23 | diff -u "$work/expected" - || fail "scan codes differ"
 for events in '0x01 buttons 0' '0x02 buttons 1' '0x04 buttons 0'; do
   grep -q "^mouse events $events " "$work/out" || fail "no mouse event $events"
 done
-[ -f "$work/keyprobe-0001.png" ] || fail "PrintScreen saved no shot"
-grep -qx "keyprobe: shot saved as $work/keyprobe-0001.png" "$work/err" || fail "shot not reported"
+for shot in 0001 0002; do
+  [ -f "$work/keyprobe-$shot.png" ] || fail "no shot keyprobe-$shot.png (PrintScreen, then Ctrl+F5)"
+  grep -qx "keyprobe: shot saved as $work/keyprobe-$shot.png" "$work/err" || fail "shot $shot not reported"
+done
 # The PNG header: 640 x 480, bit depth 8, colour type 3 (indexed).
 header=$(od -An -tu1 -j16 -N10 "$work/keyprobe-0001.png" | tr -s ' ' | sed 's/^ //')
 [ "$header" = "0 0 2 128 0 0 1 224 8 3" ] || fail "shot header is '$header', expected 640x480 8-bit indexed"
