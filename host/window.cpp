@@ -40,7 +40,7 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
     bool visible = false, focused = false, hold = true;
-    bool pointer_held = false;  // motion and buttons go to the mouse driver
+    bool pointer_held = false;  // relative motion goes to the mouse driver
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_present;
     int held_scancode = -1;                           // the key the PC repeats
@@ -170,10 +170,12 @@ void present_paced() {
 }
 
 // The pointer is held (relative mode, hidden) while the window shows a
-// graphics mode and has focus, unless Ctrl+F10 let it go.
+// graphics mode and has focus, unless Ctrl+F10 let it go or the desktop has
+// no relative mode.
 void update_hold() {
-    win.pointer_held = win.visible && win.focused && win.hold;
-    if (win.window) SDL_SetRelativeMouseMode(win.pointer_held ? SDL_TRUE : SDL_FALSE);
+    const bool wanted = win.visible && win.focused && win.hold;
+    win.pointer_held = wanted && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+    if (!win.pointer_held && win.window) SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
 bool file_exists(const std::string& path) {
@@ -248,10 +250,22 @@ void key_up(const SDL_KeyboardEvent& event) {
     if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
 }
 
+// A held pointer hands its motion to the driver. A free one, as the seamless
+// modes of emulators do, puts the driver's position at its place over the
+// picture: with the renderer's logical size set (once a picture is shown),
+// SDL gives that place in the picture's pixels, the driver's coordinates.
+void mouse_motion(const SDL_MouseMotionEvent& event) {
+    if (win.pointer_held) {
+        if (event.xrel || event.yrel) pc_mouse_motion(event.xrel, event.yrel);
+    } else if (win.visible && win.texture) {
+        pc_mouse_move_to(event.x, event.y);
+    }
+}
+
+// Clicks count, held pointer or free, while the window shows a picture.
 void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
     static constexpr int kButtons[] = {-1, 0, 2, 1};  // SDL left, middle, right
-    if (win.pointer_held && event.button < 4 && kButtons[event.button] >= 0)
-        pc_mouse_button(kButtons[event.button], down);
+    if (win.visible && event.button < 4 && kButtons[event.button] >= 0) pc_mouse_button(kButtons[event.button], down);
 }
 
 void window_event(const SDL_WindowEvent& event) {
@@ -279,8 +293,7 @@ void handle(const SDL_Event& event) {
             key_up(event.key);
             break;
         case SDL_MOUSEMOTION:
-            if (win.pointer_held && (event.motion.xrel || event.motion.yrel))
-                pc_mouse_motion(event.motion.xrel, event.motion.yrel);
+            mouse_motion(event.motion);
             break;
         case SDL_MOUSEBUTTONDOWN:
             mouse_button(event.button, true);

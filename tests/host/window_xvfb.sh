@@ -3,10 +3,11 @@
 # with xdotool arrive as set-1 bytes (a letter, a grey arrow with its 0xE0
 # prefix, Pause with its six bytes); the host's chords (PrintScreen,
 # Ctrl+F5, Ctrl+F10, Alt+Enter) are not passed on; PrintScreen and Ctrl+F5
-# save a shot each; pointer
-# motion and clicks reach the mouse driver; Escape ends with status 0. The
-# window is titled with the command line and scaled to fit; SIGINT, SIGTERM
-# and SIGHUP end the program as closing the window does; without a display it ends with status
+# save a shot each; pointer motion and clicks reach the mouse driver, and
+# once Ctrl+F10 has let go of the pointer its place in the window is the
+# driver's position; Escape ends with status 0. The window is titled with
+# the command line and scaled to fit; SIGINT, SIGTERM and SIGHUP end the
+# program as closing the window does; without a display it ends with status
 # 1 and names MORVIT_VIDEO=headless.
 set -u
 probe=$1
@@ -110,13 +111,23 @@ geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
 [ "$geometry" = "1280x960" ] || fail "window is $geometry, expected 1280x960 (scale 2)"
 xdotool mousemove_relative -- 10 6 click 1
 sleep 0.2
-xdotool key --delay 40 a Up Pause Print ctrl+F5 ctrl+F10 ctrl+F10 alt+Return alt+Return Escape
+xdotool key --delay 40 a Up Pause Print ctrl+F5 ctrl+F10
+# Once Ctrl+F10 has let go of the pointer, its place in the window (scale 2)
+# is the driver's position, and its clicks count there.
+xdotool mousemove --window "$wid" 200 100 click 1
+sleep 0.2
+xdotool mousemove --window "$wid" 1001 601
+sleep 0.2
+xdotool key --delay 40 ctrl+F10 alt+Return alt+Return Escape
 finish_probe
 [ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
 printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 1d 9d 38 b8 38 b8 01 > "$work/expected"
 grep '^scan' "$work/out" | head -n 23 | diff -u "$work/expected" - || fail "scan codes differ"
 for events in '0x01 buttons 0' '0x02 buttons 1' '0x04 buttons 0'; do
   grep -q "^mouse events $events " "$work/out" || fail "no mouse event $events"
+done
+for event in '0x01 buttons 0 x 100 y 50' '0x02 buttons 1 x 100 y 50' '0x01 buttons 0 x 500 y 300'; do
+  grep -qx "mouse events $event" "$work/out" || fail "pointer let go of: no mouse event $event"
 done
 for shot in 0001 0002; do
   [ -f "$work/keyprobe-$shot.png" ] || fail "no shot keyprobe-$shot.png (PrintScreen, then Ctrl+F5)"
