@@ -39,6 +39,7 @@ struct Window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
+    int windowed_width = 0, windowed_height = 0;  // the window's size before full screen
     bool visible = false, focused = false, hold = true;
     bool pointer_held = false;  // relative motion goes to the mouse driver
     double frame_seconds = 1.0 / 60;
@@ -199,9 +200,17 @@ void save_shot() {
         std::fprintf(stderr, "%s: cannot write shot %s: %s\n", program_name(), path.c_str(), error.c_str());
 }
 
+// Without a window manager the window never really changes size, but SDL
+// keeps the desktop's size for it after full screen, and would draw the
+// picture centred in that. So the window size from before full screen is
+// set again, and with it the picture's logical size and viewport.
 void toggle_fullscreen() {
-    bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full) SDL_GetWindowSize(win.window, &win.windowed_width, &win.windowed_height);
     SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) return;
+    SDL_SetWindowSize(win.window, win.windowed_width, win.windowed_height);
+    if (win.texture) SDL_RenderSetLogicalSize(win.renderer, win.texture_width, win.texture_height);
 }
 
 // The host's own chords; true when the key is taken by the host. Ctrl+F5

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
-# shot, and both Escape and closing the window end it with status 0.
+# shot, full screen on and off leaves the picture in place, and both Escape
+# and closing the window end it with status 0.
 # Arguments: morvit binary, work directory, fixture helper (absent when it
 # could not be built). Exits with 77 (skipped) when something it needs is
 # missing.
@@ -74,6 +75,7 @@ expect_colours() {  # shot, colour present, colour absent
 start keys
 xdotool key Print
 wait_for "$work/morvit-0001.png"
+"$helper" shows "$wid" "$work/morvit-0001.png" || fail "the window does not show the picture"
 xdotool key Down
 sleep 0.3
 xdotool key Print
@@ -82,6 +84,19 @@ xdotool key Escape
 finish Escape
 expect_colours "$work/morvit-0001.png" 100 110
 expect_colours "$work/morvit-0002.png" 110 100
+
+# Full screen on and off (there is no window manager): the window shows the
+# picture as before, neither shifted nor cut off.
+start fullscreen
+xdotool key alt+Return
+sleep 0.5
+xdotool key alt+Return
+sleep 0.5
+xdotool key Print
+wait_for "$work/morvit-0003.png"
+"$helper" shows "$wid" "$work/morvit-0003.png" || fail "after Alt+Enter twice the window does not show the picture"
+xdotool key Escape
+finish "Alt+Enter twice"
 
 # Closing the window.
 start close
