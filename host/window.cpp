@@ -84,16 +84,38 @@ void post_hangup_quit() {
 
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
+// MORVIT_SCALE as a whole number 1 to 16; 0 when unset or (with a warning) bad.
+int asked_scale() {
+    const char* text = std::getenv("MORVIT_SCALE");
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    long scale = std::strtol(text, &end, 10);
+    if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
+    std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", program_name(), text);
+    return 0;
+}
+
+// The scale asked for, brought down (with a warning) to the largest at which
+// the picture fits the desktop; that largest one when none was asked for.
 int chosen_scale(int width, int height) {
-    if (const char* text = std::getenv("MORVIT_SCALE"); text && *text) {
-        char* end = nullptr;
-        long scale = std::strtol(text, &end, 10);
-        if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
-        std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", program_name(), text);
-    }
+    const int asked = asked_scale();
     SDL_Rect bounds;
-    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
-    return std::max(1, std::min(bounds.w / width, bounds.h / height));
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return asked ? asked : 1;
+    const int fits = std::max(1, std::min(bounds.w / width, bounds.h / height));
+    if (!asked) return fits;
+    if (asked > fits)
+        std::fprintf(stderr, "%s: MORVIT_SCALE=%d does not fit the desktop; using %d\n", program_name(), asked, fits);
+    return std::min(asked, fits);
+}
+
+// MORVIT_FULLSCREEN=1 starts full screen; 0, unset or (with a warning) any
+// other value in a window.
+bool fullscreen_asked() {
+    const char* text = std::getenv("MORVIT_FULLSCREEN");
+    if (!text || !*text || std::strcmp(text, "0") == 0) return false;
+    if (std::strcmp(text, "1") == 0) return true;
+    std::fprintf(stderr, "%s: ignoring MORVIT_FULLSCREEN=%s (0 or 1)\n", program_name(), text);
+    return false;
 }
 
 // Without a display SDL falls back to video drivers that show nothing, and
@@ -114,11 +136,12 @@ void open_window(int width, int height) {
     refuse_invisible_driver();
     catch_hangup();
     int scale = chosen_scale(width, height);
-    const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    if (fullscreen && std::string(fullscreen) == "1") flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                                  height * scale, flags);
+    if (fullscreen_asked()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    win.windowed_width = width * scale;
+    win.windowed_height = height * scale;
+    win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  win.windowed_width, win.windowed_height, flags);
     if (!win.window) no_window();
     win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);

@@ -6,9 +6,10 @@
 # save a shot each; pointer motion and clicks reach the mouse driver, and
 # once Ctrl+F10 has let go of the pointer its place in the window is the
 # driver's position; Escape ends with status 0. The window is titled with
-# the command line and scaled to fit; SIGINT, SIGTERM and SIGHUP end the
-# program as closing the window does; without a display it ends with status
-# 1 and names MORVIT_VIDEO=headless.
+# the command line and scaled to fit; a scale too large for the desktop and
+# a MORVIT_FULLSCREEN other than 0 or 1 are warned of; SIGINT, SIGTERM and
+# SIGHUP end the program as closing the window does; without a display it
+# ends with status 1 and names MORVIT_VIDEO=headless.
 set -u
 probe=$1
 for tool in Xvfb xdotool; do
@@ -136,6 +137,21 @@ done
 # The PNG header: 640 x 480, bit depth 8, colour type 3 (indexed).
 header=$(od -An -tu1 -j16 -N10 "$work/keyprobe-0001.png" | tr -s ' ' | sed 's/^ //')
 [ "$header" = "0 0 2 128 0 0 1 224 8 3" ] || fail "shot header is '$header', expected 640x480 8-bit indexed"
+
+# Settings: a scale larger than the desktop (1280 x 1024) is brought down to
+# the largest that fits, MORVIT_FULLSCREEN takes 0 or 1, and each says so
+# when it does not take the value given.
+MORVIT_SCALE=3 MORVIT_FULLSCREEN=yes start_probe
+geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
+kill -TERM "$probe_pid"
+finish_probe
+[ "$geometry" = "1280x960" ] || fail "MORVIT_SCALE=3: window is $geometry, expected 1280x960 (scale 2)"
+grep -qx 'keyprobe: MORVIT_SCALE=3 does not fit the desktop; using 2' "$work/err" || fail "MORVIT_SCALE=3: no warning"
+grep -qx 'keyprobe: ignoring MORVIT_FULLSCREEN=yes (0 or 1)' "$work/err" || fail "MORVIT_FULLSCREEN=yes: no warning"
+MORVIT_FULLSCREEN=0 start_probe
+kill -TERM "$probe_pid"
+finish_probe
+! grep -q MORVIT_FULLSCREEN "$work/err" || fail "MORVIT_FULLSCREEN=0: warned"
 
 # Closing (SIGINT, SIGTERM and SIGHUP arrive as the same quit request) runs
 # the quit hook: status 0.
