@@ -6,6 +6,8 @@
 #include "host/host_private.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -34,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIdleWaitMs = 5;
 constexpr int kNoWindowStatus = 1;
 
-struct Window {
+struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -50,7 +52,7 @@ struct Window {
     host_private::ShownBytes shown;     // the display as last drawn
     host_private::ColourTable colours;  // and its colours
 };
-Window win;
+WindowState win;
 
 [[noreturn]] void no_window() {
     std::fprintf(stderr, "%s: cannot open a window (%s); set MORVIT_VIDEO=headless to run without a display\n",
@@ -73,10 +75,63 @@ void catch_hangup() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-// A hang-up since the last pump becomes the quit request SDL makes of the others.
-void post_hangup_quit() {
-    if (!hangup) return;
+// The window destroyed from outside (a window manager's kill, xdotool
+// windowclose): each of SDL's later requests on it fails, and Xlib's default
+// error handler would end the program with status 1. The X error handler
+// takes those failures as the window closed; other errors go on to the
+// handler before it (SDL's, then Xlib's).
+struct LostWindow {
+    unsigned long id = 0;  // the X window, 0 where SDL does not use X
+    bool lost = false;     // a request on it failed
+    bool reported = false;
+};
+LostWindow lost_window;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler previous_x_error_handler = nullptr;
+
+int note_x_error(Display* display, XErrorEvent* error) {
+    if (lost_window.id && error->resourceid == lost_window.id &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        lost_window.lost = true;
+        return 0;
+    }
+    return previous_x_error_handler ? previous_x_error_handler(display, error) : 0;
+}
+
+// Installs the handler through the X library SDL has loaded, so that the
+// program need not link it.
+void watch_for_lost_window() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    if (auto set_handler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler"))) {
+        lost_window.id = info.info.x11.window;
+        previous_x_error_handler = set_handler(note_x_error);
+    }
+    dlclose(xlib);
+}
+#else
+void watch_for_lost_window() {}
+#endif
+
+// SDL's shutdown at exit. Once the window is lost it is left out: SDL puts
+// back Xlib's own error handler before its last requests on the window, and
+// that handler would end the program with status 1. The X server frees what
+// the program held when it exits.
+void quit_sdl() {
+    if (!lost_window.lost) SDL_Quit();
+}
+
+// A hang-up, or the window lost, since the last pump becomes the quit
+// request SDL makes when the window is closed.
+void post_outside_quit() {
+    const bool window_gone = lost_window.lost && !lost_window.reported;
+    if (!hangup && !window_gone) return;
     hangup = 0;
+    lost_window.reported = lost_window.lost;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -132,7 +187,7 @@ void refuse_invisible_driver() {
 void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
-    std::atexit(SDL_Quit);
+    std::atexit(quit_sdl);
     refuse_invisible_driver();
     catch_hangup();
     int scale = chosen_scale(width, height);
@@ -146,6 +201,7 @@ void open_window(int width, int height) {
     win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (!win.renderer) no_window();
+    watch_for_lost_window();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &mode) == 0 &&
         mode.refresh_rate > 0)
@@ -341,7 +397,7 @@ void handle(const SDL_Event& event) {
 // Handles every waiting event; true when there was one.
 bool pump() {
     if (!win.window) return false;
-    post_hangup_quit();
+    post_outside_quit();
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

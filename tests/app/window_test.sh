@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
-# shot, full screen on and off leaves the picture in place, and both Escape
-# and closing the window end it with status 0.
+# shot, full screen on and off leaves the picture in place, and Escape,
+# closing the window and destroying it from outside end it with status 0.
 # Arguments: morvit binary, work directory, fixture helper (absent when it
 # could not be built). Exits with 77 (skipped) when something it needs is
 # missing.
@@ -102,4 +102,9 @@ finish "Alt+Enter twice"
 start close
 "$helper" close "$wid"
 finish "closing the window"
+
+# A window destroyed from outside ends the viewer as closing it does.
+start destroyed
+xdotool windowclose "$wid"
+finish "destroying the window"
 echo "window test passed"

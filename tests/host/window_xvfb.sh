@@ -7,9 +7,10 @@
 # once Ctrl+F10 has let go of the pointer its place in the window is the
 # driver's position; Escape ends with status 0. The window is titled with
 # the command line and scaled to fit; a scale too large for the desktop and
-# a MORVIT_FULLSCREEN other than 0 or 1 are warned of; SIGINT, SIGTERM and
-# SIGHUP end the program as closing the window does; without a display it
-# ends with status 1 and names MORVIT_VIDEO=headless.
+# a MORVIT_FULLSCREEN other than 0 or 1 are warned of; SIGINT, SIGTERM,
+# SIGHUP and the window destroyed from outside end the program as closing
+# the window does; without a display it ends with status 1 and names
+# MORVIT_VIDEO=headless.
 set -u
 probe=$1
 for tool in Xvfb xdotool; do
@@ -161,4 +162,9 @@ for signal in INT TERM HUP; do
   finish_probe
   [ "$status" -eq 0 ] || fail "SIG$signal: status $status, expected 0"
 done
+# So does a window destroyed from outside.
+start_probe
+xdotool windowclose "$wid"
+finish_probe
+[ "$status" -eq 0 ] || fail "window destroyed from outside: status $status, expected 0"
 echo "keyprobe window: ok"
