@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
 # shot, full screen on and off leaves the picture in place, and Escape,
-# closing the window and destroying it from outside end it with status 0.
+# closing the window and destroying it from outside end it with status 0;
+# and demo.sh's hint names every key.
 # Arguments: morvit binary, work directory, fixture helper (absent when it
 # could not be built). Exits with 77 (skipped) when something it needs is
 # missing.
 set -euo pipefail
 morvit=$1 work=$2 helper=${3:-}
+
+# The hint demo.sh prints before it opens the window names every key and chord.
+hint=$(sed -n '/echo "morvit:/,/exec /p' "$(dirname "$0")/../../demo.sh")
+for key in Up/Down Left/Right comma 'full stop' 'Page Up/Down' 'H hot' 'B marks' mouse PrintScreen Ctrl+F5 \
+  Alt+Enter Ctrl+F10 Escape; do
+  grep -qF "$key" <<<"$hint" || { echo "window test: demo.sh's hint does not name $key" >&2; exit 1; }
+done
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ -n "$helper" ] || skip "the fixture helper was not built (no X11 development files)"
