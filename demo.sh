@@ -19,8 +19,10 @@ done
 export MORVIT_DATA_DIR="$data"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${MORVIT_VIDEO:-}" != headless ]; then
-  echo "morvit: arrows step frames and rotations, Page Up/Down colour banks,"
-  echo "        H hot spots, B marks, the mouse moves the sprite, Escape ends."
+  echo "morvit: Up/Down step frames (comma/full stop skip frame 0), Left/Right"
+  echo "        rotations, Page Up/Down colour banks, H hot spots, B marks, the"
+  echo "        mouse moves the sprite; PrintScreen or Ctrl+F5 saves a shot,"
+  echo "        Alt+Enter full screen, Ctrl+F10 lets go of the mouse; Escape ends."
   exec "$root/build/app/morvit" "$data/demo.pal" "$data/demo.spr"
 fi
 

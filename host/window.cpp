@@ -6,6 +6,8 @@
 #include "host/host_private.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -34,13 +36,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIdleWaitMs = 5;
 constexpr int kNoWindowStatus = 1;
 
-struct Window {
+struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
+    int windowed_width = 0, windowed_height = 0;  // the window's size before full screen
     bool visible = false, focused = false, hold = true;
-    bool pointer_held = false;  // motion and buttons go to the mouse driver
+    bool pointer_held = false;  // relative motion goes to the mouse driver
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_present;
     int held_scancode = -1;                           // the key the PC repeats
@@ -49,7 +52,7 @@ struct Window {
     host_private::ShownBytes shown;     // the display as last drawn
     host_private::ColourTable colours;  // and its colours
 };
-Window win;
+WindowState win;
 
 [[noreturn]] void no_window() {
     std::fprintf(stderr, "%s: cannot open a window (%s); set MORVIT_VIDEO=headless to run without a display\n",
@@ -72,10 +75,63 @@ void catch_hangup() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-// A hang-up since the last pump becomes the quit request SDL makes of the others.
-void post_hangup_quit() {
-    if (!hangup) return;
+// The window destroyed from outside (a window manager's kill, xdotool
+// windowclose): each of SDL's later requests on it fails, and Xlib's default
+// error handler would end the program with status 1. The X error handler
+// takes those failures as the window closed; other errors go on to the
+// handler before it (SDL's, then Xlib's).
+struct LostWindow {
+    unsigned long id = 0;  // the X window, 0 where SDL does not use X
+    bool lost = false;     // a request on it failed
+    bool reported = false;
+};
+LostWindow lost_window;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler previous_x_error_handler = nullptr;
+
+int note_x_error(Display* display, XErrorEvent* error) {
+    if (lost_window.id && error->resourceid == lost_window.id &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        lost_window.lost = true;
+        return 0;
+    }
+    return previous_x_error_handler ? previous_x_error_handler(display, error) : 0;
+}
+
+// Installs the handler through the X library SDL has loaded, so that the
+// program need not link it.
+void watch_for_lost_window() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    if (auto set_handler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler"))) {
+        lost_window.id = info.info.x11.window;
+        previous_x_error_handler = set_handler(note_x_error);
+    }
+    dlclose(xlib);
+}
+#else
+void watch_for_lost_window() {}
+#endif
+
+// SDL's shutdown at exit. Once the window is lost it is left out: SDL puts
+// back Xlib's own error handler before its last requests on the window, and
+// that handler would end the program with status 1. The X server frees what
+// the program held when it exits.
+void quit_sdl() {
+    if (!lost_window.lost) SDL_Quit();
+}
+
+// A hang-up, or the window lost, since the last pump becomes the quit
+// request SDL makes when the window is closed.
+void post_outside_quit() {
+    const bool window_gone = lost_window.lost && !lost_window.reported;
+    if (!hangup && !window_gone) return;
     hangup = 0;
+    lost_window.reported = lost_window.lost;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -83,16 +139,38 @@ void post_hangup_quit() {
 
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
+// MORVIT_SCALE as a whole number 1 to 16; 0 when unset or (with a warning) bad.
+int asked_scale() {
+    const char* text = std::getenv("MORVIT_SCALE");
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    long scale = std::strtol(text, &end, 10);
+    if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
+    std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", program_name(), text);
+    return 0;
+}
+
+// The scale asked for, brought down (with a warning) to the largest at which
+// the picture fits the desktop; that largest one when none was asked for.
 int chosen_scale(int width, int height) {
-    if (const char* text = std::getenv("MORVIT_SCALE"); text && *text) {
-        char* end = nullptr;
-        long scale = std::strtol(text, &end, 10);
-        if (*end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
-        std::fprintf(stderr, "%s: ignoring MORVIT_SCALE=%s (a whole number 1 to 16)\n", program_name(), text);
-    }
+    const int asked = asked_scale();
     SDL_Rect bounds;
-    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
-    return std::max(1, std::min(bounds.w / width, bounds.h / height));
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return asked ? asked : 1;
+    const int fits = std::max(1, std::min(bounds.w / width, bounds.h / height));
+    if (!asked) return fits;
+    if (asked > fits)
+        std::fprintf(stderr, "%s: MORVIT_SCALE=%d does not fit the desktop; using %d\n", program_name(), asked, fits);
+    return std::min(asked, fits);
+}
+
+// MORVIT_FULLSCREEN=1 starts full screen; 0, unset or (with a warning) any
+// other value in a window.
+bool fullscreen_asked() {
+    const char* text = std::getenv("MORVIT_FULLSCREEN");
+    if (!text || !*text || std::strcmp(text, "0") == 0) return false;
+    if (std::strcmp(text, "1") == 0) return true;
+    std::fprintf(stderr, "%s: ignoring MORVIT_FULLSCREEN=%s (0 or 1)\n", program_name(), text);
+    return false;
 }
 
 // Without a display SDL falls back to video drivers that show nothing, and
@@ -109,19 +187,21 @@ void refuse_invisible_driver() {
 void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
-    std::atexit(SDL_Quit);
+    std::atexit(quit_sdl);
     refuse_invisible_driver();
     catch_hangup();
     int scale = chosen_scale(width, height);
-    const char* fullscreen = std::getenv("MORVIT_FULLSCREEN");
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    if (fullscreen && std::string(fullscreen) == "1") flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                                  height * scale, flags);
+    if (fullscreen_asked()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    win.windowed_width = width * scale;
+    win.windowed_height = height * scale;
+    win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  win.windowed_width, win.windowed_height, flags);
     if (!win.window) no_window();
     win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (!win.renderer) no_window();
+    watch_for_lost_window();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &mode) == 0 &&
         mode.refresh_rate > 0)
@@ -170,10 +250,12 @@ void present_paced() {
 }
 
 // The pointer is held (relative mode, hidden) while the window shows a
-// graphics mode and has focus, unless Ctrl+F10 let it go.
+// graphics mode and has focus, unless Ctrl+F10 let it go or the desktop has
+// no relative mode.
 void update_hold() {
-    win.pointer_held = win.visible && win.focused && win.hold;
-    if (win.window) SDL_SetRelativeMouseMode(win.pointer_held ? SDL_TRUE : SDL_FALSE);
+    const bool wanted = win.visible && win.focused && win.hold;
+    win.pointer_held = wanted && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+    if (!win.pointer_held && win.window) SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
 bool file_exists(const std::string& path) {
@@ -197,14 +279,23 @@ void save_shot() {
         std::fprintf(stderr, "%s: cannot write shot %s: %s\n", program_name(), path.c_str(), error.c_str());
 }
 
+// Without a window manager the window never really changes size, but SDL
+// keeps the desktop's size for it after full screen, and would draw the
+// picture centred in that. So the window size from before full screen is
+// set again, and with it the picture's logical size and viewport.
 void toggle_fullscreen() {
-    bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full) SDL_GetWindowSize(win.window, &win.windowed_width, &win.windowed_height);
     SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) return;
+    SDL_SetWindowSize(win.window, win.windowed_width, win.windowed_height);
+    if (win.texture) SDL_RenderSetLogicalSize(win.renderer, win.texture_width, win.texture_height);
 }
 
-// The host's own chords; true when the key is taken by the host.
+// The host's own chords; true when the key is taken by the host. Ctrl+F5
+// saves a shot too, for desktops that keep PrintScreen for themselves.
 bool take_host_chord(SDL_Scancode key, Uint16 mod) {
-    if (key == SDL_SCANCODE_PRINTSCREEN)
+    if (key == SDL_SCANCODE_PRINTSCREEN || (key == SDL_SCANCODE_F5 && (mod & KMOD_CTRL)))
         save_shot();
     else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))
         toggle_fullscreen();
@@ -247,10 +338,22 @@ void key_up(const SDL_KeyboardEvent& event) {
     if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
 }
 
+// A held pointer hands its motion to the driver. A free one, as the seamless
+// modes of emulators do, puts the driver's position at its place over the
+// picture: with the renderer's logical size set (once a picture is shown),
+// SDL gives that place in the picture's pixels, the driver's coordinates.
+void mouse_motion(const SDL_MouseMotionEvent& event) {
+    if (win.pointer_held) {
+        if (event.xrel || event.yrel) pc_mouse_motion(event.xrel, event.yrel);
+    } else if (win.visible && win.texture) {
+        pc_mouse_move_to(event.x, event.y);
+    }
+}
+
+// Clicks count, held pointer or free, while the window shows a picture.
 void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
     static constexpr int kButtons[] = {-1, 0, 2, 1};  // SDL left, middle, right
-    if (win.pointer_held && event.button < 4 && kButtons[event.button] >= 0)
-        pc_mouse_button(kButtons[event.button], down);
+    if (win.visible && event.button < 4 && kButtons[event.button] >= 0) pc_mouse_button(kButtons[event.button], down);
 }
 
 void window_event(const SDL_WindowEvent& event) {
@@ -278,8 +381,7 @@ void handle(const SDL_Event& event) {
             key_up(event.key);
             break;
         case SDL_MOUSEMOTION:
-            if (win.pointer_held && (event.motion.xrel || event.motion.yrel))
-                pc_mouse_motion(event.motion.xrel, event.motion.yrel);
+            mouse_motion(event.motion);
             break;
         case SDL_MOUSEBUTTONDOWN:
             mouse_button(event.button, true);
@@ -295,7 +397,7 @@ void handle(const SDL_Event& event) {
 // Handles every waiting event; true when there was one.
 bool pump() {
     if (!win.window) return false;
-    post_hangup_quit();
+    post_outside_quit();
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

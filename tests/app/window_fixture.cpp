@@ -1,7 +1,10 @@
 // Helper of the real-window test: writes its fixture files, counts colours
-// in a shot, and closes a window the way a window manager does.
+// in a shot, tells whether a window shows a shot's picture, and closes a
+// window the way a window manager does.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,17 +34,59 @@ int count(const char* path, int colour) {
     return 0;
 }
 
+Display* open_display() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) std::fprintf(stderr, "cannot open the display\n");
+    return display;
+}
+
+Window window_id(const char* id) { return static_cast<Window>(std::strtoul(id, nullptr, 0)); }
+
+// One colour byte of a true-colour pixel, by its mask.
+unsigned channel(unsigned long pixel, unsigned long mask) {
+    return static_cast<unsigned>((pixel & mask) >> std::countr_zero(mask)) & 0xFF;
+}
+
+// The window's pixels from its top-left corner, at scale 1, against the
+// shot's colours; says where they first differ.
+bool pixels_match(XImage* image, const HOST_PICTURE& picture) {
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const uint8_t* rgb = &picture.palette[3 * picture.indices[static_cast<size_t>(y) * picture.width + x]];
+            const unsigned shown[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                       channel(pixel, image->blue_mask)};
+            if (shown[0] != rgb[0] || shown[1] != rgb[1] || shown[2] != rgb[2]) {
+                std::fprintf(stderr, "the window differs from the shot at (%d, %d): %u %u %u, not %u %u %u\n", x, y,
+                             shown[0], shown[1], shown[2], rgb[0], rgb[1], rgb[2]);
+                return false;
+            }
+        }
+    return true;
+}
+
+// 0 when the window shows the shot's picture, unscaled, at its top-left corner.
+int shows(const char* id, const char* shot) {
+    HOST_PICTURE picture;
+    if (!host_read_png(shot, &picture)) return 1;  // it said why
+    Display* display = open_display();
+    if (!display) return 1;
+    XImage* image = XGetImage(display, window_id(id), 0, 0, picture.width, picture.height, AllPlanes, ZPixmap);
+    const bool match = image && pixels_match(image, picture);
+    if (!image) std::fprintf(stderr, "cannot read %d x %d pixels of the window\n", picture.width, picture.height);
+    if (image) XDestroyImage(image);
+    XCloseDisplay(display);
+    return match ? 0 : 1;
+}
+
 // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
 int close_window(const char* id) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the display\n");
-        return 1;
-    }
+    Display* display = open_display();
+    if (!display) return 1;
     XEvent ev;
     std::memset(&ev, 0, sizeof ev);
     ev.xclient.type = ClientMessage;
-    ev.xclient.window = static_cast<Window>(std::strtoul(id, nullptr, 0));
+    ev.xclient.window = window_id(id);
     ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
@@ -57,7 +102,8 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "make" && argc == 3) return make(argv[2]);
     if (what == "count" && argc == 4) return count(argv[2], std::atoi(argv[3]));
+    if (what == "shows" && argc == 4) return shows(argv[2], argv[3]);
     if (what == "close" && argc == 3) return close_window(argv[2]);
-    std::fprintf(stderr, "usage: app_window_fixture make DIR | count SHOT COLOUR | close WINDOW\n");
+    std::fprintf(stderr, "usage: app_window_fixture make DIR | count SHOT COLOUR | shows WINDOW SHOT | close WINDOW\n");
     return 2;
 }

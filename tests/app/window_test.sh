@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
-# shot, and both Escape and closing the window end it with status 0.
+# shot, full screen on and off leaves the picture in place, and Escape,
+# closing the window and destroying it from outside end it with status 0;
+# and demo.sh's hint names every key.
 # Arguments: morvit binary, work directory, fixture helper (absent when it
 # could not be built). Exits with 77 (skipped) when something it needs is
 # missing.
 set -euo pipefail
 morvit=$1 work=$2 helper=${3:-}
+
+# The hint demo.sh prints before it opens the window names every key and chord.
+hint=$(sed -n '/echo "morvit:/,/exec /p' "$(dirname "$0")/../../demo.sh")
+for key in Up/Down Left/Right comma 'full stop' 'Page Up/Down' 'H hot' 'B marks' mouse PrintScreen Ctrl+F5 \
+  Alt+Enter Ctrl+F10 Escape; do
+  grep -qF "$key" <<<"$hint" || { echo "window test: demo.sh's hint does not name $key" >&2; exit 1; }
+done
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ -n "$helper" ] || skip "the fixture helper was not built (no X11 development files)"
@@ -74,6 +83,7 @@ expect_colours() {  # shot, colour present, colour absent
 start keys
 xdotool key Print
 wait_for "$work/morvit-0001.png"
+"$helper" shows "$wid" "$work/morvit-0001.png" || fail "the window does not show the picture"
 xdotool key Down
 sleep 0.3
 xdotool key Print
@@ -83,8 +93,26 @@ finish Escape
 expect_colours "$work/morvit-0001.png" 100 110
 expect_colours "$work/morvit-0002.png" 110 100
 
+# Full screen on and off (there is no window manager): the window shows the
+# picture as before, neither shifted nor cut off.
+start fullscreen
+xdotool key alt+Return
+sleep 0.5
+xdotool key alt+Return
+sleep 0.5
+xdotool key Print
+wait_for "$work/morvit-0003.png"
+"$helper" shows "$wid" "$work/morvit-0003.png" || fail "after Alt+Enter twice the window does not show the picture"
+xdotool key Escape
+finish "Alt+Enter twice"
+
 # Closing the window.
 start close
 "$helper" close "$wid"
 finish "closing the window"
+
+# A window destroyed from outside ends the viewer as closing it does.
+start destroyed
+xdotool windowclose "$wid"
+finish "destroying the window"
 echo "window test passed"
