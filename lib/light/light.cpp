@@ -1,8 +1,15 @@
-// Tile blends, tile lighting and the 32 x 32 light gradients.
+// Tile blends, tile lighting and the 32 x 32 light gradients. The pixel loops
+// gather sixteen table entries at a time where the processor can, else go one
+// pixel at a time.
 #include "lib/light/light.h"
+#include "lib/light/light_private.h"
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "lib/blit/blit.h"
 #include "lib/palette/palette.h"
@@ -18,19 +25,8 @@ inline uint32_t light_of(unsigned level, unsigned colour) { return light_rgb[lev
 // n / 24 toward zero, for n in -4096..4095.
 inline int div24(int n) { return div24_table[n + DIV24_OFFSET]; }
 
-// One row of a gradient block: the 8.13 level starts at level and advances by
-// first_step for the first split pixels, then by second_step.
-inline void gradient_row(unsigned char* dst, const unsigned char* src, int level, int split, int first_step,
-                         int second_step) {
-    int x = 0;
-    for (; x < split; ++x, level += first_step) dst[x] = shade_table[level >> 13][src[x]];
-    for (; x < LIGHT_BLOCK_SIZE; ++x, level += second_step) dst[x] = shade_table[level >> 13][src[x]];
-}
-
-}  // namespace
-
-void Tile_Blend4(unsigned char* out, int /*width*/, const unsigned char* weights, const unsigned char* t0,
-                 const unsigned char* t1, const unsigned char* t2, const unsigned char* t3) {
+void blend4_scalar(unsigned char* out, const unsigned char* weights, const unsigned char* t0, const unsigned char* t1,
+                   const unsigned char* t2, const unsigned char* t3) {
     const unsigned char* w1 = weights + TILE_PIXELS;
     const unsigned char* w2 = weights + 2 * TILE_PIXELS;
     const unsigned char* w3 = weights + 3 * TILE_PIXELS;
@@ -39,6 +35,135 @@ void Tile_Blend4(unsigned char* out, int /*width*/, const unsigned char* weights
             light_of(weights[i], t0[i]) + light_of(w1[i], t1[i]) + light_of(w2[i], t2[i]) + light_of(w3[i], t3[i]);
         out[i] = index_of_sum(sum);
     }
+}
+
+// Positions carry 5 fraction bits; >> 5 is the floor.
+void light24_row_scalar(unsigned char* row, int p, int q, int step_p, int step_q) {
+    for (int x = 0; x < TILE_SIZE; ++x, p += step_p, q += step_q)
+        row[x] = shade_table[gradient_table[q >> 5][p >> 5]][row[x]];
+}
+
+void gradient_row_scalar(unsigned char* dst, const unsigned char* src, int level, int split, int first_step,
+                         int second_step) {
+    int x = 0;
+    for (; x < split; ++x, level += first_step) dst[x] = shade_table[level >> 13][src[x]];
+    for (; x < LIGHT_BLOCK_SIZE; ++x, level += second_step) dst[x] = shade_table[level >> 13][src[x]];
+}
+
+#if defined(__x86_64__)
+
+#define MORVIT_AVX512 __attribute__((target("avx512f")))
+
+// GCC 12 reports the intrinsics' own undefined start vectors as uninitialized (GCC bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The byte table[i] of every lane of indexes, zero-extended: each lane
+// gathers the aligned four bytes holding its entry, so no read leaves the table.
+MORVIT_AVX512 __m512i gather_bytes(const unsigned char* table, __m512i indexes, __mmask16 lanes = 0xFFFF) {
+    const __m512i words =
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, _mm512_srli_epi32(indexes, 2), table, 4);
+    const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(indexes, _mm512_set1_epi32(3)), 3);
+    return _mm512_and_si512(_mm512_srlv_epi32(words, shift), _mm512_set1_epi32(0xFF));
+}
+
+MORVIT_AVX512 __m512i widen16(const unsigned char* p) {
+    return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+MORVIT_AVX512 __m512i widen8(const unsigned char* p) {
+    return _mm512_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+MORVIT_AVX512 void store16(unsigned char* p, __m512i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(bytes));
+}
+
+MORVIT_AVX512 void store8(unsigned char* p, __m512i bytes) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(bytes));
+}
+
+MORVIT_AVX512 __m512i light_of16(const unsigned char* levels, const unsigned char* colours) {
+    const __m512i index = _mm512_or_si512(_mm512_slli_epi32(widen16(levels), 8), widen16(colours));
+    return _mm512_i32gather_epi32(index, light_rgb, 4);
+}
+
+MORVIT_AVX512 void blend4_avx512(unsigned char* out, const unsigned char* weights, const unsigned char* t0,
+                                 const unsigned char* t1, const unsigned char* t2, const unsigned char* t3) {
+    for (int i = 0; i < TILE_PIXELS; i += 16) {
+        __m512i sum = light_of16(weights + i, t0 + i);
+        sum = _mm512_add_epi32(sum, light_of16(weights + TILE_PIXELS + i, t1 + i));
+        sum = _mm512_add_epi32(sum, light_of16(weights + 2 * TILE_PIXELS + i, t2 + i));
+        sum = _mm512_add_epi32(sum, light_of16(weights + 3 * TILE_PIXELS + i, t3 + i));
+        const __m512i low = _mm512_and_si512(_mm512_srli_epi32(sum, 5), _mm512_set1_epi32(0x7C1F));
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi32(sum, 22), _mm512_set1_epi32(0x3E0));
+        store16(out + i, gather_bytes(rgb_to_index, _mm512_or_si512(low, high)));
+    }
+}
+
+// start + step * lane, as the scalar loop's running sum reaches it.
+MORVIT_AVX512 __m512i ramp(int start, int step, __m512i lane) {
+    return _mm512_add_epi32(_mm512_set1_epi32(start), _mm512_mullo_epi32(_mm512_set1_epi32(step), lane));
+}
+
+MORVIT_AVX512 __m512i lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// shade_table[level][colour] for every lane.
+MORVIT_AVX512 __m512i shade16(__m512i level, __m512i colour, __mmask16 lanes = 0xFFFF) {
+    return gather_bytes(shade_table[0], _mm512_or_si512(_mm512_slli_epi32(level, 8), colour), lanes);
+}
+
+MORVIT_AVX512 __m512i light_pair_level(__m512i p, __m512i q, __mmask16 lanes) {
+    const __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(q, 5), 8), _mm512_srai_epi32(p, 5));
+    return gather_bytes(gradient_table[0], index, lanes);
+}
+
+// Pixels 0..15, then 16..23 in the low half of a second vector.
+MORVIT_AVX512 void light24_row_avx512(unsigned char* row, int p, int q, int step_p, int step_q) {
+    const __m512i lane = lanes16();
+    const __m512i first = light_pair_level(ramp(p, step_p, lane), ramp(q, step_q, lane), 0xFFFF);
+    const __m512i second =
+        light_pair_level(ramp(p + 16 * step_p, step_p, lane), ramp(q + 16 * step_q, step_q, lane), 0x00FF);
+    store16(row, shade16(first, widen16(row)));
+    store8(row + 16, shade16(second, widen8(row + 16), 0x00FF));
+}
+
+// The level at pixel x: first_step for the pixels before split, second_step after.
+MORVIT_AVX512 __m512i gradient_levels(__m512i x, int level, int split, int first_step, int second_step) {
+    const __m512i split_v = _mm512_set1_epi32(split);
+    const __m512i before = _mm512_min_epi32(x, split_v);
+    const __m512i after = _mm512_max_epi32(_mm512_sub_epi32(x, split_v), _mm512_setzero_si512());
+    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(before, _mm512_set1_epi32(first_step)),
+                                         _mm512_mullo_epi32(after, _mm512_set1_epi32(second_step)));
+    return _mm512_srai_epi32(_mm512_add_epi32(_mm512_set1_epi32(level), sum), 13);
+}
+
+MORVIT_AVX512 void gradient_row_avx512(unsigned char* dst, const unsigned char* src, int level, int split,
+                                       int first_step, int second_step) {
+    for (int x = 0; x < LIGHT_BLOCK_SIZE; x += 16) {
+        const __m512i lane = _mm512_add_epi32(lanes16(), _mm512_set1_epi32(x));
+        store16(dst + x, shade16(gradient_levels(lane, level, split, first_step, second_step), widen16(src + x)));
+    }
+}
+
+#pragma GCC diagnostic pop
+#undef MORVIT_AVX512
+
+#endif
+
+const light_private::PixelPaths& pixel_paths() {
+    static const light_private::PixelPaths paths = [] {
+        const light_private::PixelPaths vector = light_private::vector_pixel_paths();
+        return vector.blend4 ? vector : light_private::scalar_pixel_paths();
+    }();
+    return paths;
+}
+
+}  // namespace
+
+void Tile_Blend4(unsigned char* out, int /*width*/, const unsigned char* weights, const unsigned char* t0,
+                 const unsigned char* t1, const unsigned char* t2, const unsigned char* t3) {
+    pixel_paths().blend4(out, weights, t0, t1, t2, t3);
 }
 
 int Tile_BlendColour4(const unsigned char* w, int c0, int c1, int c2, int c3) {
@@ -57,16 +182,13 @@ void Tile_Light24(const unsigned char* corners, unsigned char* tile) {
         if (level != 32) Blit_Lookup(tile, tile, TILE_PIXELS, shade_table[level]);
         return;
     }
-    // Edge and pixel positions carry 5 fraction bits; >> 5 is the floor.
+    // Edge positions carry 5 fraction bits.
     const int left_p = div24(32 * (p3 - p0)), left_q = div24(32 * (q3 - q0));
     const int right_p = div24(32 * (p2 - p1)), right_q = div24(32 * (q2 - q1));
     int pl = 32 * p0, ql = 32 * q0, pr = 32 * p1, qr = 32 * q1;
+    const light_private::Light24Row light_row = pixel_paths().light24_row;
     for (int r = 0; r < TILE_SIZE; ++r) {
-        const int step_p = div24(pr - pl), step_q = div24(qr - ql);
-        unsigned char* row = tile + r * TILE_SIZE;
-        int p = pl, q = ql;
-        for (int x = 0; x < TILE_SIZE; ++x, p += step_p, q += step_q)
-            row[x] = shade_table[gradient_table[q >> 5][p >> 5]][row[x]];
+        light_row(tile + r * TILE_SIZE, pl, ql, div24(pr - pl), div24(qr - ql));
         pl += left_p, ql += left_q, pr += right_p, qr += right_q;
     }
 }
@@ -75,6 +197,7 @@ void Tile_Light24(const unsigned char* corners, unsigned char* tile) {
 // planes agree on the diagonal, so a row steps by c - d up to it, then b - a.
 void Light_Gradient32(unsigned char* dst, int dst_pitch, const unsigned char* src, int a, int b, int c, int d) {
     const int start = 32 * (a + 128);
+    const light_private::GradientRow gradient_row = pixel_paths().gradient_row;
     for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch, src += LIGHT_BLOCK_SIZE)
         gradient_row(dst, src, start + (d - a) * y, y, c - d, b - a);
 }
@@ -83,6 +206,18 @@ void Light_Gradient32(unsigned char* dst, int dst_pitch, const unsigned char* sr
 // by b - a up to the anti-diagonal, then by c - d.
 void Light_Gradient32Anti(unsigned char* dst, int dst_pitch, const unsigned char* src, int a, int b, int c, int d) {
     const int start = 32 * (a + 128);
+    const light_private::GradientRow gradient_row = pixel_paths().gradient_row;
     for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch, src += LIGHT_BLOCK_SIZE)
         gradient_row(dst, src, start + (d - a) * y, LIGHT_BLOCK_SIZE - y, b - a, c - d);
+}
+
+light_private::PixelPaths light_private::scalar_pixel_paths() {
+    return {blend4_scalar, light24_row_scalar, gradient_row_scalar};
+}
+
+light_private::PixelPaths light_private::vector_pixel_paths() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f")) return {blend4_avx512, light24_row_avx512, gradient_row_avx512};
+#endif
+    return {nullptr, nullptr, nullptr};
 }
