@@ -37,17 +37,27 @@ void blend4_scalar(unsigned char* out, const unsigned char* weights, const unsig
     }
 }
 
+using light_private::GradientRow;
+using light_private::LightRow;
+
 // Positions carry 5 fraction bits; >> 5 is the floor.
-void light24_row_scalar(unsigned char* row, int p, int q, int step_p, int step_q) {
-    for (int x = 0; x < TILE_SIZE; ++x, p += step_p, q += step_q)
-        row[x] = shade_table[gradient_table[q >> 5][p >> 5]][row[x]];
+void light24_scalar(unsigned char* tile, const LightRow (&rows)[TILE_SIZE]) {
+    for (const LightRow& r : rows) {
+        int p = r.p, q = r.q;
+        for (int x = 0; x < TILE_SIZE; ++x, p += r.step_p, q += r.step_q)
+            tile[x] = shade_table[gradient_table[q >> 5][p >> 5]][tile[x]];
+        tile += TILE_SIZE;
+    }
 }
 
-void gradient_row_scalar(unsigned char* dst, const unsigned char* src, int level, int split, int first_step,
-                         int second_step) {
-    int x = 0;
-    for (; x < split; ++x, level += first_step) dst[x] = shade_table[level >> 13][src[x]];
-    for (; x < LIGHT_BLOCK_SIZE; ++x, level += second_step) dst[x] = shade_table[level >> 13][src[x]];
+void gradient_scalar(unsigned char* dst, int dst_pitch, const unsigned char* src,
+                     const GradientRow (&rows)[LIGHT_BLOCK_SIZE]) {
+    for (const GradientRow& r : rows) {
+        int x = 0, level = r.level;
+        for (; x < r.split; ++x, level += r.first_step) dst[x] = shade_table[level >> 13][src[x]];
+        for (; x < LIGHT_BLOCK_SIZE; ++x, level += r.second_step) dst[x] = shade_table[level >> 13][src[x]];
+        dst += dst_pitch, src += LIGHT_BLOCK_SIZE;
+    }
 }
 
 #if defined(__x86_64__)
@@ -71,16 +81,8 @@ MORVIT_AVX512 __m512i widen16(const unsigned char* p) {
     return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-MORVIT_AVX512 __m512i widen8(const unsigned char* p) {
-    return _mm512_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
 MORVIT_AVX512 void store16(unsigned char* p, __m512i bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(bytes));
-}
-
-MORVIT_AVX512 void store8(unsigned char* p, __m512i bytes) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(bytes));
 }
 
 MORVIT_AVX512 __m512i light_of16(const unsigned char* levels, const unsigned char* colours) {
@@ -108,42 +110,53 @@ MORVIT_AVX512 __m512i ramp(int start, int step, __m512i lane) {
 
 MORVIT_AVX512 __m512i lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 
-// shade_table[level][colour] for every lane.
-MORVIT_AVX512 __m512i shade16(__m512i level, __m512i colour, __mmask16 lanes = 0xFFFF) {
-    return gather_bytes(shade_table[0], _mm512_or_si512(_mm512_slli_epi32(level, 8), colour), lanes);
+// Table indexes are worked out sixteen at a time for a whole tile or block,
+// then read one by one: on some processors a gather is no faster than its
+// sixteen loads, and reading back a vector just stored stalls.
+MORVIT_AVX512 void store_indexes(uint16_t* at, __m512i indexes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_cvtepi32_epi16(indexes));
 }
 
-MORVIT_AVX512 __m512i light_pair_level(__m512i p, __m512i q, __mmask16 lanes) {
-    const __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(q, 5), 8), _mm512_srai_epi32(p, 5));
-    return gather_bytes(gradient_table[0], index, lanes);
+MORVIT_AVX512 __m512i light_pair_index(__m512i p, __m512i q) {
+    return _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(q, 5), 8), _mm512_srai_epi32(p, 5));
 }
 
-// Pixels 0..15, then 16..23 in the low half of a second vector.
-MORVIT_AVX512 void light24_row_avx512(unsigned char* row, int p, int q, int step_p, int step_q) {
+// Each row's pixels 0..15, then 16..31, of which 24..31 the next row overwrites.
+MORVIT_AVX512 void light24_avx512(unsigned char* tile, const LightRow (&rows)[TILE_SIZE]) {
+    uint16_t pair[TILE_PIXELS + 8];
     const __m512i lane = lanes16();
-    const __m512i first = light_pair_level(ramp(p, step_p, lane), ramp(q, step_q, lane), 0xFFFF);
-    const __m512i second =
-        light_pair_level(ramp(p + 16 * step_p, step_p, lane), ramp(q + 16 * step_q, step_q, lane), 0x00FF);
-    store16(row, shade16(first, widen16(row)));
-    store8(row + 16, shade16(second, widen8(row + 16), 0x00FF));
+    for (int r = 0; r < TILE_SIZE; ++r) {
+        const LightRow& l = rows[r];
+        for (int x = 0; x < TILE_SIZE; x += 16)
+            store_indexes(pair + r * TILE_SIZE + x, light_pair_index(ramp(l.p + x * l.step_p, l.step_p, lane),
+                                                                     ramp(l.q + x * l.step_q, l.step_q, lane)));
+    }
+    const unsigned char* levels = gradient_table[0];
+    const unsigned char* shades = shade_table[0];
+    for (int i = 0; i < TILE_PIXELS; ++i) tile[i] = shades[levels[pair[i]] << 8 | tile[i]];
 }
 
 // The level at pixel x: first_step for the pixels before split, second_step after.
-MORVIT_AVX512 __m512i gradient_levels(__m512i x, int level, int split, int first_step, int second_step) {
-    const __m512i split_v = _mm512_set1_epi32(split);
-    const __m512i before = _mm512_min_epi32(x, split_v);
-    const __m512i after = _mm512_max_epi32(_mm512_sub_epi32(x, split_v), _mm512_setzero_si512());
-    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(before, _mm512_set1_epi32(first_step)),
-                                         _mm512_mullo_epi32(after, _mm512_set1_epi32(second_step)));
-    return _mm512_srai_epi32(_mm512_add_epi32(_mm512_set1_epi32(level), sum), 13);
+MORVIT_AVX512 __m512i gradient_levels(__m512i x, const GradientRow& r) {
+    const __m512i split = _mm512_set1_epi32(r.split);
+    const __m512i before = _mm512_min_epi32(x, split);
+    const __m512i after = _mm512_max_epi32(_mm512_sub_epi32(x, split), _mm512_setzero_si512());
+    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(before, _mm512_set1_epi32(r.first_step)),
+                                         _mm512_mullo_epi32(after, _mm512_set1_epi32(r.second_step)));
+    return _mm512_srai_epi32(_mm512_add_epi32(_mm512_set1_epi32(r.level), sum), 13);
 }
 
-MORVIT_AVX512 void gradient_row_avx512(unsigned char* dst, const unsigned char* src, int level, int split,
-                                       int first_step, int second_step) {
-    for (int x = 0; x < LIGHT_BLOCK_SIZE; x += 16) {
-        const __m512i lane = _mm512_add_epi32(lanes16(), _mm512_set1_epi32(x));
-        store16(dst + x, shade16(gradient_levels(lane, level, split, first_step, second_step), widen16(src + x)));
+MORVIT_AVX512 void gradient_avx512(unsigned char* dst, int dst_pitch, const unsigned char* src,
+                                   const GradientRow (&rows)[LIGHT_BLOCK_SIZE]) {
+    uint16_t shade[LIGHT_BLOCK_SIZE * LIGHT_BLOCK_SIZE];
+    for (int i = 0; i < LIGHT_BLOCK_SIZE * LIGHT_BLOCK_SIZE; i += 16) {
+        const __m512i x = _mm512_add_epi32(lanes16(), _mm512_set1_epi32(i % LIGHT_BLOCK_SIZE));
+        const __m512i level = gradient_levels(x, rows[i / LIGHT_BLOCK_SIZE]);
+        store_indexes(shade + i, _mm512_or_si512(_mm512_slli_epi32(level, 8), widen16(src + i)));
     }
+    const unsigned char* shades = shade_table[0];
+    for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch)
+        for (int x = 0; x < LIGHT_BLOCK_SIZE; ++x) dst[x] = shades[shade[y * LIGHT_BLOCK_SIZE + x]];
 }
 
 #pragma GCC diagnostic pop
@@ -186,38 +199,38 @@ void Tile_Light24(const unsigned char* corners, unsigned char* tile) {
     const int left_p = div24(32 * (p3 - p0)), left_q = div24(32 * (q3 - q0));
     const int right_p = div24(32 * (p2 - p1)), right_q = div24(32 * (q2 - q1));
     int pl = 32 * p0, ql = 32 * q0, pr = 32 * p1, qr = 32 * q1;
-    const light_private::Light24Row light_row = pixel_paths().light24_row;
-    for (int r = 0; r < TILE_SIZE; ++r) {
-        light_row(tile + r * TILE_SIZE, pl, ql, div24(pr - pl), div24(qr - ql));
+    LightRow rows[TILE_SIZE];
+    for (LightRow& row : rows) {
+        row = {pl, ql, div24(pr - pl), div24(qr - ql)};
         pl += left_p, ql += left_q, pr += right_p, qr += right_q;
     }
+    pixel_paths().light24(tile, rows);
 }
 
 // Upper-right triangle (x >= y): a, b, c; lower-left (x < y): a, d, c. Both
 // planes agree on the diagonal, so a row steps by c - d up to it, then b - a.
 void Light_Gradient32(unsigned char* dst, int dst_pitch, const unsigned char* src, int a, int b, int c, int d) {
-    const int start = 32 * (a + 128);
-    const light_private::GradientRow gradient_row = pixel_paths().gradient_row;
-    for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch, src += LIGHT_BLOCK_SIZE)
-        gradient_row(dst, src, start + (d - a) * y, y, c - d, b - a);
+    GradientRow rows[LIGHT_BLOCK_SIZE];
+    for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y) rows[y] = {32 * (a + 128) + (d - a) * y, y, c - d, b - a};
+    pixel_paths().gradient(dst, dst_pitch, src, rows);
 }
 
 // Upper-left triangle (x + y < 32): a, b, d; lower-right: b, c, d. A row steps
 // by b - a up to the anti-diagonal, then by c - d.
 void Light_Gradient32Anti(unsigned char* dst, int dst_pitch, const unsigned char* src, int a, int b, int c, int d) {
-    const int start = 32 * (a + 128);
-    const light_private::GradientRow gradient_row = pixel_paths().gradient_row;
-    for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch, src += LIGHT_BLOCK_SIZE)
-        gradient_row(dst, src, start + (d - a) * y, LIGHT_BLOCK_SIZE - y, b - a, c - d);
+    GradientRow rows[LIGHT_BLOCK_SIZE];
+    for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y)
+        rows[y] = {32 * (a + 128) + (d - a) * y, LIGHT_BLOCK_SIZE - y, b - a, c - d};
+    pixel_paths().gradient(dst, dst_pitch, src, rows);
 }
 
 light_private::PixelPaths light_private::scalar_pixel_paths() {
-    return {blend4_scalar, light24_row_scalar, gradient_row_scalar};
+    return {blend4_scalar, light24_scalar, gradient_scalar};
 }
 
 light_private::PixelPaths light_private::vector_pixel_paths() {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f")) return {blend4_avx512, light24_row_avx512, gradient_row_avx512};
+    if (__builtin_cpu_supports("avx512f")) return {blend4_avx512, light24_avx512, gradient_avx512};
 #endif
     return {nullptr, nullptr, nullptr};
 }

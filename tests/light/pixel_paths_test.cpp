@@ -57,37 +57,44 @@ TEST_F(PixelPathsTest, Blend4MatchesTheScalarReference) {
     }
 }
 
-// Rows from any left light pair to any right one, as Tile_Light24 walks them.
-TEST_F(PixelPathsTest, Light24RowMatchesTheScalarReference) {
+// Tiles whose rows run from any left light pair to any right one, as
+// Tile_Light24 walks them.
+TEST_F(PixelPathsTest, Light24MatchesTheScalarReference) {
     constexpr int kMaxPosition = 32 * 127;
-    for (int n = 0; n < 2000; ++n) {
-        const int p = value_in(0, kMaxPosition), q = value_in(0, kMaxPosition);
-        const int step_p = (value_in(0, kMaxPosition) - p) / TILE_SIZE;
-        const int step_q = (value_in(0, kMaxPosition) - q) / TILE_SIZE;
-        auto want = random_bytes<TILE_SIZE>();
+    for (int n = 0; n < 200; ++n) {
+        light_private::LightRow rows[TILE_SIZE];
+        for (auto& row : rows) {
+            row.p = value_in(0, kMaxPosition), row.q = value_in(0, kMaxPosition);
+            row.step_p = (value_in(0, kMaxPosition) - row.p) / TILE_SIZE;
+            row.step_q = (value_in(0, kMaxPosition) - row.q) / TILE_SIZE;
+        }
+        auto want = random_bytes<TILE_PIXELS>();
         auto got = want;
-        scalar_.light24_row(want.data(), p, q, step_p, step_q);
-        vector_.light24_row(got.data(), p, q, step_p, step_q);
-        ASSERT_EQ(got, want) << "p " << p << " q " << q << " steps " << step_p << ", " << step_q;
+        scalar_.light24(want.data(), rows);
+        vector_.light24(got.data(), rows);
+        ASSERT_EQ(got, want) << "case " << n;
     }
 }
 
-// Rows of both splits for any corner levels, every split position.
-TEST_F(PixelPathsTest, GradientRowMatchesTheScalarReference) {
-    constexpr int kMaxLevel = 64 * 256;
-    for (int n = 0; n < 2000; ++n) {
+// Blocks of both splits for any corner levels, into a destination wider than the block.
+TEST_F(PixelPathsTest, GradientMatchesTheScalarReference) {
+    constexpr int kMaxLevel = 64 * 256, kPitch = 40;
+    for (int n = 0; n < 200; ++n) {
         int corner[4];
         for (int& c : corner) c = value_in(0, kMaxLevel);
-        const int y = n % LIGHT_BLOCK_SIZE;
-        const int level = 32 * (corner[0] + 128) + (corner[3] - corner[0]) * y;
         const int across = corner[2] - corner[3], along = corner[1] - corner[0];
-        const auto src = random_bytes<LIGHT_BLOCK_SIZE>();
-        for (const auto& [split, first, second] :
-             {std::array{y, across, along}, std::array{LIGHT_BLOCK_SIZE - y, along, across}}) {
-            std::array<uint8_t, LIGHT_BLOCK_SIZE> want{}, got{};
-            scalar_.gradient_row(want.data(), src.data(), level, split, first, second);
-            vector_.gradient_row(got.data(), src.data(), level, split, first, second);
-            ASSERT_EQ(got, want) << "level " << level << " split " << split << " steps " << first << ", " << second;
+        const auto src = random_bytes<LIGHT_BLOCK_SIZE * LIGHT_BLOCK_SIZE>();
+        for (const bool anti : {false, true}) {
+            light_private::GradientRow rows[LIGHT_BLOCK_SIZE];
+            for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y) {
+                const int level = 32 * (corner[0] + 128) + (corner[3] - corner[0]) * y;
+                rows[y] = anti ? light_private::GradientRow{level, LIGHT_BLOCK_SIZE - y, along, across}
+                               : light_private::GradientRow{level, y, across, along};
+            }
+            std::array<uint8_t, kPitch * LIGHT_BLOCK_SIZE> want{}, got{};
+            scalar_.gradient(want.data(), kPitch, src.data(), rows);
+            vector_.gradient(got.data(), kPitch, src.data(), rows);
+            ASSERT_EQ(got, want) << "case " << n << (anti ? ", anti" : "");
         }
     }
 }
