@@ -117,23 +117,37 @@ MORVIT_AVX512 void store_indexes(uint16_t* at, __m512i indexes) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_cvtepi32_epi16(indexes));
 }
 
+// out[i] = table[indexes[i]] for count a multiple of 4; the indexes are read
+// four at a time, as loads are what the loop has least of.
+void look_up(unsigned char* out, const uint16_t* indexes, int count, const unsigned char* table) {
+#pragma GCC unroll 2
+    for (int i = 0; i < count; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, indexes + i, sizeof four);
+        for (int k = 0; k < 4; ++k) out[i + k] = table[(four >> (16 * k)) & 0xFFFF];
+    }
+}
+
 MORVIT_AVX512 __m512i light_pair_index(__m512i p, __m512i q) {
     return _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(q, 5), 8), _mm512_srai_epi32(p, 5));
 }
 
-// Each row's pixels 0..15, then 16..31, of which 24..31 the next row overwrites.
+// Each row's pixels 0..15, then 16..31, of which 24..31 the next row
+// overwrites; then the levels of the pairs, and the tile's colours at them.
 MORVIT_AVX512 void light24_avx512(unsigned char* tile, const LightRow (&rows)[TILE_SIZE]) {
-    uint16_t pair[TILE_PIXELS + 8];
+    uint16_t indexes[TILE_PIXELS + 8];
     const __m512i lane = lanes16();
     for (int r = 0; r < TILE_SIZE; ++r) {
         const LightRow& l = rows[r];
         for (int x = 0; x < TILE_SIZE; x += 16)
-            store_indexes(pair + r * TILE_SIZE + x, light_pair_index(ramp(l.p + x * l.step_p, l.step_p, lane),
-                                                                     ramp(l.q + x * l.step_q, l.step_q, lane)));
+            store_indexes(indexes + r * TILE_SIZE + x, light_pair_index(ramp(l.p + x * l.step_p, l.step_p, lane),
+                                                                        ramp(l.q + x * l.step_q, l.step_q, lane)));
     }
-    const unsigned char* levels = gradient_table[0];
-    const unsigned char* shades = shade_table[0];
-    for (int i = 0; i < TILE_PIXELS; ++i) tile[i] = shades[levels[pair[i]] << 8 | tile[i]];
+    alignas(64) unsigned char levels[TILE_PIXELS];
+    look_up(levels, indexes, TILE_PIXELS, gradient_table[0]);
+    for (int i = 0; i < TILE_PIXELS; i += 16)
+        store_indexes(indexes + i, _mm512_or_si512(_mm512_slli_epi32(widen16(levels + i), 8), widen16(tile + i)));
+    look_up(tile, indexes, TILE_PIXELS, shade_table[0]);
 }
 
 // The level at pixel x: first_step for the pixels before split, second_step after.
@@ -154,9 +168,8 @@ MORVIT_AVX512 void gradient_avx512(unsigned char* dst, int dst_pitch, const unsi
         const __m512i level = gradient_levels(x, rows[i / LIGHT_BLOCK_SIZE]);
         store_indexes(shade + i, _mm512_or_si512(_mm512_slli_epi32(level, 8), widen16(src + i)));
     }
-    const unsigned char* shades = shade_table[0];
     for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch)
-        for (int x = 0; x < LIGHT_BLOCK_SIZE; ++x) dst[x] = shades[shade[y * LIGHT_BLOCK_SIZE + x]];
+        look_up(dst, shade + y * LIGHT_BLOCK_SIZE, LIGHT_BLOCK_SIZE, shade_table[0]);
 }
 
 #pragma GCC diagnostic pop
