@@ -68,39 +68,8 @@ void gradient_scalar(unsigned char* dst, int dst_pitch, const unsigned char* src
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
-// The byte table[i] of every lane of indexes, zero-extended: each lane
-// gathers the aligned four bytes holding its entry, so no read leaves the table.
-MORVIT_AVX512 __m512i gather_bytes(const unsigned char* table, __m512i indexes, __mmask16 lanes = 0xFFFF) {
-    const __m512i words =
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, _mm512_srli_epi32(indexes, 2), table, 4);
-    const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(indexes, _mm512_set1_epi32(3)), 3);
-    return _mm512_and_si512(_mm512_srlv_epi32(words, shift), _mm512_set1_epi32(0xFF));
-}
-
 MORVIT_AVX512 __m512i widen16(const unsigned char* p) {
     return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
-MORVIT_AVX512 void store16(unsigned char* p, __m512i bytes) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(bytes));
-}
-
-MORVIT_AVX512 __m512i light_of16(const unsigned char* levels, const unsigned char* colours) {
-    const __m512i index = _mm512_or_si512(_mm512_slli_epi32(widen16(levels), 8), widen16(colours));
-    return _mm512_i32gather_epi32(index, light_rgb, 4);
-}
-
-MORVIT_AVX512 void blend4_avx512(unsigned char* out, const unsigned char* weights, const unsigned char* t0,
-                                 const unsigned char* t1, const unsigned char* t2, const unsigned char* t3) {
-    for (int i = 0; i < TILE_PIXELS; i += 16) {
-        __m512i sum = light_of16(weights + i, t0 + i);
-        sum = _mm512_add_epi32(sum, light_of16(weights + TILE_PIXELS + i, t1 + i));
-        sum = _mm512_add_epi32(sum, light_of16(weights + 2 * TILE_PIXELS + i, t2 + i));
-        sum = _mm512_add_epi32(sum, light_of16(weights + 3 * TILE_PIXELS + i, t3 + i));
-        const __m512i low = _mm512_and_si512(_mm512_srli_epi32(sum, 5), _mm512_set1_epi32(0x7C1F));
-        const __m512i high = _mm512_and_si512(_mm512_srli_epi32(sum, 22), _mm512_set1_epi32(0x3E0));
-        store16(out + i, gather_bytes(rgb_to_index, _mm512_or_si512(low, high)));
-    }
 }
 
 // start + step * lane, as the scalar loop's running sum reaches it.
@@ -148,6 +117,47 @@ MORVIT_AVX512 void light24_avx512(unsigned char* tile, const LightRow (&rows)[TI
     for (int i = 0; i < TILE_PIXELS; i += 16)
         store_indexes(indexes + i, _mm512_or_si512(_mm512_slli_epi32(widen16(levels + i), 8), widen16(tile + i)));
     look_up(tile, indexes, TILE_PIXELS, shade_table[0]);
+}
+
+// Four packed sums of light_rgb entries, one for each of four pixels, from
+// four sets of four packed indexes.
+uint64_t four(const uint16_t* indexes) {
+    uint64_t v;
+    std::memcpy(&v, indexes, sizeof v);
+    return v;
+}
+
+void sum_light(uint32_t* sums, const uint16_t* indexes) {
+    uint64_t plane[4];
+    for (int k = 0; k < 4; ++k) plane[k] = four(indexes + k * TILE_PIXELS);
+    for (int n = 0; n < 4; ++n) {
+        uint32_t sum = 0;
+        for (const uint64_t p : plane) sum += light_rgb[(p >> (16 * n)) & 0xFFFF];
+        sums[n] = sum;
+    }
+}
+
+// The light_rgb indexes of the four planes, their sums, the colour keys of
+// the sums, and the colours.
+MORVIT_AVX512 void blend4_avx512(unsigned char* out, const unsigned char* weights, const unsigned char* t0,
+                                 const unsigned char* t1, const unsigned char* t2, const unsigned char* t3) {
+    uint16_t indexes[4 * TILE_PIXELS];
+    const unsigned char* textures[4] = {t0, t1, t2, t3};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < TILE_PIXELS; i += 16)
+            store_indexes(indexes + k * TILE_PIXELS + i,
+                          _mm512_or_si512(_mm512_slli_epi32(widen16(weights + k * TILE_PIXELS + i), 8),
+                                          widen16(textures[k] + i)));
+    alignas(64) uint32_t sums[TILE_PIXELS];
+#pragma GCC unroll 2
+    for (int i = 0; i < TILE_PIXELS; i += 4) sum_light(sums + i, indexes + i);
+    for (int i = 0; i < TILE_PIXELS; i += 16) {
+        const __m512i sum = _mm512_load_si512(sums + i);
+        const __m512i low = _mm512_and_si512(_mm512_srli_epi32(sum, 5), _mm512_set1_epi32(0x7C1F));
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi32(sum, 22), _mm512_set1_epi32(0x3E0));
+        store_indexes(indexes + i, _mm512_or_si512(low, high));
+    }
+    look_up(out, indexes, TILE_PIXELS, rgb_to_index);
 }
 
 // The level at pixel x: first_step for the pixels before split, second_step after.
