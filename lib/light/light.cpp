@@ -1,6 +1,6 @@
-// Tile blends, tile lighting and the 32 x 32 light gradients. The pixel loops
-// gather sixteen table entries at a time where the processor can, else go one
-// pixel at a time.
+// Tile blends, tile lighting and the 32 x 32 light gradients. Where the
+// processor has 512-bit vectors the pixel loops work out their table indexes
+// sixteen at a time, else they go one pixel at a time.
 #include "lib/light/light.h"
 #include "lib/light/light_private.h"
 
@@ -86,14 +86,25 @@ MORVIT_AVX512 void store_indexes(uint16_t* at, __m512i indexes) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_cvtepi32_epi16(indexes));
 }
 
-// out[i] = table[indexes[i]] for count a multiple of 4; the indexes are read
-// four at a time, as loads are what the loop has least of.
-void look_up(unsigned char* out, const uint16_t* indexes, int count, const unsigned char* table) {
+// Four indexes in one load: loads are what the look-up loops have least of.
+uint64_t four_indexes(const uint16_t* indexes) {
+    uint64_t v;
+    std::memcpy(&v, indexes, sizeof v);
+    return v;
+}
+
+uint16_t index_in(uint64_t four, int n) { return static_cast<uint16_t>(four >> (16 * n)); }
+
+// out[y * out_pitch + x] = table[indexes[y * width + x]] for rows rows of
+// width a multiple of 4.
+void look_up(unsigned char* out, int out_pitch, const uint16_t* indexes, int width, int rows,
+             const unsigned char* table) {
+    for (int y = 0; y < rows; ++y, out += out_pitch, indexes += width) {
 #pragma GCC unroll 2
-    for (int i = 0; i < count; i += 4) {
-        uint64_t four;
-        std::memcpy(&four, indexes + i, sizeof four);
-        for (int k = 0; k < 4; ++k) out[i + k] = table[(four >> (16 * k)) & 0xFFFF];
+        for (int x = 0; x < width; x += 4) {
+            const uint64_t four = four_indexes(indexes + x);
+            for (int n = 0; n < 4; ++n) out[x + n] = table[index_in(four, n)];
+        }
     }
 }
 
@@ -113,27 +124,26 @@ MORVIT_AVX512 void light24_avx512(unsigned char* tile, const LightRow (&rows)[TI
                                                                         ramp(l.q + x * l.step_q, l.step_q, lane)));
     }
     alignas(64) unsigned char levels[TILE_PIXELS];
-    look_up(levels, indexes, TILE_PIXELS, gradient_table[0]);
+    look_up(levels, 0, indexes, TILE_PIXELS, 1, gradient_table[0]);
     for (int i = 0; i < TILE_PIXELS; i += 16)
         store_indexes(indexes + i, _mm512_or_si512(_mm512_slli_epi32(widen16(levels + i), 8), widen16(tile + i)));
-    look_up(tile, indexes, TILE_PIXELS, shade_table[0]);
+    look_up(tile, 0, indexes, TILE_PIXELS, 1, shade_table[0]);
 }
 
-// Four packed sums of light_rgb entries, one for each of four pixels, from
-// four sets of four packed indexes.
-uint64_t four(const uint16_t* indexes) {
-    uint64_t v;
-    std::memcpy(&v, indexes, sizeof v);
-    return v;
-}
-
-void sum_light(uint32_t* sums, const uint16_t* indexes) {
-    uint64_t plane[4];
-    for (int k = 0; k < 4; ++k) plane[k] = four(indexes + k * TILE_PIXELS);
-    for (int n = 0; n < 4; ++n) {
-        uint32_t sum = 0;
-        for (const uint64_t p : plane) sum += light_rgb[(p >> (16 * n)) & 0xFFFF];
-        sums[n] = sum;
+// The packed sums of the tile's pixels from their light_rgb indexes in the
+// four planes (planes TILE_PIXELS apart).
+// Kept out of line: inlined into the vector kernel, the compiler turns it
+// into vector element moves, which are slower than the loads they feed.
+__attribute__((noinline)) void sum_light(uint32_t* sums, const uint16_t* indexes) {
+#pragma GCC unroll 2
+    for (int i = 0; i < TILE_PIXELS; i += 4) {
+        uint64_t plane[4];
+        for (int k = 0; k < 4; ++k) plane[k] = four_indexes(indexes + k * TILE_PIXELS + i);
+        for (int n = 0; n < 4; ++n) {
+            uint32_t sum = 0;
+            for (const uint64_t four : plane) sum += light_rgb[index_in(four, n)];
+            sums[i + n] = sum;
+        }
     }
 }
 
@@ -149,15 +159,14 @@ MORVIT_AVX512 void blend4_avx512(unsigned char* out, const unsigned char* weight
                           _mm512_or_si512(_mm512_slli_epi32(widen16(weights + k * TILE_PIXELS + i), 8),
                                           widen16(textures[k] + i)));
     alignas(64) uint32_t sums[TILE_PIXELS];
-#pragma GCC unroll 2
-    for (int i = 0; i < TILE_PIXELS; i += 4) sum_light(sums + i, indexes + i);
+    sum_light(sums, indexes);
     for (int i = 0; i < TILE_PIXELS; i += 16) {
         const __m512i sum = _mm512_load_si512(sums + i);
         const __m512i low = _mm512_and_si512(_mm512_srli_epi32(sum, 5), _mm512_set1_epi32(0x7C1F));
         const __m512i high = _mm512_and_si512(_mm512_srli_epi32(sum, 22), _mm512_set1_epi32(0x3E0));
         store_indexes(indexes + i, _mm512_or_si512(low, high));
     }
-    look_up(out, indexes, TILE_PIXELS, rgb_to_index);
+    look_up(out, 0, indexes, TILE_PIXELS, 1, rgb_to_index);
 }
 
 // The level at pixel x: first_step for the pixels before split, second_step after.
@@ -178,8 +187,7 @@ MORVIT_AVX512 void gradient_avx512(unsigned char* dst, int dst_pitch, const unsi
         const __m512i level = gradient_levels(x, rows[i / LIGHT_BLOCK_SIZE]);
         store_indexes(shade + i, _mm512_or_si512(_mm512_slli_epi32(level, 8), widen16(src + i)));
     }
-    for (int y = 0; y < LIGHT_BLOCK_SIZE; ++y, dst += dst_pitch)
-        look_up(dst, shade + y * LIGHT_BLOCK_SIZE, LIGHT_BLOCK_SIZE, shade_table[0]);
+    look_up(dst, dst_pitch, shade, LIGHT_BLOCK_SIZE, LIGHT_BLOCK_SIZE, shade_table[0]);
 }
 
 #pragma GCC diagnostic pop
