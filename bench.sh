@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Builds the side-by-side benchmark in Release (build-bench/), measures the
 # idle viewer's CPU share under Xvfb, runs the benchmark (median of 5
 # repetitions) and writes the table to docs/speed.md and its chart to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Builds morvit into build/ and shows the bundled demo sprite: in a window
 # when a display is available, otherwise headless with a short scripted tour
 # whose screenshots are saved and listed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Installs what the build needs, checks the house style and the layers, then
 # builds and runs every test three ways: a Release build (whose tests include
 # the consumer test: the library installed and used from outside), a build

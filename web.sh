@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Builds morvit for the browser into build-web/ and serves the page on
 # http://127.0.0.1:8000/ (PORT=N for another port). With --build it only
 # builds. The page's data files (font.fgf, the demo palette and sprite) come

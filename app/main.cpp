@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Entry point of morvit: the host first, then the viewer.
 #include "app/viewer.h"
 #include "host/host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The viewer: argument handling, start-up, the loop with its key table and
 // mouse following, the colour banks, shutdown.
 #include "app/viewer.h"

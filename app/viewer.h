@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite viewer: `morvit palettefile.pal spritefile.spr [frame rotation]`.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Console output as usual, with every run's time kept so that the benchmark
 // can print how its routines compare after the runs, also under
 // --benchmark_repetitions (with or without the aggregates-only flags).

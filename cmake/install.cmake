@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # The library as others use it: its headers, static libraries and umbrella
 # targets, the CMake package, the pkg-config files and the man pages. The
 # programs and the data files are installed by their own folders.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Helpers for the module folders, tests/, bench/ and fuzz/.
 
 set(MORVIT_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz harness runs as a test")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # morvit_version.h: the project's version for the tools' --version, written
 # from project(VERSION) and installed beside the other headers.
 set(MORVIT_VERSION ${PROJECT_VERSION})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where the examples find the demo files when none are given on the command
 // line: in the directory MORVIT_DATA_DIR names, else in the data directory of
 // the morvit they were built against.

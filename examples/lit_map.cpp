@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The lit ground: tile codes from corner values, Tile_Compose for the
 // blended tile, Tile_Light24 for the light across it.
 #include "lit_map.h"

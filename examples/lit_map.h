@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A ground of demo tiles lit by one light, shared by lit_tiles and walker.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // lit_tiles [TILES_PALETTE TILE_SET [OUTPUT]]: composes a 640 x 480 map of
 // ground tiles, lights it with a lamp in its upper left, and writes it as an
 // 8-bit BMP file. Shows: a palettestuff file with lighting tables, Tile_Init,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # run_headless.sh BUILD_DIR: runs the examples built in BUILD_DIR without a
 # display, in a scratch directory, and checks that each wrote its file and
 # that walker's input script ended the game with status 0.

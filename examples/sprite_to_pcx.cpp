@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // sprite_to_pcx [PALETTE SPRITE [OUTPUT]]: draws one frame of a sprite into
 // an off-screen bitmap and saves it as a PCX file with the sprite's palette.
 // Shows: loading a palettestuff file and a sprite, Bitmap_DrawRlePixmap with

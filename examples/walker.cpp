@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // walker: a minimal game. The demo robot walks over a lit tile map with the
 // arrow keys (grey or keypad), carrying a lamp, and steps its legs once a
 // timer tick. Everything is drawn into the back buffer, the status line

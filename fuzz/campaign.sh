@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # A fuzzing campaign: builds the harnesses (clang, libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer) in build-campaign, runs
 # every one of them at once for the given minutes (default 30), then prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes the seed inputs of the harnesses that read image files, scripts,
 // paths and "hlog.ini", each file by our own writers (the 4-bit BMP, which
 // none of them writes, field by field), into corpus/<harness>/ beside each

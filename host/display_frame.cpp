@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The picture on display as the DAC sees it, which the hosts draw and the
 // shots write, and its colours as RGBA for a texture or a canvas.
 #include "host/host_private.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The headless host's hooks: no display, input only from the script, time
 // only through the script's "ticks". Every frame end and idle pass sends the
 // keys that waited for room, then serves the script, which ends the program

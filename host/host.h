@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The host: connects the emulated PC to the real machine. A program links one
 // host: host_headless (no display, input from the script) or host_window (an
 // SDL2 window opens when the program first sets a graphics mode, unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the hosts, the input script, the shots and the window share inside
 // host/. Not part of the host's interface.
 #pragma once

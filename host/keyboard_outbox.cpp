@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Scan-code sequences on their way to the keyboard controller. Its FIFO
 // takes a sequence whole or not at all; what does not fit waits here, in
 // order, and goes on at the following frames, so no byte is lost and a key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shots without libpng, for the browser build: the same 8-bit indexed PNG as
 // the other hosts write (same size, indices and palette). The pixels are
 // compressed with deflate's fixed codes, runs of one index as matches at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Closing the window: the program's quit hook when it set one, otherwise
 // text mode and the end of the program.
 #include "host/host.h"

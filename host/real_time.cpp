@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Real time for the hosts with a clock (window and browser): the BIOS tick
 // count and the keyboard's typematic repeat follow it.
 #include "host/host_private.h"

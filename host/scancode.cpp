@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keyboard as the PC sees it: set-1 scan codes. One table maps each key,
 // by the input script's name, by its USB HID usage number (what SDL calls a
 // scancode) and by the browser's KeyboardEvent.code, to the code a real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The input script: one command a line, checked whole at start-up, replayed
 // at frame ends. Commands up to the next "frames N" run together; N frames
 // later the next group runs. An idle pass of a waiting program counts as a

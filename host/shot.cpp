@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shots: the picture on display as an 8-bit indexed PNG whose palette is the
 // DAC (widened to 8 bits), so a shot keeps the program's own colour indices.
 // Also the reader that tests use to compare shots by index.

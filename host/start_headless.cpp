@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // host_start of the headless host: the shared start-up, then the headless
 // hooks. A program gets this host by linking host_headless.
 #include "host/host.h"

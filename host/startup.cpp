@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Start-up both hosts share: the program's name and command line, the choice
 // of MORVIT_VIDEO=headless and the input script of MORVIT_SCRIPT.
 #include "host/host_private.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The browser host: shows the emulated display on the page's canvas and turns
 // the page's keys, mouse and clock into the PC's scan codes, mouse motion and
 // timer ticks. The program runs as it does on the desktop; its wait loops and

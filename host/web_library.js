@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The browser host's JavaScript side (linked with --js-library).
 mergeInto(LibraryManager.library, {
   // The program sleeps until the page's input arrives (Module.wakeHost,

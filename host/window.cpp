@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window host: shows the emulated display in an SDL2 window and turns the
 // desktop's keyboard, mouse and clock into the PC's scan codes, mouse motion
 // and timer ticks. The window opens when the program first sets a graphics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Drawing state and the drawing operations: text in the built-in 8x16 set,
 // clipped lines, fills. Every write goes to the current surface (the open
 // virtual buffer or the active page, bank by bank) and stays

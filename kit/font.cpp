@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Font files: loading into one of 32 slots, selecting, unloading.
 //
 // Layout: byte 0 a, byte 1 b (n = a * b bytes per glyph cell); 96 glyph

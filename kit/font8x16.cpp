@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The kit's built-in 8x16 character set. Each glyph is drawn on a 5 x 8 grid
 // (7 rows above the baseline, 1 descender row); every grid row becomes two
 // pixel rows, and the grid sits in pixel columns 1 to 5 of the 8-pixel cell,

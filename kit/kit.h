@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Our graphics kit over the emulated PC: video modes and pages, drawing state
 // (colour, graphics cursor, clip rectangle, text justification), the built-in
 // 8x16 character set, font files, lines, fills, DAC access, virtual buffers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // State shared by the kit's source files. Not part of the kit's interface.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // PCX files: header reading and decoding into the current surface.
 //
 // Header (128 bytes): 0 manufacturer 0x0A, 1 version, 2 encoding, 3 bits per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Virtual buffers: caller memory that drawing can be redirected into. While
 // one is open the clip rectangle is the buffer; closing it brings back the
 // screen's clip rectangle.

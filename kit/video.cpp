@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Video modes, pages, banks, the DAC, the mouse driver set-up and the text
 // screen, all through the PC's video BIOS (VBE), ports and mouse driver.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The C runtime's standard assertion: what a failed PC_ASSERT prints before
 // the program ends abnormally.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The BIOS keyboard: the default interrupt 9 handler, which turns set-1 scan
 // codes into BIOS key words (scan code in the high byte, character in the
 // low byte) in the type-ahead buffer of the BIOS data area and keeps the

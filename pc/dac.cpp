@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The VGA DAC: 256 entries of 6-bit red, green and blue.
 //   0x3C6  pixel mask (read/write): ANDed with every pixel on display
 //   0x3C7  write: read index (then three reads of 0x3C9 per entry);

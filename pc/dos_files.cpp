@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // DOS file services over the host file system: path conversion with drive
 // prefixes and case-insensitive names, open, and the directory search.
 #include "pc/dos_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // DOS file services of the emulated PC: opening files, and the directory
 // search with its attribute filter, over the host file system.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Interrupt entry and the machine as a whole: the software interrupts the
 // program issues (video BIOS 0x10, BIOS keyboard 0x16, DOS 0x21 vector get
 // and set, DPMI 0x31, mouse driver 0x33), the interrupt vector table with

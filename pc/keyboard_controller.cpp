@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keyboard and its controller: scan-code bytes from the host wait in a
 // FIFO and are presented one at a time at port 0x60, each with its own IRQ 1.
 // The next byte is presented only after the handler of that IRQ has sent the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Memory of the PC: 1 MiB of conventional memory (BIOS data area, timer tick
 // count at 0x46C), 4 MiB of video memory, the 64 KiB window A at 0xA0000 that
 // shows one bank of it, and the DPMI services that hand out blocks of

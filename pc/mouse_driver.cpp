@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The mouse driver (interrupt 0x33): position integrated from the host's
 // motion and clamped to the range of functions 7 and 8, three buttons,
 // motion counters, and the user event handler of function 0x0C. Events are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The emulated PC the library runs on: conventional memory with the BIOS data
 // area, interrupt entry (video BIOS with VBE, BIOS keyboard, DOS vectors, DPMI,
 // mouse driver), I/O ports, the keyboard controller, banked video memory, the

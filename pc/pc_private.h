@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the devices of the emulated PC share inside pc/. Not part of the
 // PC's interface. Each device keeps its state in one struct in its own file;
 // these are the calls one device makes on another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The 8259 interrupt controller, as far as the PC needs it: the in-service
 // register with end-of-interrupt commands on port 0x20 and the mask register
 // on port 0x21. Only IRQ 1 (the keyboard) is raised; the mouse driver's

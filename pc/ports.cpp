@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The I/O port table: which device answers which port. A read of a port no
 // device answers gives 0xFF, as an empty bus does, and is counted so that
 // tests can see it; writes to such ports are ignored.

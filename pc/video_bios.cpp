@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The video BIOS (interrupt 0x10): text mode 3 and the VESA BIOS Extension
 // 2.0 functions 4F00-4F07 over 4 MiB of banked video memory with one 64 KiB
 // read/write window A at segment 0xA000 (no window B, no linear frame

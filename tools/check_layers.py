@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
 """Checks that every include respects the layers and the links of the build.
 
 usage: check_layers.py BUILD_DIR

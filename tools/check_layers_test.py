@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
 """The layer checker on a tiny tree and a file API reply written by hand."""
 
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Sourced by demo.sh and test.sh: ensure_packages NAME PACKAGE... installs the
 # Debian packages that are missing (as root), or prints the apt-get line to
 # run and fails.

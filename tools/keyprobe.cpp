@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // keyprobe: shows what a program on this PC receives from the keyboard and
 // the mouse. It opens the display in 640x480x256, installs its own
 // interrupt 9 handler and a mouse driver callback, and prints each scan-code

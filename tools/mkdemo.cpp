@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // mkdemo OUTDIR: writes the demo files demo.pal (a palettestuff file) and
 // demo.spr (a little robot walking, 8 frames seen from 8 directions).
 // Everything is computed, so the files are the same on every run.

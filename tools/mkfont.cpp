@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // mkfont FILE: writes the kit font file "font.fgf" from the kit's built-in
 // 8x16 character set: one byte per glyph row (a = 1), 16 rows (b = 16),
 // every glyph 8 pixels wide and 16 high, characters 32 to 127.

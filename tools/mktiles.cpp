@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // mktiles DEMO_PAL OUTDIR: writes the demo tile set OUTDIR/demo.til and
 // OUTDIR/tiles.pal, the demo palettestuff file with a blend table for tiles.
 // Everything is computed, so the files are the same on every run.

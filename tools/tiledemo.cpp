@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // tiledemo TILES_PAL TILE_SET OUT_PNG: draws what the tile module does into
 // a 640 x 480 indexed PNG. Left, a 20 x 20 tile ground map composed from
 // tile codes (terrain by height, a chasm of value-0 corners, mask variations

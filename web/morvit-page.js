@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The page around the viewer: each run is a new instance of the module
 // (createMorvit, from morvit.js) with the chosen files in its in-memory file
 // system and on its command line. The host (host/web.cpp) calls back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The blit loops side by side with memset/memcpy of the same bytes (the
 // limit) and SDL2's 8-bit colour-key blits (what a user would pick
 // instead). After the run, each loop's time is printed as a ratio to its

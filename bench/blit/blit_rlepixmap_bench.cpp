@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The run-length pixmap, fog and visibility loops side by side with
 // memcpy/memset of the same bytes (the limit) and SDL2's RLE colour-key
 // blit of the same picture (the peer for the pixmap draw). After the run,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Cost of the tracking wrappers over the standard allocator, and of a log
 // call on a channel that is off (the common case for memory traces).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The kit's per-frame work: clearing a 640 x 480 page through the bank
 // window (the viewer's fgfillrect(0, 0, 639, 479, 0)) against memset of the
 // same bytes, a status line of text, and decoding a full-screen PCX into a

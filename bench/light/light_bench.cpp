@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tile blend, tile lighting and gradient blits beside plain loops of the
 // same arithmetic (bench/light/light_reference.h) and memcpy of the same bytes as the limit.
 // Counters: pixels per second; after the run, each routine's time is printed

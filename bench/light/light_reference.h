@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tile blend, tile lighting and gradient blits written as plain loops of
 // the same arithmetic with per-pixel multiplications: the reference a
 // straightforward port would use. The light and peers benchmarks time them

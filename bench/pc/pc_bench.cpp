@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Costs of the PC's hot services: a bank switch (one remapping of the
 // window) with one byte or the whole bank written, a reselection of the
 // bank already shown, a whole 640 x 480 page written through the window bank

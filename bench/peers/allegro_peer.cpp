@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Allegro 4's 8-bit drawing for the side-by-side benchmark: the library
 // started without a system driver, destination memory bitmaps whose line[]
 // points at the same memory as ours (screen(slot)), and a colour map whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The destination memory, the generated sprites and the reference pictures
 // of the side-by-side benchmark.
 #include <algorithm>

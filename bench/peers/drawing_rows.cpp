@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The drawing rows: our run-length drawers, remapping, transparent and
 // opaque copies and fills beside SDL2's and Allegro 4's blits of the same
 // pictures and memcpy/memset of the same rectangles.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The idle viewer's CPU share: the viewer shows the demo files in a window
 # under Xvfb, untouched, and its user + system time over 10 s (from
 # /proc/PID/stat) is printed as a percentage of one core.

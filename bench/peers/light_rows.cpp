@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tile and light rows: Tile_Blend4, Tile_Light24 and the gradient blits
 // beside plain one-pixel-at-a-time loops of the same arithmetic, which also
 // give the pictures they are checked against.

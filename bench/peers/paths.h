@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The side-by-side benchmark's catalogue: every timed path (ours, a peer's,
 // a plain loop or a limit) under one name, and the table's rows that put
 // them side by side with the goal each row must meet.

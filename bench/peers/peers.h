@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the parts of the side-by-side benchmark share: the destination
 // memory, the generated content, the reference pictures and the peers'
 // drawing calls. Only sdl_peer.cpp and allegro_peer.cpp include the peers'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One program that times our drawing routines, the viewer's frame, the
 // window host's present and a bank switch beside SDL2, Allegro 4, plain
 // loops and memcpy/memset on the same content and the same destination

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // SDL2's 8-bit blits for the side-by-side benchmark: source surfaces made
 // from the generated pictures, the destination on the same memory as ours
 // (screen(slot)), one palette for all.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Draws the speed-ups of docs/speed.md (the table peers_bench writes) as a
 # bar chart, one group of bars per routine, one bar per peer:
 #   bench/peers/speed_chart.sh docs/speed.md docs/speed.svg

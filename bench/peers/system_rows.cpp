@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The rows of whole operations: a bank switch, the demo grid drawn banked
 // against the same into a virtual buffer, a whole headless viewer frame, and
 // the window host's present of a changed frame (SDL's dummy video driver).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The comparison table in Markdown: one row per routine with our time, each
 // peer's, the limit's, the speed-ups, the goal and whether it is met.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Directory search, recursive file search and ini lookups over a generated
 // tree in a temporary directory, with the host's own directory listing as
 // the limit.

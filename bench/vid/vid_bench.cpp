@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Vid_DrawRleFrame on the demo sprite next to SDL2's RLE colour-key blit of
 // the same pictures and memcpy of the same rectangles, in one process. One
 // iteration draws all 64 images of the demo sprite at 64 places of a 640 x

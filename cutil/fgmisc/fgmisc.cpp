@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Graphics start and stop, text, lines and rectangles over the graphics kit.
 // The font check uses the standard assertion in every build.
 #undef NDEBUG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Graphics start and stop, text, lines and rectangles, and PCX loading over
 // the graphics kit.
 #pragma once

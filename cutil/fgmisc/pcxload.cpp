@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // PCX files into memory: the kit decodes the file into a virtual buffer that
 // lies over a newly allocated block. Every failure ends the program.
 #undef NDEBUG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Uncompressed BMP files of 8 and 24 bits per pixel.
 //
 // As written (little-endian): "BM", file size, 0, pixel data offset (1078 for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The 8-bit and 24-bit image records over the BMP reader and writer, with
 // their messages on standard error, and pasting 24-bit images.
 // The paste's allocation check uses the standard assertion in every build.

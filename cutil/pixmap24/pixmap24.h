@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // cutil/pixmap24: uncompressed Windows BMP files of 8 and 24 bits per pixel,
 // and two image records on top: PIXMAP (8 bits with its own palette) and
 // PIXMAP24 (red, green, blue per pixel).

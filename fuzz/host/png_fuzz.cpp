@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // host_read_png on arbitrary files: a picture it accepts has as many indices
 // as pixels and at most 256 palette entries.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The input script on arbitrary text: read and checked as MORVIT_SCRIPT is,
 // then replayed for 400 frames into a keyboard handler and the mouse driver,
 // with the keys that do not fit held back and sent later. Scripts that write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // BMP_Load on arbitrary files: with and without pixels and palette; a
 // loaded image is saved again and reloaded unchanged.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // fgloadpcxanysize and fgloadpcxassertsize on arbitrary files. Both end the
 // program on a file they refuse, which would end the fuzzer too (and a forked
 // child's coverage would not reach it); so the harness first reads the file

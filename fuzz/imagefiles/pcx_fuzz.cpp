@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The PCX loaders on arbitrary files: the size, the palette, and the pixels
 // into a bitmap of the header's size and into one a pixel smaller each way
 // (which the last-index checks let through and the loader must refuse).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Pixmap_LoadBmp (with and without the palette) and Pixmap24_LoadBmp on
 // arbitrary files: a record they fill has its sizes and its memory.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The fuzz input as a file of this process, for loaders that take a name.
 #pragma once
 

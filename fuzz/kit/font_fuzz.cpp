@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Font loader on arbitrary files: loads, selects and unloads.
 #include <unistd.h>
 

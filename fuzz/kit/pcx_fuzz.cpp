@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // PCX header check and decoder on arbitrary files: into a virtual buffer of
 // the header's size (as the loaders do) and onto a banked screen page.
 #include <unistd.h>

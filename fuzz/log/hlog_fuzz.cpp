@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Log_Init over an arbitrary "hlog.ini" in a directory of this process.
 // Log_Init removes the log file it names (new_log), so inputs that name one
 // outside that directory are left out: a plain name only.

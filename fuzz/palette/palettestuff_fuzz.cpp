@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Palettestuff loader harness: every input is written to a file and loaded;
 // a loaded palette is then applied to the DAC.
 #include <unistd.h>

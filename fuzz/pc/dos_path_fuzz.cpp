@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The DOS path conversion and the directory search on arbitrary names, in a
 // small directory tree of this process. Input: the output buffer's size, the
 // search's attributes, then the path. The converted path must end within the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Sprite loader harness: every input is written to a file, loaded (with
 // skips chosen by its length) and each image drawn at several cursor
 // positions into a virtual buffer; then freed.

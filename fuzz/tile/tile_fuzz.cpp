@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tile set loader harness: every input is written to a file and loaded; a
 // loaded set composes tiles and colours for codes taken from the input and
 // for every mask variation and zero pattern, then is released.

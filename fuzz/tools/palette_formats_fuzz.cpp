@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The .gpl, JASC and .act readers on any bytes: at most 256 colours, and a
 // reason naming the input whenever they refuse it. Inputs of 768 and 772
 // bytes reach the .act reader; a first byte picks a magic to put in front so

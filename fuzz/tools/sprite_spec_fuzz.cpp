@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite builder's JSON reader on any text: a description it accepts has
 // every cell of its grid once, frame-major, within the limits; one it refuses
 // comes with a reason naming the input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Feeds arbitrary text to the ini reader through a temporary file, and to the
 // path and date text routines. Input: section line, key line, then the file.
 #include <unistd.h>

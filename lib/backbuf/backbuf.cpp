@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The library's full-screen back buffer.
 #include "lib/backbuf/backbuf.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // lib/backbuf: the library's one full-screen back buffer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The inner block loops. Opaque rows go through memset/memcpy; the
 // transparent copy tests sixteen bytes at a time and blends with a byte mask;
 // the table paths permute 64 bytes at a time where the processor can, else

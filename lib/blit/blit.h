@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // lib/blit: the inner block loops of the graphics library. Raw pointers and
 // row skips (bytes between the end of one row's span and the start of the
 // next; negative when rows are walked upwards). height must be at least 1;

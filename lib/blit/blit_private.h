@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Private to lib/blit and its tests: the row kernels of the table paths, one
 // written for every processor (the reference) and one for processors with
 // 64-byte table permutes, chosen at run time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The inner loops of run-length pixmaps, fog buffers and visibility maps.
 // Encoded data is trusted: the outer operations clip, the loops only walk.
 #include "lib/blit/blit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tracked allocations over the standard allocator, tracked streams, the heap
 // check and walk over the list of live blocks, shutdown handlers and the
 // library's assertion. Messages go through Log_Print.

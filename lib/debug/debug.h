@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tracked memory and streams, the heap check, shutdown handlers and the
 // library's assertion.
 //

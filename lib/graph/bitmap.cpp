@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Off-screen bitmaps: set-up, the clip window, and the clipped block
 // operations built on the blit loops.
 #include "lib/blit/blit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The 32 x 32 software mouse cursor with save-under buffers: drawn on the
 // work page at each flip, and moved on the visible page at interrupt time.
 // Save-under A always holds the visible page's pixels under the cursor.

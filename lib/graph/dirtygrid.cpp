@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The dirty grid: one byte per 16 x 16 pixel cell, painted with the fill loop.
 #include "lib/blit/blit.h"
 #include "lib/debug/debug.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // lib/graph: the 8-bit graphics library. Off-screen bitmaps, clipping, block
 // operations and the dirty grid; the VESA screen with two pages, banked
 // transfers, the shadow palette and the software mouse cursor.

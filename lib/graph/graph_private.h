@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Private to lib/graph: the screen state shared by the VESA layer, the
 // banked transfers, the pages and the software cursor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One-colour outlines on a bitmap: pixels, clipped lines (Bresenham),
 // rectangles and 64-sided circles.
 #include "lib/debug/debug.h"

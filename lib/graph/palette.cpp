@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The VGA DAC palette with its shadow copy, and palette arithmetic.
 // Entries are R, G, B bytes of 6-bit DAC values; entry i lies at 3 * i.
 #include "lib/graph/graph.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // 256-colour PCX files from and into bitmaps, and the visible screen saved
 // as one.
 //

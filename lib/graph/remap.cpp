@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The identity remap table: every colour maps to itself.
 #include "lib/graph/graph.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Run-length pixmaps (drawn as stored or remapped, or as a shadow through a
 // shade table), fog buffers and visibility maps on a bitmap: the checks and
 // the clip; the blit loops do the walking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The 640 x 480 x 8 screen: mode set-up and shutdown, clearing, and the two
 // display pages.
 #include "lib/debug/debug.h"

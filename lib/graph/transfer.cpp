@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Rectangles between bitmaps and video memory in its 64 KB banks, row by
 // row; a row that crosses the end of a bank is split around the bank switch.
 #include "lib/blit/blit.h"

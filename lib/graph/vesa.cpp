@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The VESA BIOS Extension through interrupt 0x10 and DPMI, and DOS memory
 // for the real-mode buffers. Every video BIOS call holds the vesa busy flag
 // so that the cursor, moved at interrupt time, keeps its hands off the banks.

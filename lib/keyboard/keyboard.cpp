@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keyboard interrupt handler, its queue and the BIOS keyboard wrappers.
 #include "lib/keyboard/keyboard.h"
 

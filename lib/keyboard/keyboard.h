@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // lib/keyboard: the keyboard interrupt handler (interrupt 9) with its key
 // state table, translation tables, shift flags and 64-entry event queue, plus
 // thin wrappers over the BIOS keyboard services (interrupt 0x16).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tile blends, tile lighting and the 32 x 32 light gradients. Where the
 // processor has 512-bit vectors the pixel loops work out their table indexes
 // sixteen at a time, else they go one pixel at a time.

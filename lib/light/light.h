@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Table-driven blending and lighting of 256-colour ground tiles, reading the
 // palettestuff tables (lib/palette/palette.h).
 //

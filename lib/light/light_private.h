@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Private to lib/light and its tests: the pixel kernels of the blend, the
 // tile lighting and the gradient blits, one written for every processor (the
 // reference) and one for processors with 512-bit vectors, chosen at run time.

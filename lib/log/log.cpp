@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Channel logging to a log file that is opened, appended to and closed for
 // every line, and optionally to standard output; "hlog.ini" configures it.
 #include "lib/log/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Channel logging: Log_Print writes one tagged, time-stamped line to the log
 // file (opened, appended to and closed per message) and, if enabled, to
 // standard output, when the channel's bit is in the mask. "hlog.ini" can set

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The mouse driver interface: position, range, polled buttons, the driver
 // event callback with double clicks and its queue, and the cursor calls.
 #include "lib/mouse/mouse.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // lib/mouse: the mouse driver interface (interrupt 0x33). Pointer position and
 // range, polled buttons with press and release edges, a driver event callback
 // that queues button events (with double clicks) and moves the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Sending the palette to the display's DAC and reading it back. Kept apart
 // from the file code so that tools writing palettestuff files need no kit.
 #include "kit/kit.h"

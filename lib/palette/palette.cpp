@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Palettestuff files and the module-wide palette and lighting tables.
 //
 // File layout, little-endian, 116488 bytes, no padding: "PALS", version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Palettestuff files ("PALS", version 0x101, 116488 bytes): the 256-colour
 // palette as DAC intensities (0..63), a second set of channel tables, and the
 // lighting tables, held in one module-wide set (a load replaces it), plus two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Read access to a loaded sprite. Every handle, frame and rotation is checked
 // by the standard assertion before it is used; nothing is clamped or wrapped.
 #include "lib/sprite/sprite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Loading and releasing run-length sprite files ("RSPR", version 0x100).
 //
 // File layout, little-endian, no padding: "RSPR", version, fsize, rsize,

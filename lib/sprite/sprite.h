@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Run-length sprite files ("RSPR") and the list of loaded sprites, with read
 // access to a loaded sprite.
 //

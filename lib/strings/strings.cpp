@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bounded string routines: every write stays inside the size the caller gives.
 #include "lib/strings/strings.h"
 

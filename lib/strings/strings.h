@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bounded string routines on NUL-terminated byte strings in caller buffers.
 // A size argument is always the whole buffer including the terminator, so a
 // buffer of size n holds at most n - 1 characters; what does not fit is cut.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tile sets: loading the tile info file and composing tiles from codes.
 #include "lib/tile/tile.h"
 

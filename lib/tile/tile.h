@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tile sets ("TILE" tile info files, version 0x220, 223880 bytes) and the
 // composition of 24 x 24 ground tiles from 17-bit tile codes.
 //

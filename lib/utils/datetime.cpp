@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Date and time texts over the standard local-time functions.
 #include <array>
 #include <climits>

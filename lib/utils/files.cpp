@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files and directories: existence, depth-first and PATH searches,
 // subdirectory listing, and reading and writing text lines.
 // The tracked allocations pass the fixed line numbers their traces are known by.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The ini reader: sections, and string and number values of keys.
 // The tracked allocations pass the fixed line numbers their traces are known by.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The error log "error.log", the fatal exit, command-line arguments, and
 // small number helpers.
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // DOS paths: joining, building and taking apart; wildcards.
 // The tracked allocations pass the fixed line numbers their traces are known by.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files, paths, ini files, the error log, small helpers, and date and time texts.
 //
 // Paths are DOS paths: "\" separates directories and a drive prefix ending in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Text helpers shared by the sources of lib/utils.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Unclipped run and mask drawing, page copies, and the two small entry points.
 #include <array>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Plain images (width x height bytes, rows top to bottom) placed with their
 // lower-left pixel at the graphics cursor and clipped to the clip rectangle:
 // transparent copies, remapped copies and shading under a mask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Run-length image drawing: frames with remapped runs, and shaded silhouettes.
 //
 // Rows (coded as lib/blit/blit.h describes under "Run-length rows") are read only as far as the

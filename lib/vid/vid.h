@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Direct drawing routines that write straight into the graphics kit's current
 // surface, using the kit's state: graphics cursor, clip rectangle (inclusive),
 // mode, active page and its first bank, bytes per line, bank switching, and

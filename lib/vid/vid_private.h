@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Private to lib/vid: the two drawing surfaces (the active or a given page
 // of a banked mode, bank by bank, and the open virtual buffer),
 // the placement of an image at the graphics cursor, and span writing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tests/app/app_fixture.h"
 
 #include <cstdio>

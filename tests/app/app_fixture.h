@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Test files written by the tests themselves: run-length sprites and
 // palettestuff files.
 #pragma once

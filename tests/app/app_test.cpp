@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The built morvit run headless with input scripts: the key table, the
 // arguments, hot spots and marks, colour banks, mouse following, large
 // frames, the failure messages and the exit statuses. Shots are compared as

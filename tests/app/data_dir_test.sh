@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # morvit copied into PREFIX/bin, outside the build tree, finds its data in
 # PREFIX/share/morvit; without "font.fgf" there it says where it looked on
 # standard error and ends on the fgmisc assertion.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # morvit on the demo files with no display at all (neither DISPLAY nor
 # WAYLAND_DISPLAY, no driver chosen in SDL_VIDEODRIVER) does not run unseen:
 # it ends with the window host's "cannot open a window" message and status 1.

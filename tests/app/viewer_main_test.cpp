@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The viewer run in this process, to see what it leaves behind: the text
 // mode, the keyboard vector and the mouse driver's handler.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Helper of the real-window test: writes its fixture files, counts colours
 // in a shot, tells whether a window shows a shot's picture, and closes a
 // window the way a window manager does.

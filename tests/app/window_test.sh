@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
 # shot, full screen on and off leaves the picture in place, and Escape,
 # closing the window and destroying it from outside end it with status 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The back buffer: a cleared, tracked 640 x 480 bitmap until it is released.
 #include "lib/backbuf/backbuf.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Acceptance checks of the viewer program from outside. Every case writes its
 // own palettestuff and sprite files (with writers of its own, independent of
 // tools/), runs the built morvit headless with an input script, and compares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The inner loops against a byte-by-byte reference: widths around the
 // eight-byte steps, positive and negative skips, zero widths.
 #include <gtest/gtest.h>

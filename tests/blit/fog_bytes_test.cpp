@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The byte-coded fog loop: hidden pixels, merged spans and the opposite
 // phase on the next row.
 #include <gtest/gtest.h>

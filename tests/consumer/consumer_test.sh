@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The library used from outside, as another project would use it. Installs
 # the build into a scratch prefix, compiles every installed header on its
 # own, checks that no program can link both hosts, then builds the programs

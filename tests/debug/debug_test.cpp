@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Tracked memory, the heap check and walk, done handlers and the assertion,
 // observed through the log file the messages end up in.
 #include "lib/debug/debug.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <unistd.h>
 
 #include <cstdlib>

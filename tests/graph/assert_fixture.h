@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Death-test helper: the library's assertion prints on standard output, so
 // the dying statement sends standard output to standard error first.
 #pragma once

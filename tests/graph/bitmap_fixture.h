@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bitmaps and dirty grids over their own memory, for the drawing tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bitmaps in memory: the clip rule, the copies, scaling, the dirty grid and
 // the assertion texts.
 #include <gtest/gtest.h>

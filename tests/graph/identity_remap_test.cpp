@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The identity remap table: aligned for the remapping loops, and a frame
 // drawn through it shows its stored colours, remapped runs and plain alike.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Scratch files for the image file tests: a private directory, whole-file
 // reads and writes, little-endian field access.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Pixels, Bresenham lines, the line clipper (never outside the window, also
 // for lines passing a corner), rectangles and circles.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // PCX files: the bytes written, the escape of bytes 192 and up, sizes,
 // palettes, runs past the image, bitmaps too small, failed writes, and the
 // visible screen saved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Test and benchmark helper: builds run-length pixmaps (the row-offset table,
 // then per row skip/control groups ending with 0x80) from explicit groups or
 // from an image, and draws one the slow, obvious way as a reference.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Run-length pixmaps (stored, remapped, shaded; clipped on every side), fog
 // buffers with both parities and visibility maps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The screen side against the emulated PC: mode set-up, banked transfers,
 // pages, the palette and the software cursor (checked in PNG shots).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The headless host: the scan-code table, the input script (its errors, its
 // frame-by-frame replay and its end), shots read back by index, and the
 // browser build's PNG writer read back by libpng.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # keyprobe on the headless host: scripted keys arrive at its interrupt 9
 # handler as set-1 bytes and mouse moves at its driver callback; Escape ends
 # it with status 0, a script that runs out ends it with status 3.

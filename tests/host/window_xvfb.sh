@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # keyprobe in a real SDL2 window on a virtual X server: X key presses sent
 # with xdotool arrive as set-1 bytes (a letter, a grey arrow with its 0xE0
 # prefix, Pause with its six bytes); the host's chords (PrintScreen,

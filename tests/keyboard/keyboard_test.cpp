@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keyboard handler driven through the emulated keyboard controller and
 // interrupt 9, its queue, shift flags, chaining and the BIOS wrappers.
 #include "lib/keyboard/keyboard.h"

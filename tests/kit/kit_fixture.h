@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared set-up of the kit and fgmisc tests: a fresh PC and kit in a mode,
 // the picture on display through a headless shot, scratch files.
 #pragma once

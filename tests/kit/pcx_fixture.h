@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes PCX files for tests: any size, depth and plane count, pixels given
 // one byte each, scan lines run-length coded the usual way.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Palettestuff tables for the tile tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The vector pixel kernels of lib/light against the scalar reference, on
 // noise tables and random content.
 #include <gtest/gtest.h>

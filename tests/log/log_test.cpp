@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Channel logging: masks, tags, line feeds and cuts, the log file and
 // standard output, "hlog.ini", and the traced opens.
 #include "lib/log/log.h"

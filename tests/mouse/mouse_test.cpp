@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The mouse module over the emulated driver: range and position, polled
 // edges, the event handler's double clicks and queue, and the callback path.
 #include "lib/mouse/mouse.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The PC's DOS file services over the host file system.
 #include <gtest/gtest.h>
 

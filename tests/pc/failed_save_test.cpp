@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every saver, on a full device, in a read-only directory and on a full file
 // system: the save fails with its documented result, the old file stays byte
 // for byte and nothing is left beside it. A good save replaces the file,

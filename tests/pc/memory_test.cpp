@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Conventional memory, the timer tick count, DPMI memory blocks and
 // simulated real-mode interrupts, interrupt entry and the vector table.
 #include <gtest/gtest.h>

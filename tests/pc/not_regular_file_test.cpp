@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every loader given a pipe or a directory: refused at once with its
 // open-failure message and the reason "not a regular file". A pipe with no
 // writer would block an open for reading for ever; the alarm turns such a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Register helpers shared by the PC's tests.
 #pragma once
 

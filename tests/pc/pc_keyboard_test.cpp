@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keyboard controller with IRQ 1 and end-of-interrupt gating, the BIOS
 // keyboard's interrupt 9 handler and type-ahead buffer (INT 16h), and the
 // keyboard's typematic repeat.

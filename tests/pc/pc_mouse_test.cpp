@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The mouse driver: reset, position and range, motion counters, and the
 // user event handler with its mask, called only at interrupt points.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The DAC ports and the port table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A fresh temporary directory that is the current directory during a test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The video BIOS: VBE controller and mode information, mode sets, the bank
 // window over linear video memory, scan line length and display start.
 #include <gtest/gtest.h>

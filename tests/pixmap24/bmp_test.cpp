@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // BMP files and the image records: the bytes written, round trips, the 12-byte
 // header, every message, files the header lies about, failed writes, paste.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Interoperability: BMP and PCX files written here are decoded by netpbm
 // (bmptopnm, pcxtoppm) and identified by ImageMagick (identify) with the
 // same size, pixels and palette; files written by netpbm (ppmtobmp,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fixture sprites for the sprite tests: small files built with the encoder,
 // each image recognisable by its first colour.
 #pragma once

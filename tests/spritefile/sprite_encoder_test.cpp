@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite file encoder that builds the tests' inputs, against bytes worked
 // out by hand: image blocks (row offsets, transparent counts, plain and
 // remapped runs, end-of-row codes, long stretches split), whole files with

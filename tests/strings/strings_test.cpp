@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bounded string routines: results, cuts, and that nothing is written past the size.
 #include "lib/strings/strings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tile file writer that builds the tests' inputs, against offsets worked
 // out by hand: the header, texture records value-major (each a colour byte
 // and 576 pixels), replacements and masks in index order (masks after their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-palette on the demo palette of our generator and on palettes
 // written here.
 #include <cstdio>

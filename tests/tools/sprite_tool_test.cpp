@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-sprite on the demo sprite of our generator and on a small sprite
 // written here byte by byte.
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-tiles on the demo tile set of our generator.
 #include <nlohmann/json.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tests/tools/tools_fixture.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Running the tools, writing input files with writers of the tests' own,
 // and reading outputs back: through ImageMagick, and sprites through the
 // library's loader and the viewer's drawer.

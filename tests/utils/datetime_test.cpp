@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Date and time texts, in fixed time zones.
 #include <gtest/gtest.h>
 

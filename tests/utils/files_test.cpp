@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // File existence, the recursive file search, the PATH search, the
 // subdirectory search, and line reading and writing.
 #include <gtest/gtest.h>

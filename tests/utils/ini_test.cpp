@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The ini reader and "error.log".
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Argument finder, binary text, sorting and the fatal exit.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Path joining and splitting.
 #include <gtest/gtest.h>
 

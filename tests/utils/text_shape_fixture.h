@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Compares a text with a shape: '9' stands for any digit, '?' for any
 // character; every other character stands for itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The page in headless Chromium: the demo files through the file choosers,
 // the keys and the mouse of steps.txt with the canvas compared after each
 // step against the headless host's shot, "Save picture" and PrintScreen

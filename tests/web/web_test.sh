@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The browser test: builds the page (web.sh --build), takes the headless
 # host's shots of steps.txt, serves the page on a free port of 127.0.0.1 and
 # runs web_test.js in headless Chromium through puppeteer-core. Exits 77

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-palette: information on palettestuff files, their colours as a
 // swatch PNG or a paint program's palette, and palettestuff files built from
 // a paint program's palette. See docs/tools.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/morvit-palette/palette_formats.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Palettes of paint programs: GIMP .gpl, JASC .pal and the 768-byte .act,
 // read (the format told by the content) and written with 256 colours.
 //

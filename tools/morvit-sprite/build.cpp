@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-sprite build: PNG cells (from a JSON description, a sheet cut into
 // cells, or one file a cell) encoded into a sprite file by the sprite encoder.
 #include <cstdio>

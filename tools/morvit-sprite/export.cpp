@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-sprite export: the cells as indexed PNGs (one a cell, or one sheet),
 // the JSON description that build reads back, hot spots as CSV, and one
 // rotation as an animated GIF.

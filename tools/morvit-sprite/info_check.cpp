@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-sprite info and check.
 #include <cstdio>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-sprite: information on, checks of, pictures from and sprite files
 // built from run-length sprite files. See docs/tools.md.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The subcommands of morvit-sprite and what they share: loading through the
 // library, drawing cells through the viewer's drawer, and the file's layout
 // for the byte-level reports of info and check.

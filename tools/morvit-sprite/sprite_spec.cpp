@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/morvit-sprite/sprite_spec.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The JSON description of a sprite that `morvit-sprite build` encodes and
 // `morvit-sprite export` writes beside its pictures:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // morvit-tiles: information on tile sets, every tile of a set as a sheet
 // with a JSON index, and tile maps composed from a text grid of codes. See
 // docs/tools.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/palettefile/palette_tables.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Computing the tables of a palettestuff file from 256 colours: the second
 // channel set (grey), rgb_to_index by nearest colour, light_rgb and the shade
 // rows. Used by the demo generator and by morvit-palette, so that a palette

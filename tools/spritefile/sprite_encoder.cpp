@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Run-length encoder and sprite file builder; the format is described in
 // sprite_encoder.h.
 #include "tools/spritefile/sprite_encoder.h"

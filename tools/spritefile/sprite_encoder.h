@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writing run-length sprite files ("RSPR"): an encoder from pixels to image
 // data blocks and a builder for whole files. Used by the demo generator and
 // by tests that need small fixture sprites.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/tilefile/tile_writer.h"
 
 #include <cstdio>

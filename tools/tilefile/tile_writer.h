@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writer of tile info files ("TILE", version 0x220), shared by mktiles and
 // the tests' fixtures. The tables are given in the loader's index order;
 // the writer puts the texture records value-major, as the file stores them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/toolkit/command_line.h"
 
 #include <unistd.h>

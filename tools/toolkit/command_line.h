@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Command lines as users of GNU tools expect them: subcommands, long options
 // ("--name value" or "--name=value", "--" ends the options), --help and
 // --version on standard output, messages on standard error prefixed with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/toolkit/image_files.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // PNG and GIF files for the tools: 8-bit indexed PNGs with their palette in
 // order and a transparent index (tRNS), reading 8-bit indexed, RGB and RGBA
 // PNGs, and looping animated GIFs with a transparent index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/toolkit/json_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // JSON text for the tools (nlohmann::json): parsing with the line of an
 // error, and the layout of the files the tools write.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/toolkit/output_file.h"
 
 #include <cerrno>

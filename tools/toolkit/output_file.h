@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Reading input files whole, and writing outputs so that a failure leaves
 // nothing half-written: every output is saved through the PC's save, which
 // writes a temporary file beside the target and renames it over the target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // sprite_pcx DEMO_SPR OUT_PCX: draws the first frame of the demo sprite into
 // a kit virtual buffer, writes the buffer as a PCX file and reads it back.
 // Ends with status 0 when the file holds the buffer's pixels, the sprite drew
