@@ -8,7 +8,7 @@
 
 #include "lib/palette/palette.h"
 #include "tools/morvit-sprite/morvit_sprite_private.h"
-#include "tools/morvit-sprite/sprite_spec.h"
+#include "tools/morvit-sprite/sprite_description.h"
 #include "tools/spritefile/sprite_encoder.h"
 #include "tools/toolkit/command_line.h"
 #include "tools/toolkit/output_file.h"
@@ -27,66 +27,68 @@ const std::vector<TOOLKIT_OPTION> kOptions = {{"sheet", true},     {"cell", true
 
 struct BuildJob {
     std::string output;
-    SPRITE_SPEC spec;
-    std::string base;  // folder the spec's file names are relative to
+    SPRITE_DESCRIPTION description;
+    std::string base;  // folder the description's file names are relative to
     std::string palette, hotspots;
     bool quiet = false;
 };
 
 bool parse_size(const std::string& text, int* width, int* height) {
     const size_t x = text.find('x');
-    return x != std::string::npos && Toolkit_ParseInt(text.substr(0, x), 1, SPRITE_SPEC_MAX_SIDE, width) &&
-           Toolkit_ParseInt(text.substr(x + 1), 1, SPRITE_SPEC_MAX_SIDE, height);
+    return x != std::string::npos && Toolkit_ParseInt(text.substr(0, x), 1, SPRITE_DESCRIPTION_MAX_SIDE, width) &&
+           Toolkit_ParseInt(text.substr(x + 1), 1, SPRITE_DESCRIPTION_MAX_SIDE, height);
 }
 
 // Frames and rotations of a sheet of whole cells with 1-pixel gaps.
-bool cut_sheet(const std::string& sheet, SPRITE_SPEC* spec, std::string* error) {
+bool cut_sheet(const std::string& sheet, SPRITE_DESCRIPTION* description, std::string* error) {
     TOOLKIT_PNG png;
     if (!Toolkit_ReadPng(sheet, &png, error)) return false;
-    const int w = spec->width + kSheetGap, h = spec->height + kSheetGap;
+    const int w = description->width + kSheetGap, h = description->height + kSheetGap;
     if ((png.width + kSheetGap) % w != 0 || (png.height + kSheetGap) % h != 0) {
         *error = sheet + ": a " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-                 " sheet is not a grid of " + std::to_string(spec->width) + "x" + std::to_string(spec->height) +
-                 " cells with 1-pixel gaps";
+                 " sheet is not a grid of " + std::to_string(description->width) + "x" +
+                 std::to_string(description->height) + " cells with 1-pixel gaps";
         return false;
     }
-    spec->frames = (png.width + kSheetGap) / w;
-    spec->rotations = (png.height + kSheetGap) / h;
-    spec->sheet = sheet;
-    for (int f = 0; f < spec->frames; ++f)
-        for (int r = 0; r < spec->rotations; ++r) {
-            SPRITE_SPEC_CELL cell;
+    description->frames = (png.width + kSheetGap) / w;
+    description->rotations = (png.height + kSheetGap) / h;
+    description->sheet = sheet;
+    for (int f = 0; f < description->frames; ++f)
+        for (int r = 0; r < description->rotations; ++r) {
+            SPRITE_DESCRIPTION_CELL cell;
             cell.frame = f, cell.rotation = r, cell.x = f * w, cell.y = r * h;
-            spec->cells.push_back(cell);
+            description->cells.push_back(cell);
         }
     return true;
 }
 
 // --frames F --rotations R with F x R files, frame-major; the size is the first file's.
-bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_SPEC* spec, std::string* error, bool* usage) {
+bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* description, std::string* error, bool* usage) {
     *usage = true;
-    if (!Toolkit_ParseInt(line.value("frames"), 1, SPRITE_SPEC_MAX_CELLS, &spec->frames) ||
-        !Toolkit_ParseInt(line.value("rotations", "1"), 1, SPRITE_SPEC_MAX_CELLS, &spec->rotations) ||
-        static_cast<long long>(spec->frames) * spec->rotations != static_cast<long long>(line.operands.size()) - 1) {
+    if (!Toolkit_ParseInt(line.value("frames"), 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->frames) ||
+        !Toolkit_ParseInt(line.value("rotations", "1"), 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->rotations) ||
+        static_cast<long long>(description->frames) * description->rotations !=
+            static_cast<long long>(line.operands.size()) - 1) {
         *error = "--frames F --rotations R take F x R frame files, frame-major";
         return false;
     }
     *usage = false;
     TOOLKIT_PNG first;
     if (!Toolkit_ReadPng(line.operands[1], &first, error)) return false;
-    spec->width = first.width, spec->height = first.height;
-    for (int k = 0; k < spec->frames * spec->rotations; ++k) {
-        SPRITE_SPEC_CELL cell;
-        cell.frame = k / spec->rotations, cell.rotation = k % spec->rotations, cell.file = line.operands[1 + k];
-        spec->cells.push_back(cell);
+    description->width = first.width, description->height = first.height;
+    for (int k = 0; k < description->frames * description->rotations; ++k) {
+        SPRITE_DESCRIPTION_CELL cell;
+        cell.frame = k / description->rotations, cell.rotation = k % description->rotations,
+        cell.file = line.operands[1 + k];
+        description->cells.push_back(cell);
     }
     return true;
 }
 
-bool read_spec(const std::string& path, SPRITE_SPEC* spec, std::string* error) {
+bool read_description(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
     return Toolkit_ReadFile(path, &bytes, error) &&
-           SpriteSpec_Parse(std::string(bytes.begin(), bytes.end()), path, spec, error);
+           SpriteDescription_Parse(std::string(bytes.begin(), bytes.end()), path, description, error);
 }
 
 // Fills job from the command line; false with status set after a message.
@@ -108,19 +110,20 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
     job->quiet = line.has("quiet");
     bool parsed = false;
     if (line.has("sheet")) {
-        parsed = line.operands.size() == 1 && parse_size(line.value("cell"), &job->spec.width, &job->spec.height);
+        parsed = line.operands.size() == 1 &&
+                 parse_size(line.value("cell"), &job->description.width, &job->description.height);
         if (!parsed) error = "--sheet SHEET.png takes --cell WxH and no image operands";
-        if (parsed) usage = false, parsed = cut_sheet(line.value("sheet"), &job->spec, &error);
+        if (parsed) usage = false, parsed = cut_sheet(line.value("sheet"), &job->description, &error);
     } else if (line.has("frames")) {
-        parsed = list_frames(line, &job->spec, &error, &usage);
+        parsed = list_frames(line, &job->description, &error, &usage);
     } else if (line.operands.size() == 2) {
         usage = false;
-        parsed = read_spec(line.operands[1], &job->spec, &error);
+        parsed = read_description(line.operands[1], &job->description, &error);
         job->base = std::filesystem::path(line.operands[1]).parent_path().string();
     } else {
-        error = "build takes OUT.spr SPEC.json, --sheet SHEET.png --cell WxH, or --frames F --rotations R FILES";
+        error = "build takes OUT.spr DESCRIPTION.json, --sheet SHEET.png --cell WxH, or --frames F --rotations R FILES";
     }
-    if (parsed && line.has("remap") && !SpriteSpec_ParseRemap(line.value("remap"), &job->spec)) {
+    if (parsed && line.has("remap") && !SpriteDescription_ParseRemap(line.value("remap"), &job->description)) {
         error = "--remap takes FIRST-LAST (colours 0..255) or none";
         parsed = false;
         usage = true;
@@ -130,11 +133,11 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
 }
 
 // "frame,rotation,hotspot,x,y,infront" lines (a first line of names allowed).
-bool read_hotspot_csv(const std::string& path, SPRITE_SPEC* spec, std::string* error) {
+bool read_hotspot_csv(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!Toolkit_ReadFile(path, &bytes, error)) return false;
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
-    for (auto& cell : spec->cells) cell.hotspots.clear();
+    for (auto& cell : description->cells) cell.hotspots.clear();
     std::string row;
     for (int number = 1; std::getline(text, row); ++number) {
         if (!row.empty() && row.back() == '\r') row.pop_back();
@@ -142,13 +145,14 @@ bool read_hotspot_csv(const std::string& path, SPRITE_SPEC* spec, std::string* e
         int f, r, h, x, y, infront, used = 0;
         const bool read = std::sscanf(row.c_str(), "%d,%d,%d,%d,%d,%d%n", &f, &r, &h, &x, &y, &infront, &used) == 6 &&
                           used == static_cast<int>(row.size());
-        if (!read || f < 0 || f >= spec->frames || r < 0 || r >= spec->rotations || h < 0 ||
-            h >= SPRITE_SPEC_MAX_HOTSPOTS || x < 0 || x > 255 || y < 0 || y > 255 || infront < 0 || infront > 255) {
+        if (!read || f < 0 || f >= description->frames || r < 0 || r >= description->rotations || h < 0 ||
+            h >= SPRITE_DESCRIPTION_MAX_HOTSPOTS || x < 0 || x > 255 || y < 0 || y > 255 || infront < 0 ||
+            infront > 255) {
             *error = path + ":" + std::to_string(number) +
                      ": expected frame,rotation,hotspot,x,y,infront of this sprite, each 0..255";
             return false;
         }
-        auto& spots = spec->cells[size_t(f) * spec->rotations + r].hotspots;
+        auto& spots = description->cells[size_t(f) * description->rotations + r].hotspots;
         if (spots.size() <= size_t(h)) spots.resize(size_t(h) + 1);
         spots[size_t(h)] = {x, y, infront};
     }
@@ -176,7 +180,7 @@ private:
 };
 
 // The encoder's pixel for pixel i of png.
-int pixel_value(const TOOLKIT_PNG& png, size_t i, const SPRITE_SPEC& spec) {
+int pixel_value(const TOOLKIT_PNG& png, size_t i, const SPRITE_DESCRIPTION& description) {
     int colour = 0;
     if (png.indexed) {
         colour = png.indices[i];
@@ -187,14 +191,14 @@ int pixel_value(const TOOLKIT_PNG& png, size_t i, const SPRITE_SPEC& spec) {
         if (p[3] < kOpaqueAlpha) return SPRITE_PIXEL_TRANSPARENT;
         colour = rgb_to_index[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
     }
-    const bool remapped = spec.remap && colour >= spec.remap_first && colour <= spec.remap_last;
+    const bool remapped = description.remap && colour >= description.remap_first && colour <= description.remap_last;
     return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
 }
 
-bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_SPEC_CELL& cell, bool palette_loaded,
+bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_DESCRIPTION_CELL& cell, bool palette_loaded,
                  std::vector<int>* pixels, std::string* error) {
-    const SPRITE_SPEC& spec = job.spec;
-    const std::string name = spec.sheet.empty() ? cell.file : spec.sheet;
+    const SPRITE_DESCRIPTION& description = job.description;
+    const std::string name = description.sheet.empty() ? cell.file : description.sheet;
     const TOOLKIT_PNG* png = images.get(name, error);
     if (png == nullptr) return false;
     const std::string path = images.path_of(name);
@@ -202,48 +206,49 @@ bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_SPEC_CELL& ce
         *error = path + ": an RGB PNG needs --palette PALETTE.pal to map its colours";
         return false;
     }
-    const bool fits = cell.x + spec.width <= png->width && cell.y + spec.height <= png->height;
-    const bool whole = !spec.sheet.empty() || (png->width == spec.width && png->height == spec.height);
+    const bool fits = cell.x + description.width <= png->width && cell.y + description.height <= png->height;
+    const bool whole =
+        !description.sheet.empty() || (png->width == description.width && png->height == description.height);
     if (!fits || !whole) {
         *error = path + ": a " + std::to_string(png->width) + "x" + std::to_string(png->height) + " PNG; frame " +
                  std::to_string(cell.frame) + " rotation " + std::to_string(cell.rotation) + " needs " +
-                 std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-                 (spec.sheet.empty() ? "" : " at " + std::to_string(cell.x) + "," + std::to_string(cell.y));
+                 std::to_string(description.width) + "x" + std::to_string(description.height) +
+                 (description.sheet.empty() ? "" : " at " + std::to_string(cell.x) + "," + std::to_string(cell.y));
         return false;
     }
-    pixels->resize(size_t(spec.width) * spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
-            (*pixels)[size_t(y) * spec.width + x] =
-                pixel_value(*png, size_t(cell.y + y) * png->width + size_t(cell.x + x), spec);
+    pixels->resize(size_t(description.width) * description.height);
+    for (int y = 0; y < description.height; ++y)
+        for (int x = 0; x < description.width; ++x)
+            (*pixels)[size_t(y) * description.width + x] =
+                pixel_value(*png, size_t(cell.y + y) * png->width + size_t(cell.x + x), description);
     return true;
 }
 
-void add_hotspots(const SPRITE_SPEC& spec, SPRITE_FILE_LAYOUT* layout) {
+void add_hotspots(const SPRITE_DESCRIPTION& description, SPRITE_FILE_LAYOUT* layout) {
     size_t count = 0;
-    for (const auto& cell : spec.cells) count = std::max(count, cell.hotspots.size());
+    for (const auto& cell : description.cells) count = std::max(count, cell.hotspots.size());
     if (count == 0) return;
     layout->write_hotspots = true;
     layout->hsize = static_cast<int32_t>(count);
-    layout->hotspots.assign(3 * count * spec.cells.size(), 0);
-    for (size_t k = 0; k < spec.cells.size(); ++k)
-        for (size_t h = 0; h < spec.cells[k].hotspots.size(); ++h) {
-            uint8_t* entry = &layout->hotspots[3 * (h * spec.cells.size() + k)];
-            const SPRITE_SPEC_HOTSPOT& spot = spec.cells[k].hotspots[h];
+    layout->hotspots.assign(3 * count * description.cells.size(), 0);
+    for (size_t k = 0; k < description.cells.size(); ++k)
+        for (size_t h = 0; h < description.cells[k].hotspots.size(); ++h) {
+            uint8_t* entry = &layout->hotspots[3 * (h * description.cells.size() + k)];
+            const SPRITE_DESCRIPTION_HOTSPOT& spot = description.cells[k].hotspots[h];
             entry[0] = uint8_t(spot.x), entry[1] = uint8_t(spot.y), entry[2] = uint8_t(spot.infront);
         }
 }
 
 bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout, std::string* error) {
-    const SPRITE_SPEC& spec = job.spec;
-    layout->fsize = spec.frames, layout->rsize = spec.rotations;
-    layout->xsize = spec.width, layout->ysize = spec.height;
+    const SPRITE_DESCRIPTION& description = job.description;
+    layout->fsize = description.frames, layout->rsize = description.rotations;
+    layout->xsize = description.width, layout->ysize = description.height;
     Images images(job.base);
-    TOOLKIT_PROGRESS progress("build", static_cast<int>(spec.cells.size()), job.quiet);
+    TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), job.quiet);
     std::vector<int> pixels;
-    for (const SPRITE_SPEC_CELL& cell : spec.cells) {
+    for (const SPRITE_DESCRIPTION_CELL& cell : description.cells) {
         if (!cell_pixels(job, images, cell, palette_loaded, &pixels, error)) return false;
-        layout->images.push_back(SpriteEncoder_EncodeImage(pixels, spec.width, spec.height));
+        layout->images.push_back(SpriteEncoder_EncodeImage(pixels, description.width, description.height));
         if (layout->images.back().size() > kMaxImageBytes) {
             *error = job.output + ": frame " + std::to_string(cell.frame) + " rotation " +
                      std::to_string(cell.rotation) + " encodes to " + std::to_string(layout->images.back().size()) +
@@ -252,7 +257,7 @@ bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout
         }
         progress.step(static_cast<int>(layout->images.size()));
     }
-    add_hotspots(spec, layout);
+    add_hotspots(description, layout);
     return true;
 }
 
@@ -263,7 +268,7 @@ int run_build(const std::vector<std::string>& args) {
     int status = 0;
     if (!parse_job(args, &job, &status)) return status;
     std::string error;
-    if (!job.hotspots.empty() && !read_hotspot_csv(job.hotspots, &job.spec, &error)) {
+    if (!job.hotspots.empty() && !read_hotspot_csv(job.hotspots, &job.description, &error)) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }

@@ -7,7 +7,7 @@
 
 #include "app/viewer.h"
 #include "tools/morvit-sprite/morvit_sprite_private.h"
-#include "tools/morvit-sprite/sprite_spec.h"
+#include "tools/morvit-sprite/sprite_description.h"
 #include "tools/toolkit/command_line.h"
 #include "tools/toolkit/json_files.h"
 #include "tools/toolkit/output_file.h"

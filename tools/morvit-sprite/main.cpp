@@ -13,7 +13,7 @@ constexpr const char* kHelp =
     "Usage: morvit-sprite info [--json] FILE.spr\n"
     "       morvit-sprite check [--quiet] FILE.spr\n"
     "       morvit-sprite export [OPTIONS] FILE.spr PALETTE.pal OUTDIR\n"
-    "       morvit-sprite build [OPTIONS] OUT.spr SPEC.json\n"
+    "       morvit-sprite build [OPTIONS] OUT.spr DESCRIPTION.json\n"
     "       morvit-sprite build [OPTIONS] OUT.spr --sheet SHEET.png --cell WxH\n"
     "       morvit-sprite build [OPTIONS] OUT.spr --frames F --rotations R FRAME.png...\n"
     "Information on run-length sprite files, their images as PNG and GIF, and\n"

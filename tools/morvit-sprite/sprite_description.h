@@ -19,34 +19,35 @@
 #include <string>
 #include <vector>
 
-inline constexpr int SPRITE_SPEC_MAX_CELLS = 65536;
-inline constexpr int SPRITE_SPEC_MAX_SIDE = 16384;
-inline constexpr int SPRITE_SPEC_MAX_HOTSPOTS = 256;
-inline constexpr int SPRITE_SPEC_DEFAULT_REMAP_FIRST = 32;  // the viewer's bank colours
-inline constexpr int SPRITE_SPEC_DEFAULT_REMAP_LAST = 41;
+inline constexpr int SPRITE_DESCRIPTION_MAX_CELLS = 65536;
+inline constexpr int SPRITE_DESCRIPTION_MAX_SIDE = 16384;
+inline constexpr int SPRITE_DESCRIPTION_MAX_HOTSPOTS = 256;
+inline constexpr int SPRITE_DESCRIPTION_DEFAULT_REMAP_FIRST = 32;  // the viewer's bank colours
+inline constexpr int SPRITE_DESCRIPTION_DEFAULT_REMAP_LAST = 41;
 
-struct SPRITE_SPEC_HOTSPOT {
+struct SPRITE_DESCRIPTION_HOTSPOT {
     int x = 0, y = 0, infront = 0;  // bytes in the file: 0..255 each
 };
 
-struct SPRITE_SPEC_CELL {
+struct SPRITE_DESCRIPTION_CELL {
     int frame = 0, rotation = 0;
     int x = 0, y = 0;  // in the sheet
     std::string file;  // without a sheet
-    std::vector<SPRITE_SPEC_HOTSPOT> hotspots;
+    std::vector<SPRITE_DESCRIPTION_HOTSPOT> hotspots;
 };
 
-struct SPRITE_SPEC {
+struct SPRITE_DESCRIPTION {
     int frames = 0, rotations = 0, width = 0, height = 0;
     std::string sheet;  // empty: every cell names its file
     bool remap = true;  // remapped runs for colours remap_first..remap_last
-    int remap_first = SPRITE_SPEC_DEFAULT_REMAP_FIRST, remap_last = SPRITE_SPEC_DEFAULT_REMAP_LAST;
-    std::vector<SPRITE_SPEC_CELL> cells;  // frame-major: frame * rotations + rotation
+    int remap_first = SPRITE_DESCRIPTION_DEFAULT_REMAP_FIRST, remap_last = SPRITE_DESCRIPTION_DEFAULT_REMAP_LAST;
+    std::vector<SPRITE_DESCRIPTION_CELL> cells;  // frame-major: frame * rotations + rotation
 };
 
 // Parses and checks the description in text (read from name). False with
 // "NAME: reason" (or "NAME:LINE: ..." for malformed JSON) in error.
-bool SpriteSpec_Parse(const std::string& text, const std::string& name, SPRITE_SPEC* spec, std::string* error);
+bool SpriteDescription_Parse(const std::string& text, const std::string& name, SPRITE_DESCRIPTION* description,
+                             std::string* error);
 
 // "LO-HI" (0 <= LO <= HI <= 255) or "none"; false for anything else.
-bool SpriteSpec_ParseRemap(const std::string& text, SPRITE_SPEC* spec);
+bool SpriteDescription_ParseRemap(const std::string& text, SPRITE_DESCRIPTION* description);

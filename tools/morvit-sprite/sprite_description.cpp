@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "tools/morvit-sprite/sprite_spec.h"
+#include "tools/morvit-sprite/sprite_description.h"
 
 #include <cstdio>
 
@@ -41,11 +41,11 @@ struct Reader {
     }
 };
 
-bool read_remap(const Reader& reader, const json& top, SPRITE_SPEC* spec) {
+bool read_remap(const Reader& reader, const json& top, SPRITE_DESCRIPTION* description) {
     const auto found = top.find("remap");
     if (found == top.end()) return true;
     if (found->is_null()) {
-        spec->remap = false;
+        description->remap = false;
         return true;
     }
     if (!found->is_array() || found->size() != 2 || !(*found)[0].is_number_integer() ||
@@ -53,22 +53,22 @@ bool read_remap(const Reader& reader, const json& top, SPRITE_SPEC* spec) {
         return reader.fail("\"remap\" is not [first, last] or null");
     const long long first = (*found)[0].get<long long>(), last = (*found)[1].get<long long>();
     if (first < 0 || last > 255 || first > last) return reader.fail("\"remap\" is not a colour range in 0..255");
-    spec->remap_first = static_cast<int>(first);
-    spec->remap_last = static_cast<int>(last);
+    description->remap_first = static_cast<int>(first);
+    description->remap_last = static_cast<int>(last);
     return true;
 }
 
-bool read_hotspots(const Reader& reader, const json& cell, SPRITE_SPEC_CELL* out, const std::string& where) {
+bool read_hotspots(const Reader& reader, const json& cell, SPRITE_DESCRIPTION_CELL* out, const std::string& where) {
     const auto found = cell.find("hotspots");
     if (found == cell.end()) return true;
-    if (!found->is_array() || found->size() > SPRITE_SPEC_MAX_HOTSPOTS)
-        return reader.fail(where + "\"hotspots\" is not a list of at most " + std::to_string(SPRITE_SPEC_MAX_HOTSPOTS) +
-                           " hot spots");
+    if (!found->is_array() || found->size() > SPRITE_DESCRIPTION_MAX_HOTSPOTS)
+        return reader.fail(where + "\"hotspots\" is not a list of at most " +
+                           std::to_string(SPRITE_DESCRIPTION_MAX_HOTSPOTS) + " hot spots");
     for (size_t h = 0; h < found->size(); ++h) {
         const json& spot = (*found)[h];
         const std::string at = where + "hot spot " + std::to_string(h) + ": ";
         if (!spot.is_object()) return reader.fail(at + "not an object");
-        SPRITE_SPEC_HOTSPOT hotspot;
+        SPRITE_DESCRIPTION_HOTSPOT hotspot;
         if (!reader.integer(spot, "x", 0, 255, &hotspot.x, at) || !reader.integer(spot, "y", 0, 255, &hotspot.y, at) ||
             !reader.integer(spot, "infront", 0, 255, &hotspot.infront, at))
             return false;
@@ -77,23 +77,24 @@ bool read_hotspots(const Reader& reader, const json& cell, SPRITE_SPEC_CELL* out
     return true;
 }
 
-bool read_cell(const Reader& reader, const json& cell, size_t index, SPRITE_SPEC* spec) {
+bool read_cell(const Reader& reader, const json& cell, size_t index, SPRITE_DESCRIPTION* description) {
     const std::string where = "cell " + std::to_string(index) + ": ";
     if (!cell.is_object()) return reader.fail(where + "not an object");
-    SPRITE_SPEC_CELL out;
-    if (!reader.integer(cell, "frame", 0, spec->frames - 1, &out.frame, where) ||
-        !reader.integer(cell, "rotation", 0, spec->rotations - 1, &out.rotation, where))
+    SPRITE_DESCRIPTION_CELL out;
+    if (!reader.integer(cell, "frame", 0, description->frames - 1, &out.frame, where) ||
+        !reader.integer(cell, "rotation", 0, description->rotations - 1, &out.rotation, where))
         return false;
-    if (!spec->sheet.empty()) {
-        if (!reader.integer(cell, "x", 0, SPRITE_SPEC_MAX_SIDE - 1, &out.x, where) ||
-            !reader.integer(cell, "y", 0, SPRITE_SPEC_MAX_SIDE - 1, &out.y, where))
+    if (!description->sheet.empty()) {
+        if (!reader.integer(cell, "x", 0, SPRITE_DESCRIPTION_MAX_SIDE - 1, &out.x, where) ||
+            !reader.integer(cell, "y", 0, SPRITE_DESCRIPTION_MAX_SIDE - 1, &out.y, where))
             return false;
     } else {
         if (!reader.text(cell, "file", &out.file, where)) return false;
         if (out.file.empty()) return reader.fail(where + "no \"file\" (and no \"sheet\")");
     }
     if (!read_hotspots(reader, cell, &out, where)) return false;
-    SPRITE_SPEC_CELL& slot = spec->cells[static_cast<size_t>(out.frame * spec->rotations + out.rotation)];
+    SPRITE_DESCRIPTION_CELL& slot =
+        description->cells[static_cast<size_t>(out.frame * description->rotations + out.rotation)];
     if (slot.frame >= 0)
         return reader.fail(where + "frame " + std::to_string(out.frame) + " rotation " + std::to_string(out.rotation) +
                            " is given twice");
@@ -101,53 +102,54 @@ bool read_cell(const Reader& reader, const json& cell, size_t index, SPRITE_SPEC
     return true;
 }
 
-bool read_cells(const Reader& reader, const json& top, SPRITE_SPEC* spec) {
+bool read_cells(const Reader& reader, const json& top, SPRITE_DESCRIPTION* description) {
     const auto found = top.find("cells");
     if (found == top.end() || !found->is_array()) return reader.fail("no \"cells\" list");
-    SPRITE_SPEC_CELL unset;
+    SPRITE_DESCRIPTION_CELL unset;
     unset.frame = -1;
-    spec->cells.assign(static_cast<size_t>(spec->frames) * spec->rotations, unset);
+    description->cells.assign(static_cast<size_t>(description->frames) * description->rotations, unset);
     for (size_t i = 0; i < found->size(); ++i)
-        if (!read_cell(reader, (*found)[i], i, spec)) return false;
-    for (const SPRITE_SPEC_CELL& cell : spec->cells)
+        if (!read_cell(reader, (*found)[i], i, description)) return false;
+    for (const SPRITE_DESCRIPTION_CELL& cell : description->cells)
         if (cell.frame < 0) {
-            const size_t k = static_cast<size_t>(&cell - spec->cells.data());
-            return reader.fail("no cell for frame " + std::to_string(k / spec->rotations) + " rotation " +
-                               std::to_string(k % spec->rotations));
+            const size_t k = static_cast<size_t>(&cell - description->cells.data());
+            return reader.fail("no cell for frame " + std::to_string(k / description->rotations) + " rotation " +
+                               std::to_string(k % description->rotations));
         }
     return true;
 }
 
 }  // namespace
 
-bool SpriteSpec_Parse(const std::string& text, const std::string& name, SPRITE_SPEC* spec, std::string* error) {
+bool SpriteDescription_Parse(const std::string& text, const std::string& name, SPRITE_DESCRIPTION* description,
+                             std::string* error) {
     json top;
     if (!Toolkit_ParseJson(text, name, &top, error)) return false;
     const Reader reader{name, error};
     if (!top.is_object()) return reader.fail("not a JSON object");
-    *spec = SPRITE_SPEC{};
-    if (!reader.integer(top, "frames", 1, SPRITE_SPEC_MAX_CELLS, &spec->frames, "") ||
-        !reader.integer(top, "rotations", 1, SPRITE_SPEC_MAX_CELLS, &spec->rotations, "") ||
-        !reader.integer(top, "width", 1, SPRITE_SPEC_MAX_SIDE, &spec->width, "") ||
-        !reader.integer(top, "height", 1, SPRITE_SPEC_MAX_SIDE, &spec->height, ""))
+    *description = SPRITE_DESCRIPTION{};
+    if (!reader.integer(top, "frames", 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->frames, "") ||
+        !reader.integer(top, "rotations", 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->rotations, "") ||
+        !reader.integer(top, "width", 1, SPRITE_DESCRIPTION_MAX_SIDE, &description->width, "") ||
+        !reader.integer(top, "height", 1, SPRITE_DESCRIPTION_MAX_SIDE, &description->height, ""))
         return false;
-    if (static_cast<long long>(spec->frames) * spec->rotations > SPRITE_SPEC_MAX_CELLS)
-        return reader.fail("more than " + std::to_string(SPRITE_SPEC_MAX_CELLS) + " cells");
-    return reader.text(top, "sheet", &spec->sheet, "") && read_remap(reader, top, spec) &&
-           read_cells(reader, top, spec);
+    if (static_cast<long long>(description->frames) * description->rotations > SPRITE_DESCRIPTION_MAX_CELLS)
+        return reader.fail("more than " + std::to_string(SPRITE_DESCRIPTION_MAX_CELLS) + " cells");
+    return reader.text(top, "sheet", &description->sheet, "") && read_remap(reader, top, description) &&
+           read_cells(reader, top, description);
 }
 
-bool SpriteSpec_ParseRemap(const std::string& text, SPRITE_SPEC* spec) {
+bool SpriteDescription_ParseRemap(const std::string& text, SPRITE_DESCRIPTION* description) {
     if (text == "none") {
-        spec->remap = false;
+        description->remap = false;
         return true;
     }
     int first = 0, last = 0, used = 0;
     if (std::sscanf(text.c_str(), "%d-%d%n", &first, &last, &used) != 2 || used != static_cast<int>(text.size()) ||
         first < 0 || last > 255 || first > last)
         return false;
-    spec->remap = true;
-    spec->remap_first = first;
-    spec->remap_last = last;
+    description->remap = true;
+    description->remap_first = first;
+    description->remap_last = last;
     return true;
 }
