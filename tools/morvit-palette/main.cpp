@@ -177,13 +177,6 @@ int run_build(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Toolkit_SetProgramName("morvit-palette");
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (Toolkit_HelpOrVersion(args, kHelp)) return TOOLKIT_EXIT_OK;
-    if (args.empty()) return Toolkit_UsageError("no subcommand (info, export or build)");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "info") return run_info(rest);
-    if (args[0] == "export") return run_export(rest);
-    if (args[0] == "build") return run_build(rest);
-    return Toolkit_UsageError("unknown subcommand " + args[0]);
+    return Toolkit_RunSubcommands("morvit-palette", argc, argv, kHelp,
+                                  {{"info", run_info}, {"export", run_export}, {"build", run_build}});
 }

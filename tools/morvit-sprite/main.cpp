@@ -47,15 +47,9 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-    Toolkit_SetProgramName("morvit-sprite");
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (Toolkit_HelpOrVersion(args, kHelp)) return TOOLKIT_EXIT_OK;
-    if (args.empty()) return Toolkit_UsageError("no subcommand (info, check, export or build)");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    using namespace morvit_sprite_private;
-    if (args[0] == "info") return run_info(rest);
-    if (args[0] == "check") return run_check(rest);
-    if (args[0] == "export") return run_export(rest);
-    if (args[0] == "build") return run_build(rest);
-    return Toolkit_UsageError("unknown subcommand " + args[0]);
+    return Toolkit_RunSubcommands("morvit-sprite", argc, argv, kHelp,
+                                  {{"info", morvit_sprite_private::run_info},
+                                   {"check", morvit_sprite_private::run_check},
+                                   {"export", morvit_sprite_private::run_export},
+                                   {"build", morvit_sprite_private::run_build}});
 }

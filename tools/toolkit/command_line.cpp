@@ -49,6 +49,23 @@ bool Toolkit_HelpOrVersion(const std::vector<std::string>& args, const char* hel
     return false;
 }
 
+int Toolkit_RunSubcommands(const char* program, int argc, char** argv, const char* help,
+                           const std::vector<TOOLKIT_SUBCOMMAND>& subcommands) {
+    Toolkit_SetProgramName(program);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (Toolkit_HelpOrVersion(args, help)) return TOOLKIT_EXIT_OK;
+    if (args.empty()) {
+        std::string names;
+        for (size_t k = 0; k < subcommands.size(); ++k)
+            names += (k == 0 ? "" : k + 1 == subcommands.size() ? " or " : ", ") + std::string(subcommands[k].name);
+        return Toolkit_UsageError("no subcommand (" + names + ")");
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const TOOLKIT_SUBCOMMAND& subcommand : subcommands)
+        if (args[0] == subcommand.name) return subcommand.run(rest);
+    return Toolkit_UsageError("unknown subcommand " + args[0]);
+}
+
 bool Toolkit_ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& known,
                               TOOLKIT_COMMAND_LINE* line, std::string* error) {
     bool options_ended = false;

@@ -35,6 +35,18 @@ const char* Toolkit_ProgramName();
 // output when args hold either; true when it did.
 bool Toolkit_HelpOrVersion(const std::vector<std::string>& args, const char* help);
 
+// One subcommand of a tool: its name and what runs it with the arguments
+// after the name, returning the exit status.
+struct TOOLKIT_SUBCOMMAND {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args);
+};
+// The main of a tool with subcommands: names the program, answers --help and
+// --version, and runs the subcommand args[1] names; a missing or unknown one
+// is a usage error.
+int Toolkit_RunSubcommands(const char* program, int argc, char** argv, const char* help,
+                           const std::vector<TOOLKIT_SUBCOMMAND>& subcommands);
+
 // Splits args into operands and the known options; false with the reason
 // for an unknown option or one without its value.
 bool Toolkit_ParseCommandLine(const std::vector<std::string>& args, const std::vector<TOOLKIT_OPTION>& known,
