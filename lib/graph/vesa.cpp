@@ -58,10 +58,7 @@ private:
     int previous_;
 };
 
-uint16_t read16(uint32_t address) {
-    const uint8_t* p = pc_linear(address);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t read16(uint32_t address) { return pc_get_le16(pc_linear(address)); }
 
 // A real-mode far pointer (offset, then segment) as a linear address.
 uint32_t read_far_pointer(uint32_t address) {
