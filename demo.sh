@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
-. tools/ensure-packages.sh
+. tools/dev/ensure-packages.sh
 ensure_packages demo cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev nlohmann-json3-dev
 
 cmake -S . -B build -G Ninja -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF >/dev/null
@@ -31,8 +31,8 @@ shots="$root/build/demo-shots"
 rm -rf "$shots"
 mkdir -p "$shots"
 cd "$shots"
-echo "No display found: running the demo headless with tools/demo-tour.txt."
-MORVIT_VIDEO=headless MORVIT_SCRIPT="$root/tools/demo-tour.txt" \
+echo "No display found: running the demo headless with tools/datagen/demo-tour.txt."
+MORVIT_VIDEO=headless MORVIT_SCRIPT="$root/tools/datagen/demo-tour.txt" \
   "$root/build/app/morvit" "$data/demo.pal" "$data/demo.spr"
 echo "Screenshots:"
 for f in "$shots"/*.png; do echo "  $f"; done

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-. tools/ensure-packages.sh
+. tools/dev/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool imagemagick netpbm \
   python3 clang-format groff-base libgif-dev nlohmann-json3-dev
@@ -25,8 +25,8 @@ web_install=$!
 
 # Only the host (and the tools' image-file module, for libpng) knows SDL2,
 # libpng and emscripten.
-if grep -rlE '#include *[<"](SDL|png|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|tools/toolkit|bench|build[^/]*)/' ; then
-  echo "SDL2, libpng or emscripten used outside host/ (and tools/toolkit/)" >&2
+if grep -rlE '#include *[<"](SDL|png|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|tools/programs/toolkit|bench|build[^/]*)/' ; then
+  echo "SDL2, libpng or emscripten used outside host/ (and tools/programs/toolkit/)" >&2
   exit 1
 fi
 
@@ -53,7 +53,7 @@ run_build() {  # name, extra cmake arguments...
 
 configure test -DCMAKE_BUILD_TYPE=Release
 # No file includes a header of a higher layer or of a module it does not link.
-python3 -B tools/check_layers.py build-test
+python3 -B tools/dev/check_layers.py build-test
 build_and_test test
 # The side-by-side benchmark: every path's picture is checked, then one short
 # pass runs each path (its times are not judged; bash bench.sh measures).

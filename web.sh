@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-. tools/ensure-packages.sh
+. tools/dev/ensure-packages.sh
 ensure_packages web cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev nlohmann-json3-dev \
   emscripten python3
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "bench/peers/peers.h"
-#include "tools/spritefile/sprite_encoder.h"
+#include "tools/datagen/spritefile/sprite_encoder.h"
 
 namespace peers {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/morvit-palette/palette_formats.h"
+#include "tools/programs/morvit-palette/palette_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kMagics[] = {"", "GIMP Palette\n", "JASC-PAL\n0100\n"};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/morvit-sprite/sprite_description.h"
+#include "tools/programs/morvit-sprite/sprite_description.h"
 
 namespace {
 

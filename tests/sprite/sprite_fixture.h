@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/spritefile/sprite_encoder.h"
+#include "tools/datagen/spritefile/sprite_encoder.h"
 
 inline std::filesystem::path sprite_scratch_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

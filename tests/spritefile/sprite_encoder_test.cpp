@@ -3,7 +3,7 @@
 // out by hand: image blocks (row offsets, transparent counts, plain and
 // remapped runs, end-of-row codes, long stretches split), whole files with
 // and without hot spots, and writing them out.
-#include "tools/spritefile/sprite_encoder.h"
+#include "tools/datagen/spritefile/sprite_encoder.h"
 
 #include <gtest/gtest.h>
 

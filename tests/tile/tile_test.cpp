@@ -17,7 +17,7 @@
 #include "lib/log/log.h"
 #include "lib/tile/tile.h"
 #include "tests/light/light_fixture.h"
-#include "tools/tilefile/tile_writer.h"
+#include "tools/datagen/tilefile/tile_writer.h"
 
 namespace {
 

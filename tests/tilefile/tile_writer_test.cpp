@@ -3,7 +3,7 @@
 // out by hand: the header, texture records value-major (each a colour byte
 // and 576 pixels), replacements and masks in index order (masks after their
 // four weights), the mask pictures last; and writing the file out.
-#include "tools/tilefile/tile_writer.h"
+#include "tools/datagen/tilefile/tile_writer.h"
 
 #include <gtest/gtest.h>
 

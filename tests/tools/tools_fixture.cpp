@@ -47,7 +47,7 @@ std::string shell(const std::string& command, int* status) {
 }
 
 ToolRun run_tool(const std::string& tool, const std::vector<std::string>& args) {
-    std::string command = quoted(std::string(MORVIT_BINARY_DIR) + "/tools/" + tool + "/" + tool);
+    std::string command = quoted(std::string(MORVIT_BINARY_DIR) + "/tools/programs/" + tool + "/" + tool);
     for (const std::string& arg : args) {
         command += ' ';
         command += quoted(arg);

@@ -8,7 +8,7 @@
 #include "kit/kit.h"
 #include "lib/vid/vid.h"
 #include "pc/pc.h"
-#include "tools/spritefile/sprite_encoder.h"
+#include "tools/datagen/spritefile/sprite_encoder.h"
 
 namespace {
 

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: Zlib
+// morvit-palette: information on palettestuff files, their colours as a
+// swatch PNG or a paint program's palette, and palettestuff files built from
+// a paint program's palette. See docs/tools.md.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/palette/palette.h"
+#include "tools/programs/morvit-palette/palette_formats.h"
+#include "tools/datagen/palettefile/palette_tables.h"
+#include "tools/programs/toolkit/command_line.h"
+#include "tools/programs/toolkit/output_file.h"
+
+namespace {
+
+constexpr int kSwatchColumns = 16;
+constexpr int kSwatchCell = 16;
+
+constexpr const char* kHelp =
+    "Usage: morvit-palette info FILE.pal\n"
+    "       morvit-palette export [--format F] FILE.pal OUT\n"
+    "       morvit-palette build [--dark RRGGBB] [--light RRGGBB] OUT.pal SOURCE\n"
+    "Palettestuff files (256 colours with their lighting and shade tables) and\n"
+    "the palettes of paint programs.\n"
+    "\n"
+    "info      the 256 colours (DAC intensities and #RRGGBB) and the distinct count\n"
+    "export    OUT as a 16 x 16 swatch PNG (.png), a GIMP palette (.gpl), a JASC\n"
+    "          palette (.pal) or a 768-byte .act, by OUT's extension\n"
+    "  --format F          png, gpl, jasc or act, whatever the extension\n"
+    "build     a palettestuff file from SOURCE: a GIMP .gpl, a JASC .pal, an .act\n"
+    "          or an indexed PNG's palette; colours beyond the source's are black.\n"
+    "          The colour map is by nearest colour, the light and shade tables are\n"
+    "          computed as for the demo palette.\n"
+    "  --dark RRGGBB       the colour shade rows 0..31 fade towards (000000)\n"
+    "  --light RRGGBB      the colour shade rows 33..64 fade towards (ffffff)\n"
+    "\n"
+    "  --help              this help\n"
+    "  --version           the version\n"
+    "Exit status: 0 done, 1 a bad or unreadable file, 2 a usage error.\n";
+
+bool load_palettestuff(const std::string& path) {
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return PaletteStuff_Load(path.c_str()) == 1;
+}
+
+int run_info(const std::vector<std::string>& args) {
+    TOOLKIT_COMMAND_LINE line;
+    int status = 0;
+    if (!Toolkit_ParseSubcommand(args, {}, 1, "info takes FILE.pal", &line, &status)) return status;
+    if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
+    const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
+    int distinct = 0;
+    for (int c = 0; c < 256; ++c) {
+        bool repeated = false;
+        for (int d = 0; d < c && !repeated; ++d) repeated = palette[d] == palette[c];
+        distinct += !repeated;
+    }
+    std::printf("%s: palettestuff file, 256 colours (%d distinct)\n", line.operands[0].c_str(), distinct);
+    std::printf("index  DAC (0..63)  RGB\n");
+    for (int c = 0; c < 256; ++c)
+        std::printf("%5d  %3d %3d %3d  #%02x%02x%02x\n", c, pal_red[c], pal_green[c], pal_blue[c], palette[c].r,
+                    palette[c].g, palette[c].b);
+    return TOOLKIT_EXIT_OK;
+}
+
+TOOLKIT_INDEXED_IMAGE swatch() {
+    TOOLKIT_INDEXED_IMAGE image;
+    image.width = image.height = kSwatchColumns * kSwatchCell;
+    image.pixels.resize(size_t(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[size_t(y) * image.width + x] =
+                static_cast<uint8_t>((y / kSwatchCell) * kSwatchColumns + x / kSwatchCell);
+    return image;
+}
+
+std::string format_of(const TOOLKIT_COMMAND_LINE& line) {
+    if (line.has("format")) return line.value("format");
+    const std::string extension = std::filesystem::path(line.operands[1]).extension().string();
+    if (extension == ".png") return "png";
+    if (extension == ".gpl") return "gpl";
+    if (extension == ".pal") return "jasc";
+    if (extension == ".act") return "act";
+    return "";
+}
+
+int run_export(const std::vector<std::string>& args) {
+    TOOLKIT_COMMAND_LINE line;
+    int status = 0;
+    if (!Toolkit_ParseSubcommand(args, {{"format", true}}, 2, "export takes FILE.pal OUT", &line, &status))
+        return status;
+    const std::string format = format_of(line), &out = line.operands[1];
+    if (format != "png" && format != "gpl" && format != "jasc" && format != "act")
+        return Toolkit_UsageError("give OUT the extension .png, .gpl, .pal or .act, or --format png|gpl|jasc|act");
+    if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
+    const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
+    std::string error;
+    bool written = false;
+    if (format == "png") {
+        written = Toolkit_WriteFile(out, Toolkit_EncodePng(swatch(), palette, TOOLKIT_NO_TRANSPARENCY), &error);
+    } else if (format == "gpl") {
+        const std::string name = std::filesystem::path(line.operands[0]).stem().string();
+        written = Toolkit_WriteText(out, PaletteFormats_Gpl(palette, name), &error);
+    } else if (format == "jasc") {
+        written = Toolkit_WriteText(out, PaletteFormats_Jasc(palette), &error);
+    } else {
+        written = Toolkit_WriteFile(out, PaletteFormats_Act(palette), &error);
+    }
+    if (!written) Toolkit_Error(error);
+    return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
+}
+
+// The colours of SOURCE: an indexed PNG's palette, or a paint program's palette file.
+bool read_source(const std::string& path, std::vector<TOOLKIT_COLOUR>* colours, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
+    if (bytes.size() < 4 || !std::equal(kPngSignature, kPngSignature + 4, bytes.begin()))
+        return PaletteFormats_Read(bytes, path, colours, error);
+    TOOLKIT_PNG png;
+    if (!Toolkit_ReadPng(path, &png, error)) return false;
+    if (!png.indexed) {
+        *error = path + ": an RGB PNG has no palette; give an indexed PNG";
+        return false;
+    }
+    *colours = png.palette;
+    return true;
+}
+
+bool parse_rgb(const std::string& text, PALETTE_TABLES_RGB* rgb) {
+    unsigned value = 0;
+    int used = 0;
+    if (text.size() != 6 || std::sscanf(text.c_str(), "%6x%n", &value, &used) != 1 || used != 6) return false;
+    *rgb = {Toolkit_Narrow(uint8_t(value >> 16)), Toolkit_Narrow(uint8_t(value >> 8)), Toolkit_Narrow(uint8_t(value))};
+    return true;
+}
+
+// The library saves the file through a temporary name, so a failure leaves
+// the old file (or none) as it was; its messages go to standard error.
+// 0, or the errno of the failure.
+int save_palettestuff(const std::string& path) {
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return PaletteStuff_Save(path.c_str()) == 0 ? 0 : errno;
+}
+
+int run_build(const std::vector<std::string>& args) {
+    TOOLKIT_COMMAND_LINE line;
+    int status = 0;
+    if (!Toolkit_ParseSubcommand(args, {{"dark", true}, {"light", true}}, 2, "build takes OUT.pal SOURCE", &line,
+                                 &status))
+        return status;
+    PALETTE_TABLES_RAMP ramp;
+    if ((line.has("dark") && !parse_rgb(line.value("dark"), &ramp.dark)) ||
+        (line.has("light") && !parse_rgb(line.value("light"), &ramp.light)))
+        return Toolkit_UsageError("--dark and --light take a colour RRGGBB in hexadecimal");
+    std::vector<TOOLKIT_COLOUR> colours;
+    std::string error;
+    if (!read_source(line.operands[1], &colours, &error)) {
+        Toolkit_Error(error);
+        return TOOLKIT_EXIT_FAILURE;
+    }
+    std::array<PALETTE_TABLES_RGB, 256> dac{};
+    for (size_t c = 0; c < colours.size(); ++c)
+        dac[c] = {Toolkit_Narrow(colours[c].r), Toolkit_Narrow(colours[c].g), Toolkit_Narrow(colours[c].b)};
+    PaletteTables_Fill(dac, static_cast<int>(colours.size()), ramp);
+    if (const int failure = save_palettestuff(line.operands[0]); failure != 0) {
+        Toolkit_Error(line.operands[0] + ": " + std::strerror(failure));
+        return TOOLKIT_EXIT_FAILURE;
+    }
+    return TOOLKIT_EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return Toolkit_RunSubcommands("morvit-palette", argc, argv, kHelp,
+                                  {{"info", run_info}, {"export", run_export}, {"build", run_build}});
+}

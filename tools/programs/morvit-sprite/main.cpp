@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: Zlib
+// morvit-sprite: information on, checks of, pictures from and sprite files
+// built from run-length sprite files. See docs/tools.md.
+#include <string>
+#include <vector>
+
+#include "tools/programs/morvit-sprite/morvit_sprite_private.h"
+#include "tools/programs/toolkit/command_line.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: morvit-sprite info [--json] FILE.spr\n"
+    "       morvit-sprite check [--quiet] FILE.spr\n"
+    "       morvit-sprite export [OPTIONS] FILE.spr PALETTE.pal OUTDIR\n"
+    "       morvit-sprite build [OPTIONS] OUT.spr DESCRIPTION.json\n"
+    "       morvit-sprite build [OPTIONS] OUT.spr --sheet SHEET.png --cell WxH\n"
+    "       morvit-sprite build [OPTIONS] OUT.spr --frames F --rotations R FRAME.png...\n"
+    "Information on run-length sprite files, their images as PNG and GIF, and\n"
+    "sprite files built from PNG images.\n"
+    "\n"
+    "info      frames, rotations, image size, hot spots and bytes of every cell,\n"
+    "          and the cells whose image repeats an earlier one; --json for scripts\n"
+    "check     validates every image block; exit 0 for a sound file, 1 for a\n"
+    "          damaged one (each fault with frame, rotation, row and byte offset)\n"
+    "export    every cell as an 8-bit indexed PNG OUTDIR/fFF_rRR.png in the\n"
+    "          palette's colours, transparent pixels as a transparent index,\n"
+    "          and OUTDIR/sprite.json for build\n"
+    "  --sheet             one OUTDIR/sheet.png instead: frames across, rotations\n"
+    "                      down, 1-pixel gaps; OUTDIR/sheet.json gives each cell\n"
+    "  --bank B            remapped runs through the viewer's colour bank B (0..7)\n"
+    "  --hotspots          also OUTDIR/hotspots.csv\n"
+    "  --gif FILE          also one rotation as a looping animated GIF\n"
+    "  --rotation R        the GIF's rotation (0)\n"
+    "  --fps N             the GIF's frames a second (10)\n"
+    "build     encodes PNG images into a sprite file\n"
+    "  --palette FILE.pal  maps RGB and RGBA images to the palettestuff file's\n"
+    "                      nearest colours (alpha below 128 is transparent)\n"
+    "  --remap FIRST-LAST  colours stored as remapped runs (32-41; none for none)\n"
+    "  --hotspots FILE.csv hot spots: frame,rotation,hotspot,x,y,infront lines\n"
+    "\n"
+    "  --quiet             no progress line\n"
+    "  --help              this help\n"
+    "  --version           the version\n"
+    "Exit status: 0 done, 1 a bad or unreadable file, 2 a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return Toolkit_RunSubcommands("morvit-sprite", argc, argv, kHelp,
+                                  {{"info", morvit_sprite_private::run_info},
+                                   {"check", morvit_sprite_private::run_check},
+                                   {"export", morvit_sprite_private::run_export},
+                                   {"build", morvit_sprite_private::run_build}});
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Zlib
+// The subcommands of morvit-sprite and what they share: loading through the
+// library, drawing cells through the viewer's drawer, and the file's layout
+// for the byte-level reports of info and check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/sprite/sprite.h"
+#include "tools/programs/toolkit/image_files.h"
+
+namespace morvit_sprite_private {
+
+int run_info(const std::vector<std::string>& args);
+int run_check(const std::vector<std::string>& args);
+int run_export(const std::vector<std::string>& args);
+int run_build(const std::vector<std::string>& args);
+
+// Loads through the library, its messages on standard error; null on failure.
+SPRITE* load_sprite(const std::string& path);
+bool load_palette(const std::string& path);
+
+// One cell as the viewer's drawer draws it through remap.
+struct DrawnCell {
+    TOOLKIT_INDEXED_IMAGE picture;     // untouched pixels are 0
+    std::vector<uint8_t> transparent;  // 1 where the drawer left the pixel untouched
+    std::vector<uint8_t> remapped;     // 1 where a remapped run drew the pixel
+};
+
+// Every cell of s, frame-major, drawn through remap (256 bytes, any
+// alignment). False with the reason in error when the image is too large.
+bool draw_cells(SPRITE* s, const uint8_t* remap, std::vector<DrawnCell>* cells, std::string* error);
+
+// Remap table of the viewer's colour bank (0..7): colours 32..41 move up by
+// 8 x its place in the bank order. A bank below 0 gives the identity: the
+// remapped runs as stored.
+std::vector<uint8_t> viewer_bank(int bank);
+
+// Header, size table and image blocks of a sprite file as stored.
+struct FileLayout {
+    int32_t fsize = 0, rsize = 0, xsize = 0, ysize = 0;
+    std::vector<long long> block_offsets;  // file offset of each block, frame-major
+    std::vector<unsigned> block_sizes;
+    long long hotspot_table = 0;  // file offset just after the blocks
+};
+
+// Reads the layout from the file's bytes. Faults (a size table or a block
+// beyond the end of the file, a row or run reaching outside its block) are
+// appended to faults, one line each with frame, rotation, row and byte offset.
+void read_layout(const std::vector<uint8_t>& file, FileLayout* layout, std::vector<std::string>* faults);
+
+}  // namespace morvit_sprite_private
