@@ -506,6 +506,23 @@ long long pc_dos_read(int handle, void* buffer, long long count) {
     return done;
 }
 
+int pc_dos_read_all(int handle, size_t limit, std::vector<uint8_t>* out) {
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || ::lseek(handle, 0, SEEK_SET) != 0) return -1;
+    const auto size = static_cast<unsigned long long>(status.st_size);
+    if (size > limit) {
+        errno = EFBIG;
+        return -1;
+    }
+    out->resize(static_cast<size_t>(size));
+    if (pc_dos_read(handle, out->data(), static_cast<long long>(size)) != static_cast<long long>(size)) {
+        out->clear();
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
 FILE* pc_dos_fopen(const char* path, const char* mode) {
     char host_mode[16];
     size_t length = 0;

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <fcntl.h>
 
+#include <vector>
+
 // DOS has text and binary handles; the host has only one kind.
 #ifndef O_BINARY
 #define O_BINARY 0
@@ -89,6 +91,11 @@ int pc_dos_open(const char* path, int flags, int permission);
 // interrupts. Returns how many arrived: fewer than count only at the end of
 // the file or on a read error.
 long long pc_dos_read(int handle, void* buffer, long long count);
+// Reads the whole file behind a handle, from its start, into out: the path
+// entries of the file readers hand these bytes to their memory cores. A file
+// of more than limit bytes is refused (errno EFBIG) before anything is read.
+// Returns 0, or -1 with errno set (EIO when the file ended early).
+int pc_dos_read_all(int handle, size_t limit, std::vector<uint8_t>* out);
 // fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted. A
 // mode that only reads ("r", "rb") opens regular files only, as pc_dos_open.
 FILE* pc_dos_fopen(const char* path, const char* mode);

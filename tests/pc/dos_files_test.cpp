@@ -112,6 +112,12 @@ TEST_F(DosFiles, OpenReadWriteAndRemoveThroughDosPaths) {
     EXPECT_EQ(pc_dos_read(reader, bytes, sizeof bytes), 3);  // a read past the end gives what the file holds
     EXPECT_STREQ(bytes, "abc");
     EXPECT_EQ(pc_dos_read(reader, bytes, sizeof bytes), 0);
+    std::vector<uint8_t> whole;  // the whole file from its start, wherever the handle stood
+    EXPECT_EQ(pc_dos_read_all(reader, 3, &whole), 0);
+    EXPECT_EQ(whole, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    errno = 0;
+    EXPECT_EQ(pc_dos_read_all(reader, 2, &whole), -1);  // over the limit: refused before reading
+    EXPECT_EQ(errno, EFBIG);
     close(reader);
     EXPECT_EQ(pc_dos_exists("dir\\created.BIN"), 1);
     EXPECT_EQ(pc_dos_exists("dir"), 1);
