@@ -264,11 +264,11 @@ TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsOnceItsGraceFramesPass) {
 // Bytes that interrupt 9 read from port 0x60.
 Bytes received;
 void collect_scan_code() {
-    received.push_back(pc_inp(0x60));
-    uint8_t port_b = pc_inp(0x61);
-    pc_outp(0x61, port_b | 0x80);
-    pc_outp(0x61, port_b);
-    pc_outp(0x20, 0x20);
+    received.push_back(pc_inp(PC_PORT_KEYBOARD_DATA));
+    uint8_t port_b = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b | 0x80);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 TEST(HostScript, KeysAndMouseReachThePc) {
@@ -334,10 +334,10 @@ TEST(HostScript, KeysBeyondTheControllersFifoArriveAtTheFollowingFrames) {
 // Shots.
 
 void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
-    pc_outp(0x3C8, static_cast<uint8_t>(index));
-    pc_outp(0x3C9, r);
-    pc_outp(0x3C9, g);
-    pc_outp(0x3C9, b);
+    pc_outp(PC_PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(index));
+    pc_outp(PC_PORT_DAC_DATA, r);
+    pc_outp(PC_PORT_DAC_DATA, g);
+    pc_outp(PC_PORT_DAC_DATA, b);
 }
 
 // A PC without host hooks: flips are plain display start changes.
@@ -387,7 +387,7 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened) {
     EXPECT_EQ(picture.palette[767], 65);   // 16 -> 65
 
     // The DAC's pixel mask applies to what is displayed, so to the shot.
-    pc_outp(0x3C6, 0x0F);
+    pc_outp(PC_PORT_DAC_PIXEL_MASK, 0x0F);
     ASSERT_TRUE(host_write_shot(path.c_str()));
     ASSERT_TRUE(host_read_png(path.c_str(), &picture));
     EXPECT_EQ(picture.indices[639], 15);
