@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Registers for interrupt entry. x: 32-bit, w: 16-bit, h: 8-bit views of the
@@ -131,6 +133,12 @@ struct PC_HOST_HOOKS {
     void (*mode_changed)(int mode);  // video mode set: 3 = text, else the VBE mode number
 };
 void pc_set_host_hooks(const PC_HOST_HOOKS* hooks);  // null: no host
+
+// Data directories: where data files (the kit's fonts) are looked for after
+// the current directory, in order. The host's start-up sets them; a program
+// without one sets them itself or has none. pc_reset keeps them.
+void pc_set_data_directories(std::vector<std::string> directories);
+const std::vector<std::string>& pc_data_directories();
 
 // Keyboard: whole scan-code sequences (an 0xE0 is never split from its byte).
 // Each byte raises IRQ 1 at an interrupt point; the next byte waits for the
