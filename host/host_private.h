@@ -15,7 +15,9 @@ namespace host_private {
 constexpr int kTextMode = 3;  // the video BIOS's text mode: nothing to show
 
 // Start-up both hosts share: remembers the program and its command line,
-// reads and checks MORVIT_SCRIPT (a bad script ends the program with status 2).
+// hands the PC the data directories (MORVIT_DATA_DIR, else the build's or
+// the installed data directory, found from the program's location), reads
+// and checks MORVIT_SCRIPT (a bad script ends the program with status 2).
 void common_start(const char* program, int argc, char** argv);
 const char* program_name();         // name used in messages
 const std::string& command_line();  // program name and arguments, for the title

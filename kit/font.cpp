@@ -7,8 +7,6 @@
 // Exactly 2 + 96 * (n + 2) bytes are read.
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,37 +34,23 @@ Fonts& fonts() {
     return f;
 }
 
-// Where data files are looked for after the current directory: the
-// directory MORVIT_DATA_DIR names; without it, for a program inside the build
-// tree the build's data directory, for any other the data directory of the
-// tree it is installed in (PREFIX/bin/../share/morvit, from /proc/self/exe),
-// so that an install to any prefix, or a moved one, finds its own files.
-std::vector<std::string> data_directories() {
-    const char* env = std::getenv("MORVIT_DATA_DIR");
-    if (env && *env) return {env};
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    if (program.string().starts_with(MORVIT_BUILD_DIR "/")) return {MORVIT_BUILD_DATA_DIR};
-    return {(program.parent_path() / MORVIT_DATA_DIR_FROM_BIN).lexically_normal().string()};
-}
-
 void report_not_found(const char* name, const std::vector<std::string>& directories) {
     std::string places = "the current directory";
     for (const std::string& directory : directories) places += ", " + directory;
     std::fprintf(stderr, "kit: font file \"%s\" not found in %s\n", name, places.c_str());
 }
 
-// A relative name is looked for in the current directory, then in the data
-// directories; an absolute one only where it says. Names are DOS paths. A
-// name found nowhere is reported on standard error.
+// A relative name is looked for in the current directory, then in the PC's
+// data directories (the host's start-up sets them); an absolute one only
+// where it says. Names are DOS paths. A name found nowhere is reported on
+// standard error.
 FILE* open_font_file(const char* name) {
     if (FILE* f = pc_dos_fopen(name, "rb")) return f;
     if (name[0] == '/' || name[0] == '\\') {
         std::fprintf(stderr, "kit: font file \"%s\" not found\n", name);
         return nullptr;
     }
-    const std::vector<std::string> directories = data_directories();
+    const std::vector<std::string>& directories = pc_data_directories();
     for (const std::string& directory : directories)
         if (FILE* f = pc_dos_fopen((directory + "/" + name).c_str(), "rb")) return f;
     report_not_found(name, directories);

@@ -199,15 +199,15 @@ void kit_switch_bank(int bank) {
 void kit_read_dac(int first, int count, uint8_t* rgb) {
     if (!rgb || first < 0 || first > 255 || count <= 0) return;
     count = std::min(count, 256 - first);
-    pc_outp(0x3C7, uint8_t(first));
-    for (int i = 0; i < 3 * count; ++i) rgb[i] = pc_inp(0x3C9);
+    pc_outp(PC_PORT_DAC_READ_INDEX, uint8_t(first));
+    for (int i = 0; i < 3 * count; ++i) rgb[i] = pc_inp(PC_PORT_DAC_DATA);
 }
 
 void kit_write_dac(int first, int count, const uint8_t* rgb) {
     if (!rgb || first < 0 || first > 255 || count <= 0) return;
     count = std::min(count, 256 - first);
-    pc_outp(0x3C8, uint8_t(first));
-    for (int i = 0; i < 3 * count; ++i) pc_outp(0x3C9, rgb[i] & 0x3F);
+    pc_outp(PC_PORT_DAC_WRITE_INDEX, uint8_t(first));
+    for (int i = 0; i < 3 * count; ++i) pc_outp(PC_PORT_DAC_DATA, rgb[i] & 0x3F);
 }
 
 void kit_get_cursor(int* x, int* y) {

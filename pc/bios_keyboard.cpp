@@ -235,10 +235,10 @@ void translate(uint8_t byte) {
 }
 
 void acknowledge_and_end() {
-    const uint8_t port_b = pc_inp(0x61);
-    pc_outp(0x61, uint8_t(port_b | 0x80));
-    pc_outp(0x61, port_b);
-    pc_outp(0x20, 0x20);
+    const uint8_t port_b = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, uint8_t(port_b | 0x80));
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 // Interrupt 0x16 -------------------------------------------------------------
@@ -287,7 +287,7 @@ void typematic(Call& call) {
 void bios_keyboard_reset() { kb = BiosKeyboard{}; }
 
 void bios_keyboard_irq() {
-    translate(pc_inp(0x60));
+    translate(pc_inp(PC_PORT_KEYBOARD_DATA));
     acknowledge_and_end();
 }
 

@@ -70,11 +70,11 @@ void dac_load_default_palette() { dac.rgb = kDefaultPalette; }
 
 uint8_t dac_read(uint16_t port) {
     switch (port) {
-        case 0x3C6:
+        case PC_PORT_DAC_PIXEL_MASK:
             return dac.pixel_mask;
-        case 0x3C7:
+        case PC_PORT_DAC_READ_INDEX:
             return dac.reading ? 3 : 0;
-        case 0x3C8:
+        case PC_PORT_DAC_WRITE_INDEX:
             return dac.write_index;
         default: {
             const uint8_t value = dac.rgb[3 * dac.read_index + dac.read_component];
@@ -86,15 +86,15 @@ uint8_t dac_read(uint16_t port) {
 
 void dac_write(uint16_t port, uint8_t value) {
     switch (port) {
-        case 0x3C6:
+        case PC_PORT_DAC_PIXEL_MASK:
             dac.pixel_mask = value;
             break;
-        case 0x3C7:
+        case PC_PORT_DAC_READ_INDEX:
             dac.read_index = value;
             dac.read_component = 0;
             dac.reading = true;
             break;
-        case 0x3C8:
+        case PC_PORT_DAC_WRITE_INDEX:
             dac.write_index = value;
             dac.write_component = 0;
             dac.reading = false;

@@ -11,7 +11,7 @@ namespace pc_private {
 namespace {
 
 void iret_handler() {}
-void irq_handler() { pc_outp(0x20, 0x20); }  // an IRQ nobody handles: just end it
+void irq_handler() { pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT); }  // an IRQ nobody handles: just end it
 
 constexpr int kVectors = 256;
 constexpr int kKeyboardVector = 9;

@@ -91,10 +91,10 @@ bool kbc_pending() { return !kbc.fifo.empty(); }
 
 uint8_t kbc_read(uint16_t port) {
     switch (port) {
-        case 0x60:
+        case PC_PORT_KEYBOARD_DATA:
             kbc.output_full = false;
             return kbc.output;
-        case 0x61:
+        case PC_PORT_KEYBOARD_PORT_B:
             kbc.port_b ^= kPortBRefresh;
             return kbc.port_b;
         default:
@@ -103,7 +103,7 @@ uint8_t kbc_read(uint16_t port) {
 }
 
 void kbc_write(uint16_t port, uint8_t value) {
-    if (port == 0x61) write_port_b(value);
+    if (port == PC_PORT_KEYBOARD_PORT_B) write_port_b(value);
 }
 
 void kbc_set_typematic(int delay_code, int rate_code) {

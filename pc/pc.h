@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Registers for interrupt entry. x: 32-bit, w: 16-bit, h: 8-bit views of the
@@ -97,9 +99,17 @@ uint8_t* pc_linear(uint32_t address);  // pointer to a linear address below 1 Mi
 uint8_t* pc_video_memory();            // the whole video memory, linear (4 MiB)
 
 // ---------------------------------------------------------------------------
-// I/O ports: 0x20 (interrupt controller), 0x60 (keyboard data), 0x61 (port B),
-// 0x3C6 (DAC pixel mask), 0x3C7/0x3C8 (DAC read/write index), 0x3C9 (DAC data).
-// An unmapped port reads 0xFF.
+// I/O ports the PC answers. An unmapped port reads 0xFF.
+constexpr uint16_t PC_PORT_PIC_COMMAND = 0x20;       // interrupt controller: end-of-interrupt; reads in-service
+constexpr uint16_t PC_PORT_PIC_MASK = 0x21;          // interrupt controller: the IRQ mask register
+constexpr uint16_t PC_PORT_KEYBOARD_DATA = 0x60;     // keyboard controller: the scan-code byte presented
+constexpr uint16_t PC_PORT_KEYBOARD_PORT_B = 0x61;   // port B: bit 7 high then low acknowledges the byte
+constexpr uint16_t PC_PORT_KEYBOARD_STATUS = 0x64;   // keyboard controller status: bit 0 = a byte unread
+constexpr uint16_t PC_PORT_DAC_PIXEL_MASK = 0x3C6;   // VGA DAC: ANDed with every pixel on display
+constexpr uint16_t PC_PORT_DAC_READ_INDEX = 0x3C7;   // VGA DAC: entry the data port reads next
+constexpr uint16_t PC_PORT_DAC_WRITE_INDEX = 0x3C8;  // VGA DAC: entry the data port writes next
+constexpr uint16_t PC_PORT_DAC_DATA = 0x3C9;         // VGA DAC: red, green, blue of the entry, in turn
+constexpr uint8_t PC_PIC_END_OF_INTERRUPT = 0x20;    // the non-specific EOI command, to PC_PORT_PIC_COMMAND
 uint8_t pc_inp(uint16_t port);
 void pc_outp(uint16_t port, uint8_t value);
 uint32_t pc_unmapped_port_reads();  // reads of unmapped ports since reset, for tests
@@ -123,6 +133,12 @@ struct PC_HOST_HOOKS {
     void (*mode_changed)(int mode);  // video mode set: 3 = text, else the VBE mode number
 };
 void pc_set_host_hooks(const PC_HOST_HOOKS* hooks);  // null: no host
+
+// Data directories: where data files (the kit's fonts) are looked for after
+// the current directory, in order. The host's start-up sets them; a program
+// without one sets them itself or has none. pc_reset keeps them.
+void pc_set_data_directories(std::vector<std::string> directories);
+const std::vector<std::string>& pc_data_directories();
 
 // Keyboard: whole scan-code sequences (an 0xE0 is never split from its byte).
 // Each byte raises IRQ 1 at an interrupt point; the next byte waits for the
@@ -160,7 +176,7 @@ struct PC_DISPLAY {
     uint32_t start;           // display start offset in video memory
     const uint8_t* memory;    // video memory
     const uint8_t* dac;       // 256 x RGB, 6-bit values
-    uint8_t pixel_mask;       // port 0x3C6
+    uint8_t pixel_mask;       // port 0x3C6 (PC_PORT_DAC_PIXEL_MASK)
 };
 PC_DISPLAY pc_display();
 

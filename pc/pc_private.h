@@ -4,7 +4,10 @@
 // these are the calls one device makes on another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "pc/pc.h"
 
@@ -105,5 +108,18 @@ void bios_keyboard_service(Call& call);  // INT 16h
 void mouse_reset();
 void mouse_deliver();            // pending events to the user callback
 void mouse_service(Call& call);  // INT 33h
+
+// DOS paths (dos_paths.cpp), for the directory search and the saves ----------
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool has_drive_prefix(std::string_view path);     // "X:" first, X a letter
+bool exists_as_written(const std::string& path);  // an entry (a link too) of exactly this name
+// The name in directory equal to wanted without regard to case; the first in
+// byte order when several are. Empty when there is none.
+std::string find_name_ignoring_case(const std::string& directory, std::string_view wanted);
+// text and its terminator into out; false when it does not fit (out empty if size > 0).
+bool copy_out(const std::string& text, char* out, size_t size);
+// pc_dos_path as a string; empty with errno set (ENOENT for an empty path,
+// ENAMETOOLONG for one whose host path does not fit).
+std::string dos_host_path(const char* dos_path);
 
 }  // namespace pc_private

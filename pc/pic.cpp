@@ -8,7 +8,6 @@
 namespace pc_private {
 namespace {
 
-constexpr uint8_t kEoiNonspecific = 0x20;
 constexpr uint8_t kEoiSpecific = 0x60;  // 0x60 + IRQ number
 
 struct Pic {
@@ -33,14 +32,14 @@ void pic_begin(int irq) { pic.in_service = uint8_t(pic.in_service | (1u << irq))
 
 // Port 0x20 reads give the in-service register (as after OCW3 "read ISR");
 // port 0x21 the mask.
-uint8_t pic_read(uint16_t port) { return port == 0x20 ? pic.in_service : pic.mask; }
+uint8_t pic_read(uint16_t port) { return port == PC_PORT_PIC_COMMAND ? pic.in_service : pic.mask; }
 
 void pic_write(uint16_t port, uint8_t value) {
-    if (port == 0x21) {
+    if (port == PC_PORT_PIC_MASK) {
         pic.mask = value;
         return;
     }
-    if (value == kEoiNonspecific)
+    if (value == PC_PIC_END_OF_INTERRUPT)
         pic.in_service = uint8_t(pic.in_service & (pic.in_service - 1));  // highest priority first
     else if ((value & 0xF8) == kEoiSpecific)
         pic.in_service = uint8_t(pic.in_service & ~(1u << (value & 7)));

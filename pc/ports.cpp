@@ -11,9 +11,11 @@ namespace {
 
 std::atomic<uint32_t> unmapped_reads{0};
 
-bool is_pic(uint16_t port) { return port == 0x20 || port == 0x21; }
-bool is_kbc(uint16_t port) { return port == 0x60 || port == 0x61 || port == 0x64; }
-bool is_dac(uint16_t port) { return port >= 0x3C6 && port <= 0x3C9; }
+bool is_pic(uint16_t port) { return port == PC_PORT_PIC_COMMAND || port == PC_PORT_PIC_MASK; }
+bool is_kbc(uint16_t port) {
+    return port == PC_PORT_KEYBOARD_DATA || port == PC_PORT_KEYBOARD_PORT_B || port == PC_PORT_KEYBOARD_STATUS;
+}
+bool is_dac(uint16_t port) { return port >= PC_PORT_DAC_PIXEL_MASK && port <= PC_PORT_DAC_DATA; }
 
 }  // namespace
 

@@ -101,8 +101,8 @@ void BM_PageMemcpyLimit(benchmark::State& state) {
 BENCHMARK(BM_PageMemcpyLimit);
 
 void ignore_key() {
-    pc_inp(0x60);
-    pc_outp(0x20, 0x20);
+    pc_inp(PC_PORT_KEYBOARD_DATA);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 void BM_KeyboardBytes(benchmark::State& state) {

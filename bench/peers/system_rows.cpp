@@ -279,7 +279,7 @@ std::vector<uint8_t> expected_clear_and_draw() {
 void add_viewer_row(Catalogue& c) {
     Row row{"headless viewer frame (÷ limit: memset of the screen + one Vid_DrawRleFrame)"};
     Path frame;
-    frame.setup = [] { setenv("MORVIT_DATA_DIR", MORVIT_BUILD_DATA_DIR, 0); };  // font.fgf
+    frame.setup = [] { pc_set_data_directories({MORVIT_BUILD_DATA_DIR}); };  // font.fgf: no host start yet
     frame.measure = run_viewer;
     frame.check = check_viewer;
     frame.iterations = c.short_pass ? 2 : 10;

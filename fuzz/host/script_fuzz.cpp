@@ -16,11 +16,11 @@ constexpr int kReplayFrames = 400;
 
 // Interrupt 9 as a program writes it: read the byte, acknowledge it, end the interrupt.
 void take_scan_code() {
-    pc_inp(0x60);
-    const uint8_t port_b = pc_inp(0x61);
-    pc_outp(0x61, port_b | 0x80);
-    pc_outp(0x61, port_b);
-    pc_outp(0x20, 0x20);
+    pc_inp(PC_PORT_KEYBOARD_DATA);
+    const uint8_t port_b = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b | 0x80);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 void start_pc() {

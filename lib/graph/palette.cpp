@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kDacPixelMask = 0x3C6;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 constexpr int kEntries = 256;
 
 std::array<unsigned char, GRAPH_PALETTE_SIZE> shadow_palette{};
@@ -30,13 +27,13 @@ EntryRange existing_entries(int first, int count) {
 }  // namespace
 
 int Graph_SetPalette(const unsigned char* palette, int first, int count) {
-    pc_outp(kDacPixelMask, 0xFF);
+    pc_outp(PC_PORT_DAC_PIXEL_MASK, 0xFF);
     const EntryRange range = existing_entries(first, count);
     for (int i = range.first; i < range.end; ++i) {
-        pc_outp(kDacWriteIndex, static_cast<uint8_t>(i));
+        pc_outp(PC_PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(i));
         for (int channel = 0; channel < 3; ++channel) {
             const unsigned char value = palette[3 * i + channel];
-            pc_outp(kDacData, value);
+            pc_outp(PC_PORT_DAC_DATA, value);
             shadow_palette[3 * i + channel] = value;
         }
     }

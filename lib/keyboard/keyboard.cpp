@@ -11,10 +11,6 @@
 namespace {
 
 constexpr int kKeyboardIrqVector = 9;
-constexpr uint16_t kPortPic = 0x20;
-constexpr uint16_t kPortKeyboardData = 0x60;
-constexpr uint16_t kPortKeyboardControl = 0x61;
-constexpr uint8_t kPicEndOfInterrupt = 0x20;
 constexpr uint8_t kScanPrefixExtended = 0xE0;
 constexpr uint8_t kScanPrefixPause = 0xE1;
 constexpr uint8_t kScanRelease = 0x80;
@@ -112,10 +108,10 @@ void handle_key(uint8_t byte) {
 }
 
 void acknowledge_interrupt() {
-    const uint8_t control = pc_inp(kPortKeyboardControl);
-    pc_outp(kPortKeyboardControl, control | 0x80);
-    pc_outp(kPortKeyboardControl, control);
-    pc_outp(kPortPic, kPicEndOfInterrupt);
+    const uint8_t control = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, control | 0x80);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, control);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 // DOS services 0x35 and 0x25 (AH) for interrupt vector (AL).
@@ -132,7 +128,7 @@ int bios_keyboard(uint8_t service) { return pc_call(0x16, uint32_t(service) << 8
 }  // namespace
 
 void Key_Handler(void) {
-    const uint8_t byte = pc_inp(kPortKeyboardData);
+    const uint8_t byte = pc_inp(PC_PORT_KEYBOARD_DATA);
     if (kb.skip != 0) {
         --kb.skip;
     } else if (byte == kScanPrefixExtended && kb.prefix == 0) {

@@ -3,7 +3,6 @@
 // mode, the keyboard vector and the mouse driver's handler.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -38,7 +37,7 @@ const PC_HOST_HOOKS kHooks{on_frame, on_frame, on_mode};
 class ViewerMain : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ViewerMain, EndsInTextModeWithEverythingRestored) {
-    setenv("MORVIT_DATA_DIR", MORVIT_BUILD_DATA_DIR, 0);  // font.fgf
+    pc_set_data_directories({MORVIT_BUILD_DATA_DIR});  // font.fgf: no host start sets it here
     const fs::path dir = fs::absolute(std::string("inprocess-") + (GetParam() ? "close" : "escape"));
     fs::create_directories(dir);
     const std::string pal = (dir / "t.pal").string(), spr = (dir / "t.spr").string();

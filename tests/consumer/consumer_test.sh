@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Zlib
 # The library used from outside, as another project would use it. Installs
 # the build into a scratch prefix, compiles every installed header on its
-# own, checks that no program can link both hosts, then builds the programs
+# own, checks that no program can link both hosts and that no library holds a
+# path of the build, then builds the programs
 # of each consumer directory three ways and runs them:
 #   package:    CMake, find_package(Morvit) against the prefix
 #   pkg-config: the compiler with `pkg-config --cflags --libs morvit`
@@ -48,6 +49,17 @@ check_one_host() {
     fail "a program linked both hosts"
   fi
   grep -q "multiple definition of .host_start" "$work/both.txt" || fail "linking both hosts failed otherwise: $(cat "$work/both.txt")"
+}
+
+# No installed library holds a path of the build: a program finds its data
+# directories from its own location at start-up. Debug information, which
+# names the folders compiled in, is left out of the search.
+check_no_build_path() {
+  local archive stripped=$work/stripped.a
+  while IFS= read -r archive; do
+    strip --strip-debug -o "$stripped" "$archive"
+    ! grep -qF "$build" "$stripped" || fail "installed $(basename "$archive") holds the build path $build"
+  done < <(find "$prefix" -name 'libmorvit_*.a')
 }
 
 run_programs() {  # route, bin directory, data directory
@@ -113,6 +125,7 @@ build_examples() {
 
 check_headers
 check_one_host
+check_no_build_path
 build_with_package
 build_with_pkg_config
 build_with_source

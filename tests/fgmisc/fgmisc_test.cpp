@@ -258,7 +258,7 @@ TEST_F(FgmiscTest, MissingFontFailsTheFontAssertion) {
     EXPECT_DEATH(
         {
             std::filesystem::current_path(empty);
-            setenv("MORVIT_DATA_DIR", empty.c_str(), 1);
+            pc_set_data_directories({empty.string()});
             fginitgraphics();
         },
         "cutil/fgmisc/fgmisc\\.cpp:[0-9]+: .*Assertion `fontid != 0' failed");

@@ -271,7 +271,7 @@ TEST_F(Screen, VesaInformationAndDosMemory) {
 TEST_F(Screen, SetPaletteWritesTheDacAndTheShadow) {
     std::array<unsigned char, 768> palette{};
     for (int i = 0; i < 768; ++i) palette[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 64);
-    pc_outp(0x3C6, 0x0F);
+    pc_outp(PC_PORT_DAC_PIXEL_MASK, 0x0F);
     EXPECT_EQ(Graph_SetPalette(palette.data(), 0, 256), 256);
     const PC_DISPLAY display = pc_display();
     EXPECT_EQ(display.pixel_mask, 0xFF);

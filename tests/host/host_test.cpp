@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -264,11 +265,11 @@ TEST(HostScriptDeathTest, WithoutAScriptHeadlessEndsOnceItsGraceFramesPass) {
 // Bytes that interrupt 9 read from port 0x60.
 Bytes received;
 void collect_scan_code() {
-    received.push_back(pc_inp(0x60));
-    uint8_t port_b = pc_inp(0x61);
-    pc_outp(0x61, port_b | 0x80);
-    pc_outp(0x61, port_b);
-    pc_outp(0x20, 0x20);
+    received.push_back(pc_inp(PC_PORT_KEYBOARD_DATA));
+    uint8_t port_b = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b | 0x80);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 TEST(HostScript, KeysAndMouseReachThePc) {
@@ -331,13 +332,40 @@ TEST(HostScript, KeysBeyondTheControllersFifoArriveAtTheFollowingFrames) {
 }
 
 // ---------------------------------------------------------------------------
+// Data directories.
+
+// The start-up hands the PC the directory MORVIT_DATA_DIR names; without it
+// (unset or empty), for a program in the build tree as this one is, the
+// build's data directory, found from the program's location.
+TEST(HostStart, HandsThePcTheDataDirectories) {
+    const char* saved = std::getenv("MORVIT_DATA_DIR");
+    const std::string saved_value = saved ? saved : "";
+    setenv("MORVIT_VIDEO", "headless", 1);
+    char program[] = "morvit";
+    char* argv[] = {program, nullptr};
+    setenv("MORVIT_DATA_DIR", "/named/data", 1);
+    host_start("morvit", 1, argv);
+    EXPECT_EQ(pc_data_directories(), std::vector<std::string>{"/named/data"});
+    for (const bool empty : {true, false}) {
+        empty ? setenv("MORVIT_DATA_DIR", "", 1) : unsetenv("MORVIT_DATA_DIR");
+        host_start("morvit", 1, argv);
+        ASSERT_EQ(pc_data_directories().size(), 1u) << empty;
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::equivalent(pc_data_directories()[0], MORVIT_BUILD_DATA_DIR, error))
+            << pc_data_directories()[0];
+    }
+    saved ? setenv("MORVIT_DATA_DIR", saved_value.c_str(), 1) : unsetenv("MORVIT_DATA_DIR");
+    pc_set_host_hooks(nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Shots.
 
 void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
-    pc_outp(0x3C8, static_cast<uint8_t>(index));
-    pc_outp(0x3C9, r);
-    pc_outp(0x3C9, g);
-    pc_outp(0x3C9, b);
+    pc_outp(PC_PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(index));
+    pc_outp(PC_PORT_DAC_DATA, r);
+    pc_outp(PC_PORT_DAC_DATA, g);
+    pc_outp(PC_PORT_DAC_DATA, b);
 }
 
 // A PC without host hooks: flips are plain display start changes.
@@ -387,7 +415,7 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened) {
     EXPECT_EQ(picture.palette[767], 65);   // 16 -> 65
 
     // The DAC's pixel mask applies to what is displayed, so to the shot.
-    pc_outp(0x3C6, 0x0F);
+    pc_outp(PC_PORT_DAC_PIXEL_MASK, 0x0F);
     ASSERT_TRUE(host_write_shot(path.c_str()));
     ASSERT_TRUE(host_read_png(path.c_str(), &picture));
     EXPECT_EQ(picture.indices[639], 15);

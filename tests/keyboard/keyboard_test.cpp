@@ -319,8 +319,8 @@ int previous_calls = 0;
 uint8_t previous_byte = 0;
 void previous_handler() {
     ++previous_calls;
-    previous_byte = pc_inp(0x60);
-    pc_outp(0x20, 0x20);
+    previous_byte = pc_inp(PC_PORT_KEYBOARD_DATA);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 PC_IntHandler vector9() { return pc_call(0x21, 0x3509).handler; }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -43,9 +42,9 @@ inline int count_set(const HOST_PICTURE& p) {
     return n;
 }
 
-// The data directory of this build, where the build writes font.fgf, unless
-// the test's environment names one.
-inline void use_build_data_dir() { setenv("MORVIT_DATA_DIR", MORVIT_BUILD_DATA_DIR, 0); }
+// The data directory of this build, where the build writes font.fgf, as the
+// PC's one data directory: the tests have no host start to set it.
+inline void use_build_data_dir() { pc_set_data_directories({MORVIT_BUILD_DATA_DIR}); }
 
 class KitTest : public ::testing::Test {
 protected:

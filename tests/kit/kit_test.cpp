@@ -437,9 +437,9 @@ TEST_F(KitTest, FontFilesLoadByTheirByteCountAlone) {
     EXPECT_EQ(kit_load_font(nullptr), 0);
 }
 
-// A relative name is found in the current directory first, then in the data
-// directory named by MORVIT_DATA_DIR.
-TEST_F(KitTest, FontLoaderLooksInTheCurrentDirectoryThenTheDataDirectory) {
+// A relative name is found in the current directory first, then in the PC's
+// data directories in their order.
+TEST_F(KitTest, FontLoaderLooksInTheCurrentDirectoryThenTheDataDirectories) {
     const std::filesystem::path here = scratch_dir() / "here", data = scratch_dir() / "data";
     std::filesystem::create_directories(here);
     std::filesystem::create_directories(data);
@@ -447,20 +447,17 @@ TEST_F(KitTest, FontLoaderLooksInTheCurrentDirectoryThenTheDataDirectory) {
     write_bytes((data / "both.fgf").string(), font_bytes(1, 16));
     write_bytes((here / "both.fgf").string(), {1});  // a bad file here wins over the good one there
     const std::filesystem::path old = std::filesystem::current_path();
-    const char* old_env = std::getenv("MORVIT_DATA_DIR");
-    const std::string saved_env = old_env ? old_env : "";
     std::filesystem::current_path(here);
-    setenv("MORVIT_DATA_DIR", data.c_str(), 1);
+    pc_set_data_directories({(scratch_dir() / "missing").string(), data.string()});
     EXPECT_EQ(kit_load_font("only-data.fgf"), 1);
     EXPECT_EQ(kit_load_font("both.fgf"), 0);
     EXPECT_EQ(kit_load_font((data / "both.fgf").c_str()), 2);
-    // Without MORVIT_DATA_DIR the build's own data directory serves, so a
-    // program run from the build tree finds font.fgf from anywhere.
-    unsetenv("MORVIT_DATA_DIR");
-    EXPECT_EQ(kit_load_font("only-data.fgf"), 0);
+    pc_set_data_directories({data.string(), MORVIT_BUILD_DATA_DIR});
     EXPECT_EQ(kit_load_font("font.fgf"), 3);
+    pc_set_data_directories({});  // the current directory alone
+    EXPECT_EQ(kit_load_font("only-data.fgf"), 0);
     std::filesystem::current_path(old);
-    if (old_env) setenv("MORVIT_DATA_DIR", saved_env.c_str(), 1);
+    use_build_data_dir();
 }
 
 TEST_F(KitTest, GeneratedFontFileCarriesTheBuiltInGlyphs) {

@@ -27,9 +27,9 @@ Bytes received;
 bool send_eoi = true;
 uint8_t status_in_handler = 0;
 void recording_handler() {
-    status_in_handler = pc_inp(0x64);
-    received.push_back(pc_inp(0x60));
-    if (send_eoi) pc_outp(0x20, 0x20);
+    status_in_handler = pc_inp(PC_PORT_KEYBOARD_STATUS);
+    received.push_back(pc_inp(PC_PORT_KEYBOARD_DATA));
+    if (send_eoi) pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 class KeyboardController : public ::testing::Test {
@@ -50,8 +50,8 @@ TEST_F(KeyboardController, BytesArriveInOrderOnePerInterruptAtInterruptPoints) {
     pc_interrupt_point();
     EXPECT_EQ(received, (Bytes{0xE0, 0x48, 0x1E, 0x9E}));
     EXPECT_EQ(status_in_handler & 1, 1) << "output buffer full while unread";
-    EXPECT_EQ(pc_inp(0x64) & 1, 0);
-    EXPECT_EQ(pc_inp(0x60), 0x9E) << "the last byte stays presented";
+    EXPECT_EQ(pc_inp(PC_PORT_KEYBOARD_STATUS) & 1, 0);
+    EXPECT_EQ(pc_inp(PC_PORT_KEYBOARD_DATA), 0x9E) << "the last byte stays presented";
 }
 
 TEST_F(KeyboardController, ASequenceThatDoesNotFitIsRefusedWhole) {
@@ -72,22 +72,22 @@ TEST_F(KeyboardController, NextByteOnlyAfterEndOfInterrupt) {
     pc_interrupt_point();
     pc_interrupt_point();
     EXPECT_EQ(received, (Bytes{0x1E}));
-    pc_outp(0x20, 0x20);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
     EXPECT_EQ(received, (Bytes{0x1E})) << "the EOI itself delivers nothing";
     pc_idle();
     EXPECT_EQ(received, (Bytes{0x1E, 0x9E}));
     send_eoi = true;
-    pc_outp(0x20, 0x61);  // specific EOI for IRQ 1
+    pc_outp(PC_PORT_PIC_COMMAND, 0x61);  // specific EOI for IRQ 1
     pc_interrupt_point();
     EXPECT_EQ(received, (Bytes{0x1E, 0x9E, 0x30}));
 }
 
 TEST_F(KeyboardController, MaskedIrqWaits) {
-    pc_outp(0x21, 0x02);
+    pc_outp(PC_PORT_PIC_MASK, 0x02);
     send({0x1E});
     pc_interrupt_point();
     EXPECT_TRUE(received.empty());
-    pc_outp(0x21, 0x00);
+    pc_outp(PC_PORT_PIC_MASK, 0x00);
     pc_interrupt_point();
     EXPECT_EQ(received, (Bytes{0x1E}));
 }
@@ -95,8 +95,8 @@ TEST_F(KeyboardController, MaskedIrqWaits) {
 // A handler that itself reaches an interrupt point is not interrupted by
 // the next byte: interrupts are off until it returns.
 void nesting_handler() {
-    received.push_back(pc_inp(0x60));
-    pc_outp(0x20, 0x20);
+    received.push_back(pc_inp(PC_PORT_KEYBOARD_DATA));
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
     pc_interrupt_point();
     received.push_back(0);
 }
@@ -109,16 +109,16 @@ TEST_F(KeyboardController, HandlersAreNotReentered) {
 }
 
 TEST_F(KeyboardController, PortBAcknowledgeAndRefreshBit) {
-    const uint8_t first = pc_inp(0x61);
-    EXPECT_NE(first & 0x10, pc_inp(0x61) & 0x10) << "refresh bit toggles";
+    const uint8_t first = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    EXPECT_NE(first & 0x10, pc_inp(PC_PORT_KEYBOARD_PORT_B) & 0x10) << "refresh bit toggles";
     send({0x1E});
     send_eoi = false;
-    set_vector9([] { pc_outp(0x20, 0x20); });  // reads nothing
+    set_vector9([] { pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT); });  // reads nothing
     pc_interrupt_point();
-    EXPECT_EQ(pc_inp(0x64) & 1, 1);
-    pc_outp(0x61, 0x80);
-    pc_outp(0x61, 0x00);
-    EXPECT_EQ(pc_inp(0x64) & 1, 0) << "acknowledged";
+    EXPECT_EQ(pc_inp(PC_PORT_KEYBOARD_STATUS) & 1, 1);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, 0x80);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, 0x00);
+    EXPECT_EQ(pc_inp(PC_PORT_KEYBOARD_STATUS) & 1, 0) << "acknowledged";
 }
 
 // The BIOS keyboard -----------------------------------------------------------

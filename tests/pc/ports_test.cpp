@@ -12,28 +12,28 @@ protected:
 };
 
 TEST_F(Ports, DacWritesAndReadsAutoIncrement) {
-    pc_outp(0x3C8, 254);
+    pc_outp(PC_PORT_DAC_WRITE_INDEX, 254);
     const uint8_t values[] = {1, 2, 3, 4, 5, 0xFF, 7, 8, 9};
-    for (uint8_t v : values) pc_outp(0x3C9, v);  // 254, 255, then wraps to 0
-    EXPECT_EQ(pc_inp(0x3C8), 1);
+    for (uint8_t v : values) pc_outp(PC_PORT_DAC_DATA, v);  // 254, 255, then wraps to 0
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_WRITE_INDEX), 1);
     const uint8_t* dac = pc_display().dac;
     EXPECT_EQ(dac[254 * 3 + 0], 1);
     EXPECT_EQ(dac[255 * 3 + 2], 0x3F) << "six bits kept";
     EXPECT_EQ(dac[0 * 3 + 2], 9);
-    pc_outp(0x3C7, 255);
-    EXPECT_EQ(pc_inp(0x3C7), 3);
-    EXPECT_EQ(pc_inp(0x3C9), 4);
-    EXPECT_EQ(pc_inp(0x3C9), 5);
-    EXPECT_EQ(pc_inp(0x3C9), 0x3F);
-    EXPECT_EQ(pc_inp(0x3C9), 7);
-    pc_outp(0x3C8, 0);
-    EXPECT_EQ(pc_inp(0x3C7), 0);
+    pc_outp(PC_PORT_DAC_READ_INDEX, 255);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_READ_INDEX), 3);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_DATA), 4);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_DATA), 5);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_DATA), 0x3F);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_DATA), 7);
+    pc_outp(PC_PORT_DAC_WRITE_INDEX, 0);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_READ_INDEX), 0);
 }
 
 TEST_F(Ports, PixelMask) {
-    EXPECT_EQ(pc_inp(0x3C6), 0xFF);
-    pc_outp(0x3C6, 0x0F);
-    EXPECT_EQ(pc_inp(0x3C6), 0x0F);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_PIXEL_MASK), 0xFF);
+    pc_outp(PC_PORT_DAC_PIXEL_MASK, 0x0F);
+    EXPECT_EQ(pc_inp(PC_PORT_DAC_PIXEL_MASK), 0x0F);
     EXPECT_EQ(pc_display().pixel_mask, 0x0F);
 }
 
@@ -59,7 +59,7 @@ TEST_F(Ports, UnmappedPortsReadFFAndAreCounted) {
     pc_outp(0x378, 1);  // ignored
     EXPECT_EQ(pc_inp(0x378), 0xFF);
     EXPECT_EQ(pc_unmapped_port_reads(), 2u);
-    pc_inp(0x3C9);
+    pc_inp(PC_PORT_DAC_DATA);
     EXPECT_EQ(pc_unmapped_port_reads(), 2u);
     pc_reset();
     EXPECT_EQ(pc_unmapped_port_reads(), 0u);

@@ -18,8 +18,8 @@ void on_mode(int mode) { modes_seen.push_back(mode); }
 void on_frame() { host_log.push_back("frame"); }
 void on_key_interrupt() {
     host_log.push_back("irq");
-    pc_inp(0x60);
-    pc_outp(0x20, 0x20);
+    pc_inp(PC_PORT_KEYBOARD_DATA);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 class Video : public ::testing::Test {
@@ -271,8 +271,8 @@ TEST_F(Video, DisplayStartEndsAFrameThenDeliversInterrupts) {
 }
 
 TEST_F(Video, ModeSetLoadsTheDefaultPalette) {
-    pc_outp(0x3C8, 1);
-    for (int i = 0; i < 3; ++i) pc_outp(0x3C9, 63);
+    pc_outp(PC_PORT_DAC_WRITE_INDEX, 1);
+    for (int i = 0; i < 3; ++i) pc_outp(PC_PORT_DAC_DATA, 63);
     pc_call(0x10, 0x4F02, 0x101);
     EXPECT_EQ(pc_display().dac[3 + 2], 42);  // entry 1 is blue again
 }

@@ -20,13 +20,13 @@ std::atomic<bool> done{false};
 
 // Interrupt 9: one byte from the keyboard controller, acknowledged.
 void keyboard_handler() {
-    uint8_t byte = pc_inp(0x60);
+    uint8_t byte = pc_inp(PC_PORT_KEYBOARD_DATA);
     std::printf("scan 0x%02x\n", byte);
     if (byte == kEscapeMake) done = true;
-    uint8_t port_b = pc_inp(0x61);
-    pc_outp(0x61, port_b | 0x80);
-    pc_outp(0x61, port_b);
-    pc_outp(0x20, 0x20);
+    uint8_t port_b = pc_inp(PC_PORT_KEYBOARD_PORT_B);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b | 0x80);
+    pc_outp(PC_PORT_KEYBOARD_PORT_B, port_b);
+    pc_outp(PC_PORT_PIC_COMMAND, PC_PIC_END_OF_INTERRUPT);
 }
 
 void mouse_callback(const PC_REGS* regs) {
