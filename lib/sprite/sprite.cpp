@@ -97,7 +97,6 @@ void* allocate(long long bytes, const char* name, int line, bool zeroed = false)
 struct Grid {
     int32_t fsize, rsize, xsize, ysize;
     long long frame_step, rotation_step;
-    long long cells() const { return static_cast<long long>(fsize) * rsize; }
     bool reads(int f, int r) const { return f % frame_step == 0 && r % rotation_step == 0; }
     long long row_table_bytes() const { return byte_count({fsize, sizeof(unsigned char**)}); }
     long long pointer_block_bytes() const { return byte_count({fsize, rsize, sizeof(unsigned char*)}); }
@@ -353,7 +352,7 @@ void refuse(const char* name, const SPRITE_FAULT& fault) {
         case SPRITE_BAD_IMAGE_DATA:
             std::printf("bad image data in frame %d rotation %d\n", fault.frame, fault.rotation);
             break;
-        default:
+        default:  // SPRITE_BAD_HOTSPOT_COUNT
             std::printf("bad hot spot count\n");
             break;
     }
