@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: Zlib
-// Sprite loader harness: every input is written to a file, loaded (with
-// skips chosen by its length) and each image drawn at several cursor
-// positions into a virtual buffer; then freed.
+// Sprite loader harness: every input is loaded from memory (with skips
+// chosen by its length) and each image drawn at several cursor positions
+// into a virtual buffer; then freed. The loader must take the input exactly
+// when Sprite_Validate finds it sound: the harness aborts otherwise.
 //
-// Inputs the loader answers by ending the program (a 0-byte or negative
-// allocation, as the file format defines) are passed over.
-#include <unistd.h>
-
+// Inputs the validator gives as allocations no loader can make (a 0-byte or
+// negative allocation, as the file format defines) are passed over: the
+// loader answers them by ending the program, which the fuzzer reports.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <string>
+#include <cstdlib>
 #include <vector>
 
 #include "kit/kit.h"
@@ -21,38 +20,6 @@
 #include "pc/pc.h"
 
 namespace {
-
-int32_t field(const uint8_t* data, size_t size, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i)
-        if (at + i < size) v |= uint32_t(data[at + i]) << (8 * i);
-    return int32_t(v);
-}
-
-// True when loading ends the program instead of returning (a grid no
-// allocation can meet: no cells, a negative side, over 2 GiB; or a 0-byte
-// image, taken as read even where a skip would pass over it), or when it would
-// allocate a hot-spot table beyond libFuzzer's malloc limit.
-bool ends_program(const uint8_t* data, size_t size) {
-    if (size < 4 || std::memcmp(data, "RSPR", 4) != 0 || field(data, size, 4) != 0x100) return false;
-    constexpr long long kMaxAllocation = 0x7FFFFFFF;
-    const long long fsize = field(data, size, 8), rsize = field(data, size, 12);
-    if (fsize <= 0 || rsize <= 0 || fsize * rsize > kMaxAllocation / 8) return true;
-    const long long cells = fsize * rsize;
-    const long long file = static_cast<long long>(size);
-    if (2 * cells > file - 24) return false;  // "couldn't load size table"
-    long long end = 24 + 2 * cells;
-    for (long long k = 0; k < cells; ++k) {
-        const unsigned s = data[24 + 2 * k] | unsigned(data[25 + 2 * k]) << 8;
-        if (s == 0) return true;
-        end += s;
-    }
-    if (end + 4 > file) return false;
-    const long long hsize = field(data, size, size_t(end));
-    return hsize > 0 && hsize > (64LL << 20) / (3 * cells);
-}
-
-std::string scratch_path() { return "/tmp/morvit-fuzz-sprite-" + std::to_string(::getpid()) + ".spr"; }
 
 void draw_everywhere(SPRITE* s, uint8_t* buffer, int bw, int bh) {
     alignas(256) static uint8_t remap[256];
@@ -91,17 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;  // the loaders' messages are not wanted
         ready = true;
     }
-    if (ends_program(data, size)) return 0;
-    const std::string path = scratch_path();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    SPRITE* s = Sprite_Load(path.c_str(), int(size % 3), int(size / 3 % 2));
+    const int frame_skip = int(size % 3), rotation_skip = int(size / 3 % 2);
+    SPRITE_FAULT fault;
+    const int kind = Sprite_Validate(data, size, frame_skip, rotation_skip, &fault);
+    if (kind == SPRITE_UNALLOCATABLE) return 0;
+    SPRITE* s = Sprite_LoadFromMemory("fuzz.spr", data, size, frame_skip, rotation_skip);
+    if ((s != nullptr) != (kind == SPRITE_SOUND)) std::abort();
     if (s != nullptr) {
         draw_everywhere(s, buffer.data(), 160, 120);
         Sprite_Free(s);
     }
-    std::remove(path.c_str());
     return 0;
 }

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: Zlib
-// Tile set loader harness: every input is written to a file and loaded; a
-// loaded set composes tiles and colours for codes taken from the input and
-// for every mask variation and zero pattern, then is released.
+// Tile set loader harness: every input is loaded from memory; a loaded set
+// composes tiles and colours for codes taken from the input and for every
+// mask variation and zero pattern, then is released.
 //
 // Inputs with the right magic and another version are passed over: the
 // loader answers them by ending the program, as the file format defines.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "lib/palette/palette.h"
 #include "lib/tile/tile.h"
@@ -42,12 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ready = true;
     }
     if (ends_program(data, size)) return 0;
-    const std::string path = "/tmp/morvit-fuzz-tile-" + std::to_string(::getpid()) + ".til";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    if (Tile_Init(path.c_str()) == 1) {
+    if (Tile_InitFromMemory("fuzz.til", data, size) == 1) {
         for (int z = 0; z < 16; ++z)
             for (int m = 0; m < TILEMAXMASKVARIATIONS; ++m)
                 compose((z & 1 ? 0 : 1) | (z & 2 ? 0 : 2) << 3 | (z & 4 ? 0 : 3) << 6 | (z & 8 ? 0 : 4) << 9 | m << 12 |
@@ -60,6 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         Tile_Done();
     }
-    std::remove(path.c_str());
     return 0;
 }

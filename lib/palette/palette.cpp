@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -46,8 +47,6 @@ constexpr Table kTables[] = {
     {rgb_to_index, sizeof rgb_to_index}, {light_rgb, sizeof light_rgb}, {shade_table, sizeof shade_table},
 };
 
-constexpr long long kTablesSize = PALETTESTUFF_FILE_SIZE - 8;  // after the magic and version
-
 // light_rgb is stored little-endian in the file.
 void swap_light_rgb_byte_order() {
     if constexpr (std::endian::native == std::endian::big) {
@@ -65,43 +64,50 @@ int floor_div(int numerator, int divisor) {
 
 }  // namespace
 
+int PaletteStuff_LoadFromMemory(const char* name, const unsigned char* bytes, size_t size) {
+    if (size < 4 || std::memcmp(bytes, kMagic, 4) != 0) {
+        std::printf("Error reading palettestuff file %s : not a palettestuff file\n", name);
+        return 0;
+    }
+    unsigned char header[4] = {0, 0, 0, 0};  // the bytes of the version the file holds
+    std::memcpy(header, bytes + 4, std::min<size_t>(size - 4, 4));
+    const auto version = static_cast<int32_t>(pc_get_le32(header));
+    if (version != PALETTESTUFF_VERSION) {
+        std::printf("Error reading palettestuff file %s : version %04x not supported\n", name,
+                    static_cast<unsigned>(version));
+        return 0;
+    }
+    // A short file changes no table.
+    if (size < static_cast<size_t>(PALETTESTUFF_FILE_SIZE)) {
+        std::printf("Error reading palettestuff file %s : file too short\n", name);
+        return 0;
+    }
+    const unsigned char* from = bytes + 8;
+    for (const Table& table : kTables) {
+        std::memcpy(table.data, from, table.size);
+        from += table.size;
+    }
+    swap_light_rgb_byte_order();
+    BuildLightHelpers();
+    return 1;
+}
+
 int PaletteStuff_Load(const char* path) {
     const int handle = Log_Open(path, O_RDONLY | O_BINARY);
     if (handle < 0) {
         std::printf("Error opening palettestuff file %s : %s\n", path, pc_dos_strerror(errno));
         return 0;
     }
-    unsigned char header[4];
-    if (pc_dos_read(handle, header, 4) < 4 || std::memcmp(header, kMagic, 4) != 0) {
-        std::printf("Error reading palettestuff file %s : not a palettestuff file\n", path);
-        close(handle);
-        return 0;
-    }
-    std::memset(header, 0, sizeof header);
-    pc_dos_read(handle, header, 4);
-    const auto version = static_cast<int32_t>(pc_get_le32(header));
-    if (version != PALETTESTUFF_VERSION) {
-        std::printf("Error reading palettestuff file %s : version %04x not supported\n", path,
-                    static_cast<unsigned>(version));
-        close(handle);
-        return 0;
-    }
-    // The tables are read whole before any changes: a short file changes none.
-    std::vector<unsigned char> tables(kTablesSize);
-    if (pc_dos_read(handle, tables.data(), kTablesSize) < kTablesSize) {
-        std::printf("Error reading palettestuff file %s : file too short\n", path);
-        close(handle);
-        return 0;
-    }
-    const unsigned char* from = tables.data();
-    for (const Table& table : kTables) {
-        std::memcpy(table.data, from, table.size);
-        from += table.size;
-    }
-    swap_light_rgb_byte_order();
+    std::vector<uint8_t> bytes;
+    const int read = pc_dos_read_all(handle, PALETTESTUFF_FILE_SIZE, &bytes);
+    const int error = errno;
     close(handle);
-    BuildLightHelpers();
-    return 1;
+    if (read != 0) {
+        std::printf("Error reading palettestuff file %s : %s\n", path,
+                    error == EFBIG ? "file too large" : pc_dos_strerror(error));
+        return 0;
+    }
+    return PaletteStuff_LoadFromMemory(path, bytes.data(), bytes.size());
 }
 
 int PaletteStuff_Save(const char* path) {

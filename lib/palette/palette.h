@@ -3,8 +3,13 @@
 // palette as DAC intensities (0..63), a second set of channel tables, and the
 // lighting tables, held in one module-wide set (a load replaces it), plus two
 // helper tables built after each load.
+//
+// PaletteStuff_Load reads a file; PaletteStuff_LoadFromMemory takes the
+// file's bytes. A file of more than PALETTESTUFF_FILE_SIZE bytes is refused
+// before it is read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int32_t PALETTESTUFF_VERSION = 0x101;
@@ -30,6 +35,9 @@ extern uint8_t dac_buffer[768];                                  // 256 RGB trip
 // Reads a palettestuff file into the tables. 1 on success, 0 after printing
 // the reason on standard output (tables unchanged).
 int PaletteStuff_Load(const char* path);
+// The same from the size bytes of a file; name stands for the file in the
+// messages.
+int PaletteStuff_LoadFromMemory(const char* name, const unsigned char* bytes, size_t size);
 // Writes the tables as a palettestuff file, through a temporary file that
 // replaces the old one only when complete. 0 on success, -1 when a write or
 // the close fails (the old file is kept); ends the program (status 1) if the

@@ -7,21 +7,24 @@
 // order; optionally hsize (signed 32-bit) and hsize x fsize x rsize hot-spot
 // entries of 3 bytes (x, y, infront), hot-spot-major, then frame, rotation.
 //
-// Every image block is checked at load against its size: the drawers read
-// blocks unchecked, so a block whose row offsets or runs reach outside it is
-// rejected here. The size table and the hot-spot table are checked against
-// the file's size before they are allocated, and a header cut short is
-// reported as such.
+// Sprite_Validate walks the file as the loader reads it, so the loader takes
+// exactly the files it passes. Every image block is checked against its size:
+// the drawers read blocks unchecked, so a block whose row offsets or runs
+// reach outside it is rejected. The size table and the hot-spot table are
+// checked against the file's size before they are allocated, and a header
+// cut short is reported as such.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "lib/debug/debug.h"
 #include "lib/log/log.h"
@@ -34,6 +37,8 @@ namespace {
 
 constexpr long long kMaxAllocation = 0x7FFFFFFF;  // the byte count must fit the message's int
 constexpr int kEndOfRow = 0x80;
+constexpr long long kHeaderBytes = 24;
+constexpr long long kSizeTableAt = kHeaderBytes;
 
 SPRITE* list_head = nullptr;
 
@@ -45,13 +50,18 @@ bool same_name(const char* a, const char* b) {
     return *a == *b;
 }
 
-// Reads a little-endian 32-bit value; complete tells whether the file held
-// all four bytes.
-int32_t read_int32(int handle, bool* complete) {
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    *complete = pc_dos_read(handle, bytes, 4) == 4;
-    return static_cast<int32_t>(pc_get_le32(bytes));
+// The loaded sprite of that name with one holder more, or null.
+SPRITE* share_loaded(const char* name) {
+    for (SPRITE* s = list_head; s != nullptr; s = s->next) {
+        if (same_name(s->name, name)) {
+            s->refcount += 1;
+            return s;
+        }
+    }
+    return nullptr;
 }
+
+int32_t field(const unsigned char* bytes, long long at) { return static_cast<int32_t>(pc_get_le32(bytes + at)); }
 
 // Byte count from file fields: the product of the factors, saturated at
 // LLONG_MAX when it does not fit, so that it fails as an allocation.
@@ -81,31 +91,201 @@ void* allocate(long long bytes, const char* name, int line, bool zeroed = false)
     return block;
 }
 
-// True when drawing the block (coded as lib/blit/blit.h describes under "Run-length rows"), at any
-// clipping, reads only its own bytes: every row's offset and every group the
-// drawer can reach lie inside it.
-bool image_block_valid(const unsigned char* block, long long size, int width, int height) {
-    if (width <= 0 || height <= 0) return true;  // the drawers draw nothing
-    if (2LL * height > size) return false;
+// The grid as the header gives it, and which cells a load with skips reads:
+// every frame_step-th frame and, in those, every rotation_step-th rotation.
+// The others share the data of the cell read before them.
+struct Grid {
+    int32_t fsize, rsize, xsize, ysize;
+    long long frame_step, rotation_step;
+    bool reads(int f, int r) const { return f % frame_step == 0 && r % rotation_step == 0; }
+    long long row_table_bytes() const { return byte_count({fsize, sizeof(unsigned char**)}); }
+    long long pointer_block_bytes() const { return byte_count({fsize, rsize, sizeof(unsigned char*)}); }
+    long long size_table_bytes() const { return byte_count({2, fsize, rsize}); }
+};
+
+Grid read_grid(const unsigned char* bytes, int frame_skip, int rotation_skip) {
+    return {field(bytes, 8),
+            field(bytes, 12),
+            field(bytes, 16),
+            field(bytes, 20),
+            frame_skip > 0 ? frame_skip + 1LL : 1,
+            rotation_skip > 0 ? rotation_skip + 1LL : 1};
+}
+
+// Calls visit(f, r, offset, size) for each cell, frame-major, with its block's
+// file offset and size from the size table, until visit returns false.
+// Returns the file offset just after the image data, or -1 when stopped.
+template <class Visit>
+long long walk_cells(const unsigned char* bytes, const Grid& grid, Visit visit) {
+    long long offset = kSizeTableAt + grid.size_table_bytes();
+    long long k = 0;
+    for (int f = 0; f < grid.fsize; ++f)
+        for (int r = 0; r < grid.rsize; ++r, ++k) {
+            const unsigned size = pc_get_le16(bytes + kSizeTableAt + 2 * k);
+            if (!visit(f, r, offset, size)) return -1;
+            offset += size;
+        }
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
+// Validation
+
+// Fills fault with kind, place and reason (the place's cell and row, then the
+// formatted text) and returns kind.
+[[gnu::format(printf, 8, 9)]] int report(SPRITE_FAULT* fault, int kind, int frame, int rotation, int row,
+                                         long long byte, long long file_offset, const char* format, ...) {
+    *fault = SPRITE_FAULT{kind, frame, rotation, row, byte, file_offset, fault->value, {}};
+    int used = 0;
+    if (frame >= 0) {
+        used =
+            std::snprintf(fault->reason, sizeof fault->reason,
+                          row >= 0 ? "frame %d rotation %d row %d: " : "frame %d rotation %d: ", frame, rotation, row);
+    }
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fault->reason + used, sizeof fault->reason - static_cast<size_t>(used), format, args);
+    va_end(args);
+    return kind;
+}
+
+// Checks that drawing the block of cell (f, r) at file offset start (coded as
+// lib/blit/blit.h describes under "Run-length rows"), at any clipping, reads
+// only its own bytes: every row's offset and every group the drawer can reach
+// lie inside it.
+int check_block(const unsigned char* block, long long size, const Grid& grid, int f, int r, long long start,
+                SPRITE_FAULT* fault) {
+    const int width = grid.xsize, height = grid.ysize;
+    if (width <= 0 || height <= 0) return SPRITE_SOUND;  // the drawers draw nothing
+    if (2LL * height > size)
+        return report(fault, SPRITE_BAD_IMAGE_DATA, f, r, -1, 0, start,
+                      "the table of %d row offsets does not fit in the %lld-byte block (file offset %lld)", height,
+                      size, start);
     for (int row = 0; row < height; ++row) {
         long long at = pc_get_le16(block + 2 * row);
+        if (at >= size)
+            return report(fault, SPRITE_BAD_IMAGE_DATA, f, r, row, 2LL * row, start + 2LL * row,
+                          "row offset %lld lies outside the %lld-byte block", at, size);
         long long column = 0;
         while (column < width) {
-            if (at >= size) return false;
+            if (at >= size)
+                return report(fault, SPRITE_BAD_IMAGE_DATA, f, r, row, at, start + at,
+                              "the row runs past the end of the %lld-byte block at byte %lld (file offset %lld)", size,
+                              at, start + at);
             column += block[at++];  // transparent count
             if (column >= width) break;
-            if (at >= size) return false;
+            if (at >= size)
+                return report(fault, SPRITE_BAD_IMAGE_DATA, f, r, row, at - 1, start + at - 1,
+                              "a run code is missing after the transparent count at byte %lld (file offset %lld)",
+                              at - 1, start + at - 1);
             const int code = block[at++];
             if (code == kEndOfRow) break;
             const int run = code & 0x7F;
             const long long drawn = run < width - column ? run : width - column;
-            if (at + drawn > size) return false;
+            if (at + drawn > size)
+                return report(fault, SPRITE_BAD_IMAGE_DATA, f, r, row, at - 1, start + at - 1,
+                              "a run of %d colour bytes at byte %lld (file offset %lld) reaches past the end of the "
+                              "%lld-byte block",
+                              run, at - 1, start + at - 1, size);
             at += run;
             column += run;
         }
     }
-    return true;
+    return SPRITE_SOUND;
 }
+
+// The magic, version and grid fields.
+int check_header(const unsigned char* bytes, long long size, SPRITE_FAULT* fault) {
+    if (size < 4 || std::memcmp(bytes, "RSPR", 4) != 0)
+        return report(fault, SPRITE_NOT_SPRITE_FILE, -1, -1, -1, -1, 0,
+                      "not a run-length sprite file (no \"RSPR\" header of 24 bytes)");
+    if (size < 8)
+        return report(fault, SPRITE_FILE_TOO_SHORT, -1, -1, -1, -1, size,
+                      "the file ends inside the 24-byte header (%lld bytes)", size);
+    const int32_t version = field(bytes, 4);
+    if (version != SPRITE_VERSION) {
+        fault->value = version;
+        return report(fault, SPRITE_BAD_VERSION, -1, -1, -1, -1, 4, "version %04x not supported (file offset 4)",
+                      static_cast<unsigned>(version));
+    }
+    if (size < kHeaderBytes)
+        return report(fault, SPRITE_FILE_TOO_SHORT, -1, -1, -1, -1, size,
+                      "the file ends inside the 24-byte header (%lld bytes)", size);
+    return SPRITE_SOUND;
+}
+
+// A grid whose size table is not in the file is refused before the grid is
+// allocated, so a few header bytes cannot ask for gigabytes. Sizes that no
+// allocation could meet still fail as allocations, in the loader's order:
+// row table, pointer block, size table.
+int check_grid(const Grid& grid, long long size, SPRITE_FAULT* fault) {
+    for (long long bytes : {grid.row_table_bytes(), grid.pointer_block_bytes(), grid.size_table_bytes()}) {
+        if (!allocatable(bytes)) {
+            fault->value = bytes;
+            return report(fault, SPRITE_UNALLOCATABLE, -1, -1, -1, -1, 8,
+                          "the loader cannot allocate %lld bytes for a grid of %d x %d cells", bytes, grid.fsize,
+                          grid.rsize);
+        }
+    }
+    if (grid.size_table_bytes() > size - kSizeTableAt)
+        return report(fault, SPRITE_NO_SIZE_TABLE, -1, -1, -1, -1, kSizeTableAt,
+                      "the size table of %d x %d cells does not fit in the file (%lld bytes)", grid.fsize, grid.rsize,
+                      size);
+    return SPRITE_SOUND;
+}
+
+// The image blocks the load reads, in order. Returns the file offset of the
+// hot-spot part, or -1 after a fault.
+long long check_cells(const unsigned char* bytes, long long size, const Grid& grid, SPRITE_FAULT* fault) {
+    return walk_cells(bytes, grid, [&](int f, int r, long long offset, unsigned block_size) {
+        if (!grid.reads(f, r)) return true;
+        if (block_size == 0) {
+            fault->value = 0;
+            const long long entry = kSizeTableAt + 2 * (static_cast<long long>(f) * grid.rsize + r);
+            report(fault, SPRITE_UNALLOCATABLE, f, r, -1, -1, entry,
+                   "the size table gives an empty block (size table entry at file offset %lld)", entry);
+            return false;
+        }
+        if (offset + block_size > size) {
+            report(fault, SPRITE_BLOCK_PAST_END, f, r, -1, -1, offset,
+                   "the %u-byte block at file offset %lld runs past the end of the file (%lld bytes)", block_size,
+                   offset, size);
+            return false;
+        }
+        return check_block(bytes + offset, block_size, grid, f, r, offset, fault) == SPRITE_SOUND;
+    });
+}
+
+// The optional hot-spot part at position: a count (none when the file ends
+// before it or it is not above 0) and count x cells entries. A table larger
+// than the whole file cannot be real; one that fits but is cut short loads
+// with its missing entries 0. Returns the table's byte count, 0 without one,
+// -1 after a fault.
+long long check_hotspots(const unsigned char* bytes, long long size, const Grid& grid, long long position,
+                         SPRITE_FAULT* fault) {
+    if (position + 4 > size) return 0;
+    const int32_t count = field(bytes, position);
+    if (count <= 0) return 0;
+    const long long table = byte_count({3, count, grid.fsize, grid.rsize});
+    if (table > size) {
+        report(fault, SPRITE_BAD_HOTSPOT_COUNT, -1, -1, -1, -1, position,
+               "the hot-spot table of %d entries per cell (count at file offset %lld) is larger than the file (%lld "
+               "bytes)",
+               count, position, size);
+        return -1;
+    }
+    if (!allocatable(table)) {
+        fault->value = table;
+        report(fault, SPRITE_UNALLOCATABLE, -1, -1, -1, -1, position,
+               "the loader cannot allocate %lld bytes for %d hot spots per cell (file offset %lld)", table, count,
+               position);
+        return -1;
+    }
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
 
 void link_at_head(SPRITE* sprite) {
     sprite->next = list_head;
@@ -148,187 +328,134 @@ void release(SPRITE* sprite) {
     DEBUG_FREE(sprite);
 }
 
-struct Loader {
-    int handle;
-    const char* name;
-    SPRITE* sprite;
-    long long file_size;
-};
-
-SPRITE* fail(Loader& loader) {
-    close(loader.handle);
-    if (loader.sprite != nullptr) release(loader.sprite);
-    return nullptr;
-}
-
-SPRITE* file_too_short(Loader& loader) {
-    std::printf("Error reading sprite file %s : file too short\n", loader.name);
-    return fail(loader);
-}
-
-long long row_table_bytes(const SPRITE* sprite) { return byte_count({sprite->fsize, sizeof(unsigned char**)}); }
-long long pointer_block_bytes(const SPRITE* sprite) {
-    return byte_count({sprite->fsize, sprite->rsize, sizeof(unsigned char*)});
+// Prints the loader's message for a fault; an allocation no loader could make
+// ends the program.
+void refuse(const char* name, const SPRITE_FAULT& fault) {
+    if (fault.kind == SPRITE_UNALLOCATABLE) allocation_failed(fault.value, name);
+    std::printf("Error reading sprite file %s : ", name);
+    switch (fault.kind) {
+        case SPRITE_NOT_SPRITE_FILE:
+            std::printf("not a rle sprite file\n");
+            break;
+        case SPRITE_FILE_TOO_SHORT:
+            std::printf("file too short\n");
+            break;
+        case SPRITE_BAD_VERSION:
+            std::printf("version %04x not supported\n", static_cast<unsigned>(fault.value));
+            break;
+        case SPRITE_NO_SIZE_TABLE:
+            std::printf("couldn't load size table\n");
+            break;
+        case SPRITE_BLOCK_PAST_END:
+            std::printf("couldn't load frame %d rotation %d\n", fault.frame, fault.rotation);
+            break;
+        case SPRITE_BAD_IMAGE_DATA:
+            std::printf("bad image data in frame %d rotation %d\n", fault.frame, fault.rotation);
+            break;
+        default:  // SPRITE_BAD_HOTSPOT_COUNT
+            std::printf("bad hot spot count\n");
+            break;
+    }
 }
 
 // Builds the row table and the pointer block (all cells empty).
-void build_frame_table(Loader& loader) {
-    SPRITE* sprite = loader.sprite;
-    const long long row_bytes = row_table_bytes(sprite);
-    const long long block_bytes = pointer_block_bytes(sprite);
-    auto** rows = static_cast<unsigned char***>(allocate(row_bytes, loader.name, __LINE__));
-    auto** block = static_cast<unsigned char**>(allocate(block_bytes, loader.name, __LINE__));
+void build_frame_table(SPRITE* sprite, const Grid& grid, const char* name) {
+    const long long block_bytes = grid.pointer_block_bytes();
+    auto** rows = static_cast<unsigned char***>(allocate(grid.row_table_bytes(), name, __LINE__));
+    auto** block = static_cast<unsigned char**>(allocate(block_bytes, name, __LINE__));
     std::memset(block, 0, static_cast<size_t>(block_bytes));
     for (int f = 0; f < sprite->fsize; ++f) rows[f] = block + static_cast<long long>(f) * sprite->rsize;
     sprite->frames = rows;
 }
 
-// Reads one image of size bytes at position into cell (f, r). Prints the reason and returns false when
-// the file ends inside it or its data reach outside the block.
-bool read_image(Loader& loader, long long position, unsigned size, int f, int r) {
-    SPRITE* sprite = loader.sprite;
-    auto* block = static_cast<unsigned char*>(allocate(size, loader.name, __LINE__));
-    sprite->frames[f][r] = block;
-    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0 ||
-        pc_dos_read(loader.handle, block, size) < size) {
-        std::printf("Error reading sprite file %s : couldn't load frame %d rotation %d\n", loader.name, f, r);
-        return false;
-    }
-    if (!image_block_valid(block, size, sprite->xsize, sprite->ysize)) {
-        std::printf("Error reading sprite file %s : bad image data in frame %d rotation %d\n", loader.name, f, r);
-        return false;
-    }
-    return true;
-}
-
-// Reads the images by the size table, sharing skipped frames and rotations.
-// Returns the offset of the end of the image data from data_start, or -1.
-long long read_images(Loader& loader, const unsigned char* sizes, long long data_start, int frame_skip,
-                      int rotation_skip) {
-    SPRITE* sprite = loader.sprite;
+// Copies the cells the load reads into blocks of their own; the others share
+// the data of the cell read before them in their frame, or of the frame before.
+long long read_images(SPRITE* sprite, const unsigned char* bytes, const Grid& grid, const char* name) {
     unsigned char*** frames = sprite->frames;
-    long long offset = 0;
-    long long k = 0;
-    auto next_size = [&]() { return pc_get_le16(sizes + 2 * k++); };
-    int f = 0;
-    while (f < sprite->fsize) {
-        int r = 0;
-        while (r < sprite->rsize) {
-            const unsigned size = next_size();
-            if (!read_image(loader, data_start + offset, size, f, r)) return -1;
-            offset += size;
-            ++r;
-            for (int skip = 0; skip < rotation_skip && r < sprite->rsize; ++skip, ++r) {
-                frames[f][r] = frames[f][r - 1];
-                offset += next_size();
-            }
+    return walk_cells(bytes, grid, [&](int f, int r, long long offset, unsigned size) {
+        if (f % grid.frame_step != 0) {
+            frames[f][r] = frames[f - 1][r];
+        } else if (r % grid.rotation_step != 0) {
+            frames[f][r] = frames[f][r - 1];
+        } else {
+            frames[f][r] = static_cast<unsigned char*>(allocate(size, name, __LINE__));
+            std::memcpy(frames[f][r], bytes + offset, size);
         }
-        ++f;
-        for (int skip = 0; skip < frame_skip && f < sprite->fsize; ++skip, ++f) {
-            for (r = 0; r < sprite->rsize; ++r) {
-                frames[f][r] = frames[f - 1][r];
-                offset += next_size();
-            }
-        }
-    }
-    return offset;
+        return true;
+    });
 }
 
-// Reads the optional hot-spot table at position. A table larger than the
-// whole file cannot be real: the reason is printed and false returned.
-// Entries of a table that fits but is cut short read as 0: the table is
-// allocated zeroed and only the bytes the file holds are read into it.
-bool read_hotspots(Loader& loader, long long position) {
-    SPRITE* sprite = loader.sprite;
-    if (lseek(loader.handle, static_cast<off_t>(position), SEEK_SET) < 0) return true;
-    bool complete = false;
-    const int32_t count = read_int32(loader.handle, &complete);
-    if (!complete || count <= 0) return true;
-    const long long bytes = byte_count({3, count, sprite->fsize, sprite->rsize});
-    if (bytes > loader.file_size) {
-        std::printf("Error reading sprite file %s : bad hot spot count\n", loader.name);
-        return false;
-    }
-    sprite->hsize = count;
-    sprite->hotspots = static_cast<unsigned char*>(allocate(bytes, loader.name, __LINE__, true));
-    pc_dos_read(loader.handle, sprite->hotspots, bytes);
-    return true;
+// Entries of a table cut short read as 0: the table is allocated zeroed and
+// only the bytes the file holds are copied into it.
+void read_hotspots(SPRITE* sprite, const unsigned char* bytes, long long size, long long position, long long table,
+                   const char* name) {
+    sprite->hsize = field(bytes, position);
+    sprite->hotspots = static_cast<unsigned char*>(allocate(table, name, __LINE__, true));
+    const long long held = size - position - 4;
+    std::memcpy(sprite->hotspots, bytes + position + 4, static_cast<size_t>(held < table ? held : table));
 }
 
-}  // namespace
-
-SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
-    for (SPRITE* s = list_head; s != nullptr; s = s->next) {
-        if (same_name(s->name, name)) {
-            s->refcount += 1;
-            return s;
-        }
-    }
-
-    Loader loader{Log_Open(name, O_RDONLY | O_BINARY), name, nullptr, 0};
-    if (loader.handle < 0) {
-        std::printf("Error opening sprite file %s : %s\n", name, pc_dos_strerror(errno));
+// Loads a file the list does not hold yet.
+SPRITE* load_new(const char* name, const unsigned char* bytes, size_t size, int frame_skip, int rotation_skip) {
+    SPRITE_FAULT fault;
+    if (Sprite_Validate(bytes, size, frame_skip, rotation_skip, &fault) != SPRITE_SOUND) {
+        refuse(name, fault);
         return nullptr;
     }
-    const off_t end = lseek(loader.handle, 0, SEEK_END);
-    loader.file_size = end < 0 ? 0 : end;
-    lseek(loader.handle, 0, SEEK_SET);
-
-    char magic[4];
-    if (pc_dos_read(loader.handle, magic, 4) < 4 || std::memcmp(magic, "RSPR", 4) != 0) {
-        std::printf("Error reading sprite file %s : not a rle sprite file\n", name);
-        return fail(loader);
-    }
-    bool complete = false;
-    const int32_t version = read_int32(loader.handle, &complete);
-    if (!complete) return file_too_short(loader);
-    if (version != SPRITE_VERSION) {
-        std::printf("Error reading sprite file %s : version %04x not supported\n", name,
-                    static_cast<unsigned>(version));
-        return fail(loader);
-    }
-
+    const auto file_size = static_cast<long long>(size);
+    const Grid grid = read_grid(bytes, frame_skip, rotation_skip);
     auto* sprite = static_cast<SPRITE*>(allocate(sizeof(SPRITE), name, __LINE__));
     std::memset(sprite, 0, sizeof(SPRITE));
     Str_Copy(sprite->name, name, SPRITE_NAME_SIZE);
     sprite->refcount = 1;
+    sprite->fsize = grid.fsize;
+    sprite->rsize = grid.rsize;
+    sprite->xsize = grid.xsize;
+    sprite->ysize = grid.ysize;
+    build_frame_table(sprite, grid, name);
+    const long long hotspots_at = read_images(sprite, bytes, grid, name);
+    const long long table = check_hotspots(bytes, file_size, grid, hotspots_at, &fault);
+    if (table > 0) read_hotspots(sprite, bytes, file_size, hotspots_at, table, name);
     link_at_head(sprite);
-    loader.sprite = sprite;
-
-    for (int* field : {&sprite->fsize, &sprite->rsize, &sprite->xsize, &sprite->ysize}) {
-        *field = read_int32(loader.handle, &complete);
-        if (!complete) return file_too_short(loader);
-    }
-
-    // A grid whose size table is not in the file is refused before the grid
-    // is allocated, so a few header bytes cannot ask for gigabytes. Sizes that
-    // no allocation could meet still fail as allocations, in the loader's order.
-    const long long size_bytes = byte_count({2, sprite->fsize, sprite->rsize});
-    const off_t here = lseek(loader.handle, 0, SEEK_CUR);
-    const long long data_start = here < 0 ? loader.file_size : here;
-    const bool grid_allocatable =
-        allocatable(row_table_bytes(sprite)) && allocatable(pointer_block_bytes(sprite)) && allocatable(size_bytes);
-    if (grid_allocatable && size_bytes > loader.file_size - data_start) {
-        std::printf("Error reading sprite file %s : couldn't load size table\n", name);
-        return fail(loader);
-    }
-    build_frame_table(loader);
-    auto* sizes = static_cast<unsigned char*>(allocate(size_bytes, name, __LINE__));
-    if (pc_dos_read(loader.handle, sizes, size_bytes) < size_bytes) {
-        std::printf("Error reading sprite file %s : couldn't load size table\n", name);
-        DEBUG_FREE(sizes);
-        return fail(loader);
-    }
-    const long long images_start = data_start + size_bytes;
-    const long long images_size = read_images(loader, sizes, images_start, frame_skip, rotation_skip);
-    DEBUG_FREE(sizes);
-    if (images_size < 0) return fail(loader);
-
-    sprite->hsize = 0;
-    sprite->hotspots = nullptr;
-    if (!read_hotspots(loader, images_start + images_size)) return fail(loader);
-    close(loader.handle);
     return sprite;
+}
+
+}  // namespace
+
+int Sprite_Validate(const unsigned char* bytes, size_t size, int frame_skip, int rotation_skip, SPRITE_FAULT* fault) {
+    *fault = SPRITE_FAULT{SPRITE_SOUND, -1, -1, -1, -1, -1, 0, {}};
+    const auto file_size = static_cast<long long>(size);
+    if (check_header(bytes, file_size, fault) != SPRITE_SOUND) return fault->kind;
+    const Grid grid = read_grid(bytes, frame_skip, rotation_skip);
+    if (check_grid(grid, file_size, fault) != SPRITE_SOUND) return fault->kind;
+    const long long hotspots_at = check_cells(bytes, file_size, grid, fault);
+    if (hotspots_at < 0 || check_hotspots(bytes, file_size, grid, hotspots_at, fault) < 0) return fault->kind;
+    return SPRITE_SOUND;
+}
+
+SPRITE* Sprite_LoadFromMemory(const char* name, const unsigned char* bytes, size_t size, int frame_skip,
+                              int rotation_skip) {
+    if (SPRITE* loaded = share_loaded(name)) return loaded;
+    return load_new(name, bytes, size, frame_skip, rotation_skip);
+}
+
+SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
+    if (SPRITE* loaded = share_loaded(name)) return loaded;
+    const int handle = Log_Open(name, O_RDONLY | O_BINARY);
+    if (handle < 0) {
+        std::printf("Error opening sprite file %s : %s\n", name, pc_dos_strerror(errno));
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    const int read = pc_dos_read_all(handle, SPRITE_MAX_FILE_SIZE, &bytes);
+    const int error = errno;
+    close(handle);
+    if (read != 0) {
+        std::printf("Error reading sprite file %s : %s\n", name,
+                    error == EFBIG ? "file too large" : pc_dos_strerror(error));
+        return nullptr;
+    }
+    return load_new(name, bytes.data(), bytes.size(), frame_skip, rotation_skip);
 }
 
 void Sprite_Free(SPRITE* sprite) {

@@ -7,12 +7,18 @@
 // width and height (its rows are coded as lib/blit/blit.h describes under "Run-length rows").
 // Sprites are shared by file name (ASCII case ignored) with a holder count.
 //
+// Sprite_Load reads a file; Sprite_LoadFromMemory takes the file's bytes and
+// the name the sprite is shared by. Both check the file with Sprite_Validate
+// before they allocate anything, so a file the validator passes is one the
+// loader takes, and the other way round.
+//
 // Programming errors (null handle, frame or rotation out of range) end the
 // program through the standard assertion: "Assertion failed: EXPR, file
 // MODULE, line N" on standard error, then abort(); this check is kept in
 // release builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int SPRITE_NAME_SIZE = 144;  // name buffer, terminator included
@@ -36,7 +42,12 @@ struct SPRITE {
 // (skip + 1)-th frame or rotation is read; the ones between share its data.
 // Returns null after printing the reason on standard output; running out of
 // memory ends the program with status 1.
+// A file of more than SPRITE_MAX_FILE_SIZE bytes is refused before it is read.
 SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip);
+// The same from the size bytes of a file, named name in the list and in the
+// messages. A sprite of that name already loaded is shared and bytes unused.
+SPRITE* Sprite_LoadFromMemory(const char* name, const unsigned char* bytes, size_t size, int frame_skip,
+                              int rotation_skip);
 // Drops one holder; frees the sprite when none remain.
 void Sprite_Free(SPRITE* sprite);
 // Frees every loaded sprite whatever its holder count, logging each on LOG_WARN.
@@ -58,3 +69,42 @@ unsigned char* Sprite_FrameData(SPRITE* s, int f, int r);  // image data block
 // gives the image centre and 1, without checking f and r.
 int Sprite_Hotspot(SPRITE* s, int h, int f, int r, int* x, int* y);
 void* Sprite_Check(void* s);  // s unchanged
+
+// The largest sprite file Sprite_Load reads (2 GiB - 1). Every allocation of
+// the loader is at most this size, so a larger hot-spot table is never
+// loaded, and the image data reach it only past 32768 images of the largest
+// block size (65535 bytes), far beyond any sprite of the format's use.
+inline constexpr size_t SPRITE_MAX_FILE_SIZE = 0x7FFFFFFF;
+
+// What Sprite_Validate finds, in the order the loader meets it.
+enum SPRITE_FAULT_KIND {
+    SPRITE_SOUND = 0,          // no fault: the loader takes the file
+    SPRITE_NOT_SPRITE_FILE,    // no "RSPR" magic
+    SPRITE_FILE_TOO_SHORT,     // the 24-byte header is cut short
+    SPRITE_BAD_VERSION,        // value: the version, not SPRITE_VERSION
+    SPRITE_NO_SIZE_TABLE,      // the size table is not in the file
+    SPRITE_UNALLOCATABLE,      // value: a byte count no allocation meets (0 for an empty block); the loader ends the
+                               // program
+    SPRITE_BLOCK_PAST_END,     // an image block runs past the end of the file
+    SPRITE_BAD_IMAGE_DATA,     // a row offset or a run reaches outside its block
+    SPRITE_BAD_HOTSPOT_COUNT,  // the hot-spot table is larger than the whole file
+};
+
+// The first fault of a file and its place; -1 for a part of the place that
+// does not apply.
+struct SPRITE_FAULT {
+    int kind;       // SPRITE_FAULT_KIND
+    int32_t frame;  // the cell
+    int32_t rotation;
+    int32_t row;            // row of the image
+    long long byte;         // offset in the image block
+    long long file_offset;  // offset in the file
+    long long value;        // see SPRITE_FAULT_KIND
+    char reason[256];       // the fault in words, its place first ("frame 1 rotation 0 row 2: ...")
+};
+
+// Checks the size bytes of a sprite file as Sprite_LoadFromMemory with these
+// skips loads it: header, size table, every image block read (each at any
+// clipping, as the drawers read them) and the hot-spot count. Returns the
+// fault's kind, SPRITE_SOUND (and fault->kind 0) for a file the loader takes.
+int Sprite_Validate(const unsigned char* bytes, size_t size, int frame_skip, int rotation_skip, SPRITE_FAULT* fault);

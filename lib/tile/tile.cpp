@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "lib/debug/debug.h"
 #include "lib/light/light.h"
@@ -43,15 +44,19 @@ constexpr int kPixmapFreeLine = 284;
 alignas(64) unsigned char compose_buffer[TILE_IMAGE_SIZE];
 int tile_zero;  // nothing sets it
 
-// The open tile info file. Whatever the file does not hold reads as zero,
-// and marks the file as cut short.
+// The tile info file's bytes, read in order. Whatever the file does not hold
+// reads as zero, and marks the file as cut short.
 struct TileFile {
-    int handle;
+    const unsigned char* bytes;
+    size_t size;
+    size_t at = 0;
     bool complete = true;
 
     void read(void* buffer, size_t count) {
-        const auto done = static_cast<size_t>(pc_dos_read(handle, buffer, static_cast<long long>(count)));
+        const size_t done = std::min(count, size - at);
+        if (done > 0) std::memcpy(buffer, bytes + at, done);
         std::memset(static_cast<unsigned char*>(buffer) + done, 0, count - done);
+        at += done;
         complete = complete && done == count;
     }
 };
@@ -135,13 +140,46 @@ TileCode split_code(int code) {
     return t;
 }
 
-}  // namespace
-
-int Tile_Init(const char* path) {
+// Empties the table pointers without releasing them.
+void reset_tables() {
     std::fill(std::begin(tile_rgbntexture), std::end(tile_rgbntexture), nullptr);
     std::fill(std::begin(tile_ns_rgbntexture), std::end(tile_ns_rgbntexture), nullptr);
     std::fill(std::begin(tile_mask), std::end(tile_mask), nullptr);
     std::fill(std::begin(tile_mask_pixmap), std::end(tile_mask_pixmap), nullptr);
+}
+
+}  // namespace
+
+int Tile_InitFromMemory(const char* name, const unsigned char* bytes, size_t size) {
+    reset_tables();
+    TileFile file{bytes, size};
+    unsigned char magic[4];
+    file.read(magic, 4);
+    if (std::memcmp(magic, kMagic, 4) != 0) {
+        std::printf("Error loading tile info file %s : not a tile info file\n", name);
+        return 0;
+    }
+    const uint32_t version = read_version(file);
+    if (!file.complete) {
+        std::printf("Error loading tile info file %s : file too short\n", name);
+        return 0;
+    }
+    if (version != TILE_VERSION) {
+        std::printf("Error loading tile info file %s : unknown version number 0x%04x\n", name, version);
+        std::exit(1);
+    }
+    const bool valid = read_tables(file);
+    const char* fault = !file.complete ? "file too short" : !valid ? "mask weight out of range" : nullptr;
+    if (fault != nullptr) {
+        std::printf("Error loading tile info file %s : %s\n", name, fault);
+        Tile_Done();
+        return 0;
+    }
+    return 1;
+}
+
+int Tile_Init(const char* path) {
+    reset_tables();
     if (path == nullptr || *path == '\0') return 1;
 
     const int handle = Log_Open(path, O_RDONLY | O_BINARY);
@@ -149,34 +187,16 @@ int Tile_Init(const char* path) {
         std::printf("Error opening tile info file %s : %s\n", path, pc_dos_strerror(errno));
         return 0;
     }
-    TileFile file{handle};
-    unsigned char magic[4];
-    file.read(magic, 4);
-    if (std::memcmp(magic, kMagic, 4) != 0) {
-        std::printf("Error loading tile info file %s : not a tile info file\n", path);
-        close(handle);
-        return 0;
-    }
-    const uint32_t version = read_version(file);
-    if (!file.complete) {
-        std::printf("Error loading tile info file %s : file too short\n", path);
-        close(handle);
-        return 0;
-    }
-    if (version != TILE_VERSION) {
-        std::printf("Error loading tile info file %s : unknown version number 0x%04x\n", path, version);
-        close(handle);
-        std::exit(1);
-    }
-    const bool valid = read_tables(file);
+    std::vector<uint8_t> bytes;
+    const int read = pc_dos_read_all(handle, TILE_FILE_SIZE, &bytes);
+    const int error = errno;
     close(handle);
-    const char* fault = !file.complete ? "file too short" : !valid ? "mask weight out of range" : nullptr;
-    if (fault != nullptr) {
-        std::printf("Error loading tile info file %s : %s\n", path, fault);
-        Tile_Done();
+    if (read != 0) {
+        std::printf("Error loading tile info file %s : %s\n", path,
+                    error == EFBIG ? "file too large" : pc_dos_strerror(error));
         return 0;
     }
-    return 1;
+    return Tile_InitFromMemory(path, bytes.data(), bytes.size());
 }
 
 void Tile_Done() {

@@ -20,8 +20,12 @@
 //           planes 0..3 of 576 weights), variation 0..3 outer, pattern inner
 //   221576  4 mask pixmaps of 576 bytes
 // Weights are light levels 0..63 (rows of light_rgb).
+//
+// Tile_Init reads a file; Tile_InitFromMemory takes the file's bytes. A file
+// of more than TILE_FILE_SIZE bytes is refused before it is read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int TILEMAXMASKVARIATIONS = 4;
@@ -51,6 +55,9 @@ extern unsigned char* tile_mask_pixmap[TILEMAXMASKVARIATIONS];  // picture of ea
 // call Tile_Done before loading another set. A file that ends early is not a
 // valid one: it loads nothing.
 int Tile_Init(const char* path);
+// The same from the size bytes of a file (name stands for it in the
+// messages); the tables are reset first as by Tile_Init.
+int Tile_InitFromMemory(const char* name, const unsigned char* bytes, size_t size);
 // Releases everything Tile_Init allocated and nulls the pointers.
 void Tile_Done();
 // Composes the tile of code into one module buffer and returns it; the next

@@ -70,6 +70,13 @@ int load(const std::string& path, std::string* printed) {
     return result;
 }
 
+int load_memory(const std::string& name, const std::vector<uint8_t>& bytes, std::string* printed) {
+    ::testing::internal::CaptureStdout();
+    const int result = PaletteStuff_LoadFromMemory(name.c_str(), bytes.data(), bytes.size());
+    *printed = ::testing::internal::GetCapturedStdout();
+    return result;
+}
+
 TEST(PaletteTest, ApplyBeforeAnyLoadWritesBlackAndReadDacReadsTheDisplay) {
     pc_reset();
     kit_init_protected_mode();
@@ -105,6 +112,10 @@ TEST(PaletteTest, SaveThenLoadGivesIdenticalTablesInTheFileLayout) {
     fill_tables(2);
     std::string printed;
     EXPECT_EQ(load(path, &printed), 1);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(Snapshot::take().bytes, saved.bytes);
+    fill_tables(2);
+    EXPECT_EQ(load_memory("round.pal", bytes, &printed), 1);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(Snapshot::take().bytes, saved.bytes);
 }
@@ -160,13 +171,23 @@ TEST(PaletteTest, RejectedFilesPrintTheReasonAndChangeNoTable) {
           Case{"cut.pal", cut, "file too short"}, Case{"one-short.pal", one_short, "file too short"}}) {
         const std::string path = (dir / c.name).string();
         write_file(path, c.bytes);
-        std::string printed;
+        std::string printed, from_memory;
         EXPECT_EQ(load(path, &printed), 0);
         EXPECT_EQ(printed, "Error reading palettestuff file " + path + " : " + c.reason + "\n");
+        EXPECT_EQ(load_memory(path, c.bytes, &from_memory), 0);
+        EXPECT_EQ(from_memory, printed);
         EXPECT_EQ(Snapshot::take().bytes, before.bytes);
     }
-    const std::string missing = (dir / "missing.pal").string();
+    // The file has one size: a longer one is refused before it is read.
+    std::vector<uint8_t> longer = whole;
+    longer.push_back(0);
+    const std::string path = (dir / "longer.pal").string();
+    write_file(path, longer);
     std::string printed;
+    EXPECT_EQ(load(path, &printed), 0);
+    EXPECT_EQ(printed, "Error reading palettestuff file " + path + " : file too large\n");
+    EXPECT_EQ(Snapshot::take().bytes, before.bytes);
+    const std::string missing = (dir / "missing.pal").string();
     EXPECT_EQ(load(missing, &printed), 0);
     EXPECT_EQ(printed, "Error opening palettestuff file " + missing + " : No such file or directory\n");
 }

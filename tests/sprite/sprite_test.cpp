@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Zlib
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ protected:
 SPRITE* load(const std::string& path, std::string* printed, int frame_skip = 0, int rotation_skip = 0) {
     ::testing::internal::CaptureStdout();
     SPRITE* s = Sprite_Load(path.c_str(), frame_skip, rotation_skip);
+    *printed = ::testing::internal::GetCapturedStdout();
+    return s;
+}
+
+// The same through the memory entry, bytes named name.
+SPRITE* load_memory(const std::string& name, const std::vector<uint8_t>& bytes, std::string* printed,
+                    int frame_skip = 0, int rotation_skip = 0) {
+    ::testing::internal::CaptureStdout();
+    SPRITE* s = Sprite_LoadFromMemory(name.c_str(), bytes.data(), bytes.size(), frame_skip, rotation_skip);
     *printed = ::testing::internal::GetCapturedStdout();
     return s;
 }
@@ -246,6 +256,10 @@ std::vector<BadFile> bad_files() {
     std::vector<uint8_t> tall = bytes;
     put32(tall, 20, int32_t(image_size));  // the offset table alone fills more than a block
     cases.push_back({"offset table outside", tall, "bad image data in frame 0 rotation 0"});
+    // One cell: the largest count the file can hold is taken, one more is not.
+    SPRITE_FILE_LAYOUT one = fixture_layout(1, 1, 5, 3, 1);
+    one.hsize = int32_t(SpriteEncoder_BuildFile(one).size() / 3 + 1);
+    cases.push_back({"hot spot count", SpriteEncoder_BuildFile(one), "bad hot spot count"});
     return cases;
 }
 
@@ -291,6 +305,192 @@ TEST_F(SpriteTest, EncoderRefusesImagesTheSizeTableCannotCount) {
 }
 
 // ---------------------------------------------------------------------------
+// Loading from memory, and the validator
+
+struct GoodFile {
+    const char* label;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<GoodFile> good_files() {
+    const std::vector<uint8_t> hot = SpriteEncoder_BuildFile(fixture_layout(2, 2, 5, 3, 2));
+    SPRITE_FILE_LAYOUT long_run;  // a last run past the row whose visible part fits
+    long_run.fsize = long_run.rsize = 1;
+    long_run.xsize = 4;
+    long_run.ysize = 1;
+    long_run.images = {{2, 0, 0, 6, 1, 2, 3, 4}};
+    return {{"grid", SpriteEncoder_BuildFile(fixture_layout(3, 2, 5, 3, 2))},
+            {"plain", SpriteEncoder_BuildFile(fixture_layout(1, 1))},
+            {"hot spots cut short", std::vector<uint8_t>(hot.begin(), hot.end() - 3)},
+            {"long run", SpriteEncoder_BuildFile(long_run)}};
+}
+
+// Every cell's block (its size from the file's size table) and every hot spot.
+void expect_same_sprite(SPRITE* a, SPRITE* b, const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(Sprite_Frames(a), Sprite_Frames(b));
+    ASSERT_EQ(Sprite_Rotations(a), Sprite_Rotations(b));
+    EXPECT_EQ(Sprite_Width(a), Sprite_Width(b));
+    EXPECT_EQ(Sprite_Height(a), Sprite_Height(b));
+    ASSERT_EQ(Sprite_Hotspots(a), Sprite_Hotspots(b));
+    size_t k = 0;
+    for (int f = 0; f < Sprite_Frames(a); ++f)
+        for (int r = 0; r < Sprite_Rotations(a); ++r, ++k) {
+            const size_t size = bytes[24 + 2 * k] | size_t(bytes[25 + 2 * k]) << 8;
+            EXPECT_EQ(std::memcmp(Sprite_FrameData(a, f, r), Sprite_FrameData(b, f, r), size), 0) << f << "," << r;
+            for (int h = 0; h < Sprite_Hotspots(a); ++h) {
+                int ax, ay, bx, by;
+                EXPECT_EQ(Sprite_Hotspot(a, h, f, r, &ax, &ay), Sprite_Hotspot(b, h, f, r, &bx, &by));
+                EXPECT_EQ(ax, bx);
+                EXPECT_EQ(ay, by);
+            }
+        }
+}
+
+TEST_F(SpriteTest, MemoryEntryLoadsAndRefusesAsThePathEntry) {
+    for (const GoodFile& c : good_files()) {
+        SCOPED_TRACE(c.label);
+        std::string by_path, by_memory;
+        SPRITE* a = load(write_fixture("good.spr", c.bytes), &by_path);
+        SPRITE* b = load_memory(std::string(c.label) + ".spr", c.bytes, &by_memory);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(by_memory, "");
+        EXPECT_EQ(Sprite_ListHead(), b);
+        expect_same_sprite(a, b, c.bytes);
+        Sprite_FreeAll();
+    }
+    const int before = Debug_Outstanding();
+    for (const BadFile& c : bad_files()) {
+        SCOPED_TRACE(c.label);
+        const std::string path = write_fixture(std::string(c.label) + ".spr", c.bytes);
+        std::string by_path, by_memory;
+        EXPECT_EQ(load(path, &by_path), nullptr);
+        EXPECT_EQ(load_memory(path, c.bytes, &by_memory), nullptr);
+        EXPECT_EQ(by_memory, by_path);
+        EXPECT_EQ(Debug_Outstanding(), before);
+    }
+}
+
+TEST_F(SpriteTest, MemoryEntrySharesByNameWithoutReadingTheBytes) {
+    const std::string path = write_fixture("Shared.spr", fixture_layout(2, 1));
+    std::string printed;
+    SPRITE* first = load(path, &printed);
+    ASSERT_NE(first, nullptr);
+    std::string upper = path;
+    upper.replace(upper.size() - 10, 10, "SHARED.SPR");
+    EXPECT_EQ(load_memory(upper, {}, &printed), first);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(first->refcount, 2);
+    SPRITE* in_memory = load_memory("memory.spr", SpriteEncoder_BuildFile(fixture_layout(1, 1)), &printed);
+    ASSERT_NE(in_memory, nullptr);
+    EXPECT_EQ(load("MEMORY.SPR", &printed), in_memory);
+    EXPECT_EQ(in_memory->refcount, 2);
+}
+
+TEST_F(SpriteTest, FileOverTheSizeBoundIsRefusedBeforeItIsRead) {
+    const std::string path = (sprite_scratch_dir() / "huge.spr").string();
+    ASSERT_TRUE(SpriteEncoder_WriteBytes(path, SpriteEncoder_BuildFile(fixture_layout(1, 1))));
+    std::filesystem::resize_file(path, SPRITE_MAX_FILE_SIZE + 1);  // sparse: nothing written
+    std::string printed;
+    EXPECT_EQ(load(path, &printed), nullptr);
+    EXPECT_EQ(printed, "Error reading sprite file " + path + " : file too large\n");
+    EXPECT_EQ(Sprite_ListHead(), nullptr);
+}
+
+TEST_F(SpriteTest, ValidatorGivesTheFirstFaultAndItsPlace) {
+    const SPRITE_FILE_LAYOUT good = fixture_layout(2, 2, 5, 3, 1);
+    const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(good);
+    const long long size = static_cast<long long>(good.images[0].size());  // every block's size
+    const long long cell1 = 24 + 8 + size;                                 // block of frame 0 rotation 1
+    const std::string block = std::to_string(size) + "-byte block";
+    std::vector<uint8_t> offset = bytes, run = bytes, empty = bytes, version = bytes, twice = bytes;
+    offset[cell1 + 2] = uint8_t(size);
+    run[cell1 + size - 1] = 0x05;
+    empty[26] = empty[27] = 0;  // and the later blocks are read one block early
+    put32(version, 4, 0x101);
+    twice[cell1 + 2] = uint8_t(size);  // row 1 of (0, 1), then a fault in (1, 0): the first is given
+    twice[cell1 + size + 2] = uint8_t(size);
+    const long long hot = 24 + 8 + 4 * size;  // the hot-spot count
+    std::vector<uint8_t> count = bytes;
+    put32(count, size_t(hot), int32_t(bytes.size()));
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        int rotation_skip;
+        int kind, frame, rotation, row;
+        long long byte, file_offset;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"magic",
+         {'R', 'S', 'P'},
+         0,
+         SPRITE_NOT_SPRITE_FILE,
+         -1,
+         -1,
+         -1,
+         -1,
+         0,
+         "not a run-length sprite file (no \"RSPR\" header of 24 bytes)"},
+        {"version", version, 0, SPRITE_BAD_VERSION, -1, -1, -1, -1, 4, "version 0101 not supported (file offset 4)"},
+        {"header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), 0, SPRITE_FILE_TOO_SHORT, -1, -1, -1, -1,
+         20, "the file ends inside the 24-byte header (20 bytes)"},
+        {"size table", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 30), 0, SPRITE_NO_SIZE_TABLE, -1, -1, -1, -1,
+         24, "the size table of 2 x 2 cells does not fit in the file (30 bytes)"},
+        {"empty block", empty, 0, SPRITE_UNALLOCATABLE, 0, 1, -1, -1, 26,
+         "frame 0 rotation 1: the size table gives an empty block (size table entry at file offset 26)"},
+        {"row offset", offset, 0, SPRITE_BAD_IMAGE_DATA, 0, 1, 1, 2, cell1 + 2,
+         "frame 0 rotation 1 row 1: row offset " + std::to_string(size) + " lies outside the " + block},
+        {"first of two", twice, 0, SPRITE_BAD_IMAGE_DATA, 0, 1, 1, 2, cell1 + 2,
+         "frame 0 rotation 1 row 1: row offset " + std::to_string(size) + " lies outside the " + block},
+        {"run", run, 0, SPRITE_BAD_IMAGE_DATA, 0, 1, 2, size - 1, cell1 + size - 1,
+         "frame 0 rotation 1 row 2: a run of 5 colour bytes at byte " + std::to_string(size - 1) + " (file offset " +
+             std::to_string(cell1 + size - 1) + ") reaches past the end of the " + block},
+        {"run in a skipped rotation", run, 1, SPRITE_SOUND, -1, -1, -1, -1, -1, ""},
+        {"block past the end", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cell1 + 2), 0, SPRITE_BLOCK_PAST_END,
+         0, 1, -1, -1, cell1,
+         "frame 0 rotation 1: the " + block + " at file offset " + std::to_string(cell1) +
+             " runs past the end of the file (" + std::to_string(cell1 + 2) + " bytes)"},
+        {"hot-spot count", count, 0, SPRITE_BAD_HOTSPOT_COUNT, -1, -1, -1, -1, hot,
+         "the hot-spot table of " + std::to_string(bytes.size()) + " entries per cell (count at file offset " +
+             std::to_string(hot) + ") is larger than the file (" + std::to_string(bytes.size()) + " bytes)"},
+        {"sound", bytes, 0, SPRITE_SOUND, -1, -1, -1, -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SPRITE_FAULT fault;
+        EXPECT_EQ(Sprite_Validate(c.bytes.data(), c.bytes.size(), 0, c.rotation_skip, &fault), c.kind);
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(fault.frame, c.frame);
+        EXPECT_EQ(fault.rotation, c.rotation);
+        EXPECT_EQ(fault.row, c.row);
+        EXPECT_EQ(fault.byte, c.byte);
+        EXPECT_EQ(fault.file_offset, c.file_offset);
+        EXPECT_EQ(fault.reason, c.reason);
+    }
+}
+
+// The validator and the loader agree, skips included: the loader takes a
+// file exactly when the validator finds it sound.
+TEST_F(SpriteTest, ValidatorAndLoaderAgree) {
+    std::vector<std::vector<uint8_t>> files;
+    for (const GoodFile& c : good_files()) files.push_back(c.bytes);
+    for (const BadFile& c : bad_files()) files.push_back(c.bytes);
+    for (size_t i = 0; i < files.size(); ++i)
+        for (const auto& [frame_skip, rotation_skip] : {std::pair{0, 0}, {0, 1}, {1, 0}, {2, 1}}) {
+            SCOPED_TRACE(::testing::Message() << "file " << i << ", skips " << frame_skip << "," << rotation_skip);
+            SPRITE_FAULT fault;
+            const bool sound =
+                Sprite_Validate(files[i].data(), files[i].size(), frame_skip, rotation_skip, &fault) == SPRITE_SOUND;
+            std::string printed;
+            SPRITE* s = load_memory("agree.spr", files[i], &printed, frame_skip, rotation_skip);
+            EXPECT_EQ(s != nullptr, sound) << fault.reason;
+            EXPECT_EQ(printed.empty(), sound) << printed;
+            Sprite_FreeAll();
+        }
+}
+
+// ---------------------------------------------------------------------------
 // Ending the program
 
 // Runs statement with standard output sent to standard error, where the
@@ -326,6 +526,10 @@ TEST_F(SpriteTest, AllocationFailuresEndTheProgram) {
                           Case{"grid", huge_grid, "34359738368"}, Case{"overflow", overflowing_grid, "17179869176"}}) {
         SCOPED_TRACE(c.label);
         const std::string path = write_fixture("alloc.spr", c.layout);
+        const std::vector<uint8_t> bytes = SpriteEncoder_BuildFile(c.layout);
+        SPRITE_FAULT fault;
+        EXPECT_EQ(Sprite_Validate(bytes.data(), bytes.size(), 0, 0, &fault), SPRITE_UNALLOCATABLE);
+        EXPECT_THAT(std::to_string(fault.value), ::testing::MatchesRegex(c.bytes));
         EXPECT_EXIT_PRINTING(Sprite_Load(path.c_str(), 0, 0),
                              std::string("Error allocating ") + c.bytes + " bytes for sprite " + path);
     }
@@ -359,6 +563,16 @@ TEST_F(SpriteTest, HotSpotCountLargerThanTheFileIsRefused) {
         EXPECT_EQ(printed, "Error reading sprite file " + path + " : bad hot spot count\n");
         EXPECT_EQ(Sprite_ListHead(), nullptr);
     }
+}
+
+TEST_F(SpriteTest, LargestHotSpotCountTheFileCanHoldIsTaken) {
+    SPRITE_FILE_LAYOUT layout = fixture_layout(1, 1, 5, 3, 1);
+    layout.hsize = int32_t(SpriteEncoder_BuildFile(layout).size() / 3);
+    std::string printed;
+    SPRITE* s = load(write_fixture("most.spr", layout), &printed);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(Sprite_Hotspots(s), layout.hsize);
 }
 
 TEST_F(SpriteTest, HotSpotTableCutShortReadsZeros) {

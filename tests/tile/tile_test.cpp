@@ -313,6 +313,47 @@ TEST_F(TileTest, AFileThatEndsEarlyIsRefused) {
     }
 }
 
+// The memory entry gives the path entry's result, tables and message.
+TEST_F(TileTest, MemoryEntryLoadsAndRefusesAsThePathEntry) {
+    const auto whole = tile_file_bytes(*data_);
+    data_->mask[63][4 * 576 - 1] = 64;
+    const auto weight = tile_file_bytes(*data_);
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {{"whole", whole, 1},
+                 {"short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), 0},
+                 {"foreign", {'T', 'I', 'L'}, 0},
+                 {"weight", weight, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = write("set.til", c.bytes);
+        std::string by_path;
+        EXPECT_EQ(init(path, &by_path), c.result);
+        Tile_Done();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Tile_InitFromMemory(path.c_str(), c.bytes.data(), c.bytes.size()), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), by_path);
+        if (c.result == 1) {  // the first table and the last
+            EXPECT_EQ(block(tile_rgbntexture[9], 576), block(data_->texture[9]));
+            EXPECT_EQ(block(tile_mask_pixmap[3], 576), block(data_->mask_pixmap[3]));
+        }
+        EXPECT_EQ(tables_empty(), c.result == 0);
+        Tile_Done();
+    }
+}
+
+TEST_F(TileTest, FileLongerThanATileSetIsRefusedBeforeItIsRead) {
+    std::vector<uint8_t> longer = tile_file_bytes(*data_);
+    longer.push_back(0);
+    const std::string path = write("long.til", longer);
+    std::string printed;
+    EXPECT_EQ(init(path, &printed), 0);
+    EXPECT_EQ(printed, "Error loading tile info file " + path + " : file too large\n");
+    EXPECT_TRUE(tables_empty());
+}
+
 TEST_F(TileTest, WrongVersionAndFailedAllocationEndTheProgram) {
     const std::string path = write("v221.til", tile_file_bytes(*data_, 0x221));
     EXPECT_EXIT(

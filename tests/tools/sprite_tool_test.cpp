@@ -134,6 +134,7 @@ TEST_F(SpriteToolTest, CheckLocatesEachDamagedBlockAsTheLoaderRejectsIt) {
         {"block past the end of the file", [&](Bytes& f) { f.resize(fourth + 5); },
          "frame 1 rotation 1: the " + std::to_string(blocks[3].size()) + "-byte block at file offset " +
              std::to_string(fourth) + " runs past the end of the file"},
+        {"version", [&](Bytes& f) { f[5] = 0x01, f[4] = 0x01; }, "version 0101 not supported (file offset 4)"},
         {"row offsets longer than the block",
          [&](Bytes& f) {
              f = sprite_file(2, 2, kWidth, kHeight, {blocks[0], blocks[1], {0, 0, 0, 0}, blocks[3]});

@@ -132,26 +132,26 @@ int run_info(const std::vector<std::string>& args) {
     return TOOLKIT_EXIT_OK;
 }
 
-// The located faults first (the loader may end the program on a header it
-// cannot allocate for), then the loader's verdict, which is the viewer's.
+// The located fault first (the loader may end the program on a header it
+// cannot allocate for), then the loader's verdict on the same bytes, which
+// is the viewer's: both come from the library's one validator.
 int run_check(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
     if (!one_file(args, {{"quiet", false}}, &line, &status)) return status;
     const std::string& path = line.operands[0];
-    FileLayout layout;
-    std::vector<std::string> faults;
-    if (!read_file_layout(path, &layout, &faults)) {
-        Toolkit_Error(faults[0]);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!Toolkit_ReadFile(path, &bytes, &error)) {
+        Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }
-    for (const std::string& fault : faults) Toolkit_Error(path + ": " + fault);
+    SPRITE_FAULT fault;
+    if (Sprite_Validate(bytes.data(), bytes.size(), 0, 0, &fault) != SPRITE_SOUND)
+        Toolkit_Error(path + ": " + fault.reason);
     std::fflush(stderr);
-    SPRITE* s = load_sprite(path);
-    if (s == nullptr || !faults.empty()) {
-        if (s == nullptr && faults.empty()) Toolkit_Error(path + ": rejected by the sprite loader");
-        return TOOLKIT_EXIT_FAILURE;
-    }
+    SPRITE* s = load_sprite(path, bytes);
+    if (s == nullptr) return TOOLKIT_EXIT_FAILURE;
     if (!line.has("quiet"))
         std::printf("%s: sound: %d frames x %d rotations, %d images checked\n", path.c_str(), Sprite_Frames(s),
                     Sprite_Rotations(s), Sprite_Frames(s) * Sprite_Rotations(s));

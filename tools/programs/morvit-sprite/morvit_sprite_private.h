@@ -20,6 +20,8 @@ int run_build(const std::vector<std::string>& args);
 
 // Loads through the library, its messages on standard error; null on failure.
 SPRITE* load_sprite(const std::string& path);
+// The same from the file's bytes, path naming it.
+SPRITE* load_sprite(const std::string& path, const std::vector<uint8_t>& bytes);
 bool load_palette(const std::string& path);
 
 // One cell as the viewer's drawer draws it through remap.
@@ -46,9 +48,8 @@ struct FileLayout {
     long long hotspot_table = 0;  // file offset just after the blocks
 };
 
-// Reads the layout from the file's bytes. Faults (a size table or a block
-// beyond the end of the file, a row or run reaching outside its block) are
-// appended to faults, one line each with frame, rotation, row and byte offset.
+// Reads the layout from the file's bytes. A file the loader refuses adds its
+// first fault, as Sprite_Validate gives it with its place, to faults instead.
 void read_layout(const std::vector<uint8_t>& file, FileLayout* layout, std::vector<std::string>* faults);
 
 }  // namespace morvit_sprite_private

@@ -13,7 +13,6 @@ namespace morvit_sprite_private {
 
 namespace {
 
-constexpr int kEndOfRow = 0x80;
 constexpr int kHeaderBytes = 24;
 constexpr uint8_t kBackgroundA = 0, kBackgroundB = 255;
 
@@ -71,49 +70,16 @@ DrawnCell draw_cell(CellSurface& surface, const uint8_t* block, int width, int h
     return cell;
 }
 
-std::string cell_name(size_t k, int32_t rsize) {
-    return "frame " + std::to_string(k / rsize) + " rotation " + std::to_string(k % rsize);
-}
-
-// The checks of the loader's block validation, each fault said with its place.
-std::string block_fault(const uint8_t* block, long long size, int width, int height, long long file_offset) {
-    auto at_byte = [&](long long at) {
-        return " at byte " + std::to_string(at) + " (file offset " + std::to_string(file_offset + at) + ")";
-    };
-    const std::string block_text = " the " + std::to_string(size) + "-byte block";
-    if (width <= 0 || height <= 0) return "";
-    if (2LL * height > size)
-        return ": the table of " + std::to_string(height) + " row offsets does not fit in" + block_text +
-               " (file offset " + std::to_string(file_offset) + ")";
-    for (int row = 0; row < height; ++row) {
-        const std::string where = " row " + std::to_string(row) + ": ";
-        long long at = le16(block + 2 * row);
-        if (at >= size) return where + "row offset " + std::to_string(at) + " lies outside" + block_text;
-        long long column = 0;
-        while (column < width) {
-            if (at >= size) return where + "the row runs past the end of" + block_text + at_byte(at);
-            column += block[at++];
-            if (column >= width) break;
-            if (at >= size) return where + "a run code is missing after the transparent count" + at_byte(at - 1);
-            const int code = block[at++];
-            if (code == kEndOfRow) break;
-            const int run = code & 0x7F;
-            const long long drawn = run < width - column ? run : width - column;
-            if (at + drawn > size)
-                return where + "a run of " + std::to_string(run) + " colour bytes" + at_byte(at - 1) +
-                       " reaches past the end of" + block_text;
-            at += run;
-            column += run;
-        }
-    }
-    return "";
-}
-
 }  // namespace
 
 SPRITE* load_sprite(const std::string& path) {
     TOOLKIT_MESSAGES_TO_STDERR to_stderr;
     return Sprite_Load(path.c_str(), 0, 0);
+}
+
+SPRITE* load_sprite(const std::string& path, const std::vector<uint8_t>& bytes) {
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return Sprite_LoadFromMemory(path.c_str(), bytes.data(), bytes.size(), 0, 0);
 }
 
 bool load_palette(const std::string& path) {
@@ -154,9 +120,9 @@ bool draw_cells(SPRITE* s, const uint8_t* remap, std::vector<DrawnCell>* cells, 
 }
 
 void read_layout(const std::vector<uint8_t>& file, FileLayout* layout, std::vector<std::string>* faults) {
-    const long long file_size = static_cast<long long>(file.size());
-    if (file_size < kHeaderBytes || std::memcmp(file.data(), "RSPR", 4) != 0) {
-        faults->push_back("not a run-length sprite file (no \"RSPR\" header of 24 bytes)");
+    SPRITE_FAULT fault;
+    if (Sprite_Validate(file.data(), file.size(), 0, 0, &fault) != SPRITE_SOUND) {
+        faults->push_back(fault.reason);
         return;
     }
     layout->fsize = le32(&file[8]);
@@ -164,29 +130,11 @@ void read_layout(const std::vector<uint8_t>& file, FileLayout* layout, std::vect
     layout->xsize = le32(&file[16]);
     layout->ysize = le32(&file[20]);
     const long long cells = static_cast<long long>(layout->fsize) * layout->rsize;
-    if (layout->fsize <= 0 || layout->rsize <= 0 || 2 * cells > file_size - kHeaderBytes) {
-        faults->push_back("the size table of " + std::to_string(layout->fsize) + " x " + std::to_string(layout->rsize) +
-                          " cells does not fit in the file (" + std::to_string(file_size) + " bytes)");
-        return;
-    }
     long long offset = kHeaderBytes + 2 * cells;
     for (long long k = 0; k < cells; ++k) {
         const unsigned size = le16(&file[kHeaderBytes + 2 * k]);
-        const std::string name = cell_name(static_cast<size_t>(k), layout->rsize);
         layout->block_offsets.push_back(offset);
         layout->block_sizes.push_back(size);
-        if (size == 0) {
-            faults->push_back(name + ": the size table gives an empty block (size table entry at file offset " +
-                              std::to_string(kHeaderBytes + 2 * k) + ")");
-        } else if (offset + size > file_size) {
-            faults->push_back(name + ": the " + std::to_string(size) + "-byte block at file offset " +
-                              std::to_string(offset) + " runs past the end of the file (" + std::to_string(file_size) +
-                              " bytes)");
-            break;  // the blocks after it are not in the file either
-        } else {
-            const std::string fault = block_fault(&file[offset], size, layout->xsize, layout->ysize, offset);
-            if (!fault.empty()) faults->push_back(name + fault);
-        }
         offset += size;
     }
     layout->hotspot_table = offset;
