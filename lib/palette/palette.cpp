@@ -99,7 +99,7 @@ int PaletteStuff_Load(const char* path) {
         return 0;
     }
     std::vector<uint8_t> bytes;
-    const int read = pc_dos_read_all(handle, PALETTESTUFF_FILE_SIZE, &bytes);
+    const int read = pc_dos_read_all(handle, PALETTESTUFF_MAX_READ, &bytes);
     const int error = errno;
     close(handle);
     if (read != 0) {

@@ -5,8 +5,8 @@
 // helper tables built after each load.
 //
 // PaletteStuff_Load reads a file; PaletteStuff_LoadFromMemory takes the
-// file's bytes. A file of more than PALETTESTUFF_FILE_SIZE bytes is refused
-// before it is read.
+// file's bytes. Bytes after the tables are ignored, as they always were; a
+// file of more than PALETTESTUFF_MAX_READ bytes is refused before it is read.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,8 @@
 
 inline constexpr int32_t PALETTESTUFF_VERSION = 0x101;
 inline constexpr long PALETTESTUFF_FILE_SIZE = 116488;
+// The most the path entry reads: room for whatever a tool appends to a file.
+inline constexpr long PALETTESTUFF_MAX_READ = 1L << 20;
 inline constexpr int SHADE_LEVELS = 65;    // shade_table rows 0..64; 32 is unchanged
 inline constexpr int LIGHT_LEVELS = 64;    // light_rgb rows 0..63
 inline constexpr int DIV24_OFFSET = 4096;  // div24_table[i + DIV24_OFFSET] = i / 24

@@ -188,7 +188,7 @@ int Tile_Init(const char* path) {
         return 0;
     }
     std::vector<uint8_t> bytes;
-    const int read = pc_dos_read_all(handle, TILE_FILE_SIZE, &bytes);
+    const int read = pc_dos_read_all(handle, TILE_MAX_READ, &bytes);
     const int error = errno;
     close(handle);
     if (read != 0) {

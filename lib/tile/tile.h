@@ -21,8 +21,9 @@
 //   221576  4 mask pixmaps of 576 bytes
 // Weights are light levels 0..63 (rows of light_rgb).
 //
-// Tile_Init reads a file; Tile_InitFromMemory takes the file's bytes. A file
-// of more than TILE_FILE_SIZE bytes is refused before it is read.
+// Tile_Init reads a file; Tile_InitFromMemory takes the file's bytes. Bytes
+// after the tables are ignored, as they always were; a file of more than
+// TILE_MAX_READ bytes is refused before it is read.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,8 @@
 inline constexpr int TILEMAXMASKVARIATIONS = 4;
 inline constexpr uint32_t TILE_VERSION = 0x220;
 inline constexpr long TILE_FILE_SIZE = 223880;
+// The most the path entry reads: room for whatever a tool appends to a file.
+inline constexpr long TILE_MAX_READ = 1L << 20;
 inline constexpr int TILE_IMAGE_SIZE = 576;     // 24 x 24
 inline constexpr int TILE_MASK_SIZE = 4 * 576;  // four weight planes
 inline constexpr int TILE_SETS = 8;

@@ -178,15 +178,20 @@ TEST(PaletteTest, RejectedFilesPrintTheReasonAndChangeNoTable) {
         EXPECT_EQ(from_memory, printed);
         EXPECT_EQ(Snapshot::take().bytes, before.bytes);
     }
-    // The file has one size: a longer one is refused before it is read.
+    // Bytes after the tables are ignored; a file over the read bound is
+    // refused before it is read.
     std::vector<uint8_t> longer = whole;
     longer.push_back(0);
     const std::string path = (dir / "longer.pal").string();
     write_file(path, longer);
     std::string printed;
+    EXPECT_EQ(load(path, &printed), 1);
+    EXPECT_EQ(printed, "");
+    const Snapshot loaded = Snapshot::take();
+    std::filesystem::resize_file(path, PALETTESTUFF_MAX_READ + 1);
     EXPECT_EQ(load(path, &printed), 0);
     EXPECT_EQ(printed, "Error reading palettestuff file " + path + " : file too large\n");
-    EXPECT_EQ(Snapshot::take().bytes, before.bytes);
+    EXPECT_EQ(Snapshot::take().bytes, loaded.bytes);
     const std::string missing = (dir / "missing.pal").string();
     EXPECT_EQ(load(missing, &printed), 0);
     EXPECT_EQ(printed, "Error opening palettestuff file " + missing + " : No such file or directory\n");

@@ -344,11 +344,14 @@ TEST_F(TileTest, MemoryEntryLoadsAndRefusesAsThePathEntry) {
     }
 }
 
-TEST_F(TileTest, FileLongerThanATileSetIsRefusedBeforeItIsRead) {
+TEST_F(TileTest, BytesAfterATileSetAreIgnoredAndAFileOverTheBoundIsRefused) {
     std::vector<uint8_t> longer = tile_file_bytes(*data_);
     longer.push_back(0);
     const std::string path = write("long.til", longer);
     std::string printed;
+    EXPECT_EQ(init(path, &printed), 1);
+    Tile_Done();
+    std::filesystem::resize_file(path, TILE_MAX_READ + 1);
     EXPECT_EQ(init(path, &printed), 0);
     EXPECT_EQ(printed, "Error loading tile info file " + path + " : file too large\n");
     EXPECT_TRUE(tables_empty());
