@@ -44,7 +44,39 @@ bool script_writes_shots();  // the script read has a "shot" command
 void keyboard_send(const uint8_t* bytes, size_t count);
 void keyboard_flush();    // sends what now fits, oldest first
 bool keyboard_backlog();  // sequences are waiting
-void keyboard_clear();    // forgets them (a new start)
+void keyboard_clear();    // forgets them and the keys below (a new start)
+
+// The window's and the browser's keys, one path for both: the host maps its
+// event to the key's USB HID keyboard usage (the scan-code table's identity,
+// SDL's scancode) with its modifiers. The host's chords are taken before the
+// program sees the key, and the release of a chord's key with it; the other
+// keys go to the keyboard controller through keyboard_send, and the last one
+// pressed is held for the PC's typematic repeat (Pause is not).
+constexpr int kUsagePrintScreen = 70;  // the host's key, not in the table
+struct KeyEvent {
+    int usage = -1;
+    bool pressed = false;
+    bool repeat = false;  // the desktop's auto-repeat: the PC makes its own
+    bool ctrl = false, alt = false;
+};
+enum class KeyResult : uint8_t {
+    not_taken,     // neither a key of the PC's nor a chord of the host's
+    sent,          // its bytes are on their way (a release may have none: Pause)
+    dropped,       // an auto-repeat, or the release of a key pressed as a chord
+    shot,          // chords: PrintScreen or Ctrl+F5, save a shot;
+    fullscreen,    // Alt+Enter, full screen on or off;
+    pointer_hold,  // Ctrl+F10, hold the pointer or let it go
+};
+// A chord in the set of those a host acts on: chords outside its set are
+// keys of the PC's. PrintScreen acts on its release too where the press did
+// not come (the desktop kept it).
+constexpr unsigned key_chord(KeyResult chord) { return 1u << static_cast<unsigned>(chord); }
+KeyResult key_input(const KeyEvent& event, unsigned chords);
+void keyboard_let_go();   // the held key is repeated no more (focus lost)
+bool keyboard_holding();  // a key is held
+// The usage of the key with the browser's KeyboardEvent.code; PrintScreen's
+// too; -1 for none.
+int key_usage_of_dom_code(const char* code);
 
 // The window was closed: the program's quit hook, or text mode and exit 0.
 void quit();

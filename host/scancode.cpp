@@ -4,6 +4,7 @@
 // scancode) and by the browser's KeyboardEvent.code, to the code a real
 // keyboard sends.
 #include "host/host.h"
+#include "host/host_private.h"
 
 #include <array>
 #include <cstring>
@@ -154,6 +155,10 @@ const Key* find_key(Match match) {
     return nullptr;
 }
 
+const Key* find_dom_code(const char* code) {
+    return code ? find_key([code](const Key& k) { return std::strcmp(k.dom_code, code) == 0; }) : nullptr;
+}
+
 }  // namespace
 
 int host_key_bytes(const char* name, bool pressed, uint8_t* out) {
@@ -162,10 +167,15 @@ int host_key_bytes(const char* name, bool pressed, uint8_t* out) {
 }
 
 int host_key_bytes_dom_code(const char* code, bool pressed, uint8_t* out) {
-    if (!code) return -1;
-    return key_bytes(find_key([code](const Key& k) { return std::strcmp(k.dom_code, code) == 0; }), pressed, out);
+    return key_bytes(find_dom_code(code), pressed, out);
 }
 
 int host_key_bytes_scancode(int scancode, bool pressed, uint8_t* out) {
     return key_bytes(find_key([scancode](const Key& k) { return k.usage == scancode; }), pressed, out);
+}
+
+int host_private::key_usage_of_dom_code(const char* code) {
+    if (code && std::strcmp(code, "PrintScreen") == 0) return kUsagePrintScreen;
+    const Key* key = find_dom_code(code);
+    return key ? key->usage : -1;
 }

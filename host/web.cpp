@@ -36,8 +36,6 @@ struct Page {
     bool visible = false;         // a graphics mode is on display
     bool pointer_locked = false;  // motion is relative
     bool stopping = false;        // the page asked the program to quit
-    bool print_screen_down = false;
-    std::string held_code;  // the key the PC repeats
     Clock::time_point last_present;
     host_private::ShownBytes shown;     // the display as last drawn
     host_private::ColourTable colours;  // and its colours
@@ -90,50 +88,35 @@ void wake() {
     });
 }
 
-void release_typematic() {
-    page.held_code.clear();
-    pc_keyboard_hold(nullptr, 0);
+// The page acts on PrintScreen alone; F5 is the browser's, and the other
+// chords' keys go to the PC.
+constexpr unsigned kPageChords = host_private::key_chord(host_private::KeyResult::shot);
+
+EM_BOOL key(const EmscriptenKeyboardEvent& e, bool pressed) {
+    if (page_key(e)) return EM_FALSE;
+    // The time slept so far passes before a press, not while the key is held.
+    if (pressed && !e.repeat) host_private::real_time_advance();
+    const host_private::KeyEvent key{host_private::key_usage_of_dom_code(e.code), pressed, e.repeat != 0,
+                                     e.ctrlKey != 0, e.altKey != 0};
+    switch (host_private::key_input(key, kPageChords)) {
+        case host_private::KeyResult::not_taken:
+            return EM_FALSE;
+        case host_private::KeyResult::sent:
+            wake();
+            return EM_TRUE;
+        case host_private::KeyResult::shot:
+            save_picture();
+            return EM_TRUE;
+        default:
+            return EM_TRUE;
+    }
 }
 
-// PrintScreen is the host's: a picture on the press (or on the release,
-// where the desktop kept the press for itself).
-EM_BOOL print_screen(bool down) {
-    if (down || !page.print_screen_down) save_picture();
-    page.print_screen_down = down;
-    return EM_TRUE;
-}
-
-EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*) {
-    if (page_key(*e)) return EM_FALSE;
-    if (std::strcmp(e->code, "PrintScreen") == 0) return e->repeat ? EM_TRUE : print_screen(true);
-    uint8_t bytes[HOST_KEY_MAX_BYTES];
-    int count = host_key_bytes_dom_code(e->code, true, bytes);
-    if (count <= 0) return EM_FALSE;
-    if (e->repeat) return EM_TRUE;  // the PC makes its own repeats
-    // The time slept so far passes before the press, not while the key is held.
-    host_private::real_time_advance();
-    host_private::keyboard_send(bytes, static_cast<size_t>(count));
-    wake();
-    if (std::strcmp(e->code, "Pause") == 0) return EM_TRUE;  // Pause does not repeat
-    page.held_code = e->code;
-    pc_keyboard_hold(bytes, static_cast<size_t>(count));
-    return EM_TRUE;
-}
-
-EM_BOOL key_up(int, const EmscriptenKeyboardEvent* e, void*) {
-    if (page_key(*e)) return EM_FALSE;
-    if (std::strcmp(e->code, "PrintScreen") == 0) return print_screen(false);
-    if (page.held_code == e->code) release_typematic();
-    uint8_t bytes[HOST_KEY_MAX_BYTES];
-    int count = host_key_bytes_dom_code(e->code, false, bytes);
-    if (count < 0) return EM_FALSE;
-    if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
-    wake();
-    return EM_TRUE;
-}
+EM_BOOL key_down(int, const EmscriptenKeyboardEvent* e, void*) { return key(*e, true); }
+EM_BOOL key_up(int, const EmscriptenKeyboardEvent* e, void*) { return key(*e, false); }
 
 EM_BOOL lost_focus(int, const EmscriptenFocusEvent*, void*) {
-    release_typematic();
+    host_private::keyboard_let_go();
     return EM_FALSE;
 }
 
@@ -192,7 +175,7 @@ void hand_over(double seconds) {
 
 // How long a waiting program sleeps: while a key is held, no longer than a
 // frame, so that the PC's repeats come on time.
-double idle_wait() { return page.held_code.empty() ? kIdleWaitSeconds : kFrameSeconds; }
+double idle_wait() { return host_private::keyboard_holding() ? kFrameSeconds : kIdleWaitSeconds; }
 
 // A page flip: show it, then wait out the rest of the frame. A program that
 // flips unchanged pictures (the viewer does while the mouse is off its start)

@@ -11,7 +11,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -47,8 +46,6 @@ struct WindowState {
     bool pointer_held = false;  // relative motion goes to the mouse driver
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_present;
-    int held_scancode = -1;                           // the key the PC repeats
-    std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // host chords: their release is ours too
     int shot_number = 0;
     host_private::ShownBytes shown;     // the display as last drawn
     host_private::ColourTable colours;  // and its colours
@@ -293,50 +290,29 @@ void toggle_fullscreen() {
     if (win.texture) SDL_RenderSetLogicalSize(win.renderer, win.texture_width, win.texture_height);
 }
 
-// The host's own chords; true when the key is taken by the host. Ctrl+F5
-// saves a shot too, for desktops that keep PrintScreen for themselves.
-bool take_host_chord(SDL_Scancode key, Uint16 mod) {
-    if (key == SDL_SCANCODE_PRINTSCREEN || (key == SDL_SCANCODE_F5 && (mod & KMOD_CTRL)))
-        save_shot();
-    else if (key == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))
-        toggle_fullscreen();
-    else if (key == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) {
-        win.hold = !win.hold;
-        update_hold();
-    } else
-        return false;
-    win.swallowed[key] = true;
-    return true;
-}
+// The window acts on every chord of the host's.
+constexpr unsigned kWindowChords = host_private::key_chord(host_private::KeyResult::shot) |
+                                   host_private::key_chord(host_private::KeyResult::fullscreen) |
+                                   host_private::key_chord(host_private::KeyResult::pointer_hold);
 
-void release_typematic() {
-    win.held_scancode = -1;
-    pc_keyboard_hold(nullptr, 0);
-}
-
-void key_down(const SDL_KeyboardEvent& event) {
-    SDL_Scancode key = event.keysym.scancode;
-    if (event.repeat || key >= SDL_NUM_SCANCODES || take_host_chord(key, event.keysym.mod)) return;
-    uint8_t bytes[HOST_KEY_MAX_BYTES];
-    int count = host_key_bytes_scancode(key, true, bytes);
-    if (count <= 0) return;
-    host_private::keyboard_send(bytes, static_cast<size_t>(count));
-    if (key == SDL_SCANCODE_PAUSE) return;  // Pause does not repeat
-    win.held_scancode = key;
-    pc_keyboard_hold(bytes, static_cast<size_t>(count));
-}
-
-void key_up(const SDL_KeyboardEvent& event) {
-    SDL_Scancode key = event.keysym.scancode;
-    if (key >= SDL_NUM_SCANCODES) return;
-    if (win.swallowed[key]) {
-        win.swallowed[key] = false;
-        return;
+void key(const SDL_KeyboardEvent& event, bool pressed) {
+    const Uint16 mod = event.keysym.mod;
+    const host_private::KeyEvent key{event.keysym.scancode, pressed, event.repeat != 0, (mod & KMOD_CTRL) != 0,
+                                     (mod & KMOD_ALT) != 0};
+    switch (host_private::key_input(key, kWindowChords)) {
+        case host_private::KeyResult::shot:
+            save_shot();
+            break;
+        case host_private::KeyResult::fullscreen:
+            toggle_fullscreen();
+            break;
+        case host_private::KeyResult::pointer_hold:
+            win.hold = !win.hold;
+            update_hold();
+            break;
+        default:
+            break;
     }
-    if (win.held_scancode == key) release_typematic();
-    uint8_t bytes[HOST_KEY_MAX_BYTES];
-    int count = host_key_bytes_scancode(key, false, bytes);
-    if (count > 0) host_private::keyboard_send(bytes, static_cast<size_t>(count));
 }
 
 // A held pointer hands its motion to the driver. A free one, as the seamless
@@ -360,7 +336,7 @@ void mouse_button(const SDL_MouseButtonEvent& event, bool down) {
 void window_event(const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         win.focused = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-        if (!win.focused) release_typematic();
+        if (!win.focused) host_private::keyboard_let_go();
         update_hold();
     } else if ((event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED) && win.visible) {
         draw(true);
@@ -376,10 +352,8 @@ void handle(const SDL_Event& event) {
             window_event(event.window);
             break;
         case SDL_KEYDOWN:
-            key_down(event.key);
-            break;
         case SDL_KEYUP:
-            key_up(event.key);
+            key(event.key, event.type == SDL_KEYDOWN);
             break;
         case SDL_MOUSEMOTION:
             mouse_motion(event.motion);

@@ -19,47 +19,23 @@ done
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ -n "$helper" ] || skip "the fixture helper was not built (no X11 development files)"
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   command -v "$tool" > /dev/null || skip "$tool is not installed"
 done
 
-if [ -z "${MORVIT_INSIDE_XVFB:-}" ]; then
-  rm -rf "$work"
-  mkdir -p "$work"
-  MORVIT_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-
+. "$(dirname "$0")/../host/window_start.sh"
+rm -rf "$work"
+mkdir -p "$work"
 cd "$work"
+fail() { echo "window test: $*" >&2; exit 1; }
+trap window_cleanup EXIT
+xvfb_start 1024x768x24
 "$helper" make "$work"
 unset MORVIT_VIDEO MORVIT_SCRIPT
 export MORVIT_SHOTS="$work" MORVIT_SCALE=1
 
-fail() { echo "window test: $*" >&2; exit 1; }
-
-start() {  # starts morvit and sets pid and wid
-  # A loaded machine's X server now and then refuses a new client: a viewer
-  # that could not open its window is started again, up to three times.
-  # Each attempt keeps its output in out-NAME-N.txt and err-NAME-N.txt.
-  local attempt err
-  for attempt in 1 2 3; do
-    err="$work/err-$1-$attempt.txt"
-    "$morvit" test.pal grid.spr >"$work/out-$1-$attempt.txt" 2>"$err" &
-    pid=$!
-    wid=
-    for _ in $(seq 200); do
-      wid=$(xdotool search --onlyvisible --name morvit 2>/dev/null | head -n 1) || true
-      [ -n "$wid" ] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$wid" ] && break
-    grep -q 'cannot open a window' "$err" || break
-    wait "$pid" || true
-    echo "window test: attempt $attempt of 3 ($1) could not open a window$([ "$attempt" -lt 3 ] && echo ', trying again'): $(cat "$err")" >&2
-  done
-  [ -n "$wid" ] || fail "no window appeared: $(cat "$err")"
-  xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+start() {  # starts morvit and sets window_pid and wid; its output in out-NAME.txt and err-NAME.txt
+  window_start morvit "$work/out-$1.txt" "$work/err-$1.txt" "$morvit" test.pal grid.spr
 }
 
 wait_for() {  # file
@@ -68,11 +44,8 @@ wait_for() {  # file
 }
 
 finish() {  # waits for morvit and checks its status
-  local status=0
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "morvit did not end ($1)"; fi
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status after $1: $(cat "$work"/err-*.txt)"
+  window_finish "$1"
+  [ "$window_status" -eq 0 ] || fail "exit status $window_status after $1: $(cat "$work"/err-*.txt)"
 }
 
 expect_colours() {  # shot, colour present, colour absent

@@ -18,11 +18,9 @@ for tool in Xvfb xdotool; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
-xvfb_pid=
-probe_pid=
+. "$(dirname "$0")/window_start.sh"
 cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  window_cleanup
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,70 +41,15 @@ status=$?
 [ "$status" -eq 1 ] || fail "no display: status $status, expected 1"
 grep -q 'MORVIT_VIDEO=headless' "$work/err" || fail "no display: message does not name MORVIT_VIDEO=headless"
 
-# A failed attempt before a retry: says so and prints what it wrote, since
-# the next attempt writes over those files.
-report_retry() {  # what failed, attempt, files...
-  local what=$1 attempt=$2 f
-  shift 2
-  echo "attempt $attempt of 3: $what$([ "$attempt" -lt 3 ] && echo ', trying again')" >&2
-  for f in "$@"; do [ -f "$f" ] && { echo "${f##*/} of attempt $attempt:"; sed 's/^/  /' "$f"; } >&2; done
-  return 0
-}
+xvfb_start 1280x1024x24
 
-# A virtual X server on a free display. On a loaded machine a new server
-# now and then goes away again at once: it is started again, up to three times.
-start_xvfb() {  # true once a server answers; sets DISPLAY and xvfb_pid
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || return 1
-  export DISPLAY=":$(head -n 1 "$work/display")"
-  for _ in $(seq 100); do
-    xdotool getmouselocation > /dev/null 2>&1 && sleep 0.2 && xdotool getmouselocation > /dev/null 2>&1 && return 0
-    kill -0 "$xvfb_pid" 2> /dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-for attempt in 1 2 3; do
-  start_xvfb && break
-  kill "$xvfb_pid" 2> /dev/null
-  wait "$xvfb_pid" 2> /dev/null
-  xvfb_pid=
-  report_retry "Xvfb did not answer" "$attempt" "$work/xvfb.log"
-done
-[ -n "$xvfb_pid" ] || fail "cannot start Xvfb: $(cat "$work/xvfb.log")"
-
-start_probe() {  # waits until its window is mapped; sets wid
-  # A loaded machine's X server now and then refuses a new client: a probe
-  # that could not open its window is started again, up to three times.
-  local attempt
-  for attempt in 1 2 3; do
-    timeout 60 "$probe" one two > "$work/out" 2> "$work/err" &
-    probe_pid=$!
-    wid=
-    for _ in $(seq 150); do
-      wid=$(xdotool search --onlyvisible --name '^keyprobe one two$' 2> /dev/null | head -n 1)
-      [ -n "$wid" ] && break
-      kill -0 "$probe_pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    [ -n "$wid" ] && break
-    grep -q 'cannot open a window' "$work/err" || break
-    wait "$probe_pid"
-    probe_pid=
-    report_retry "keyprobe could not open a window" "$attempt" "$work/out" "$work/err"
-  done
-  [ -n "$wid" ] || fail "no window titled 'keyprobe one two'"
-  xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
-  sleep 0.5
+start_probe() {  # sets window_pid and wid
+  window_start '^keyprobe one two$' "$work/out" "$work/err" "$probe" one two
 }
 
 finish_probe() {  # sets status
-  wait "$probe_pid"
-  status=$?
-  probe_pid=
+  window_finish "$1"
+  status=$window_status
 }
 
 start_probe
@@ -122,7 +65,7 @@ sleep 0.2
 xdotool mousemove --window "$wid" 1001 601
 sleep 0.2
 xdotool key --delay 40 ctrl+F10 alt+Return alt+Return Escape
-finish_probe
+finish_probe "Escape"
 [ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
 printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 1d 9d 38 b8 38 b8 01 > "$work/expected"
 grep '^scan' "$work/out" | head -n 23 | diff -u "$work/expected" - || fail "scan codes differ"
@@ -145,27 +88,27 @@ header=$(od -An -tu1 -j16 -N10 "$work/keyprobe-0001.png" | tr -s ' ' | sed 's/^ 
 # when it does not take the value given.
 MORVIT_SCALE=3 MORVIT_FULLSCREEN=yes start_probe
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
-kill -TERM "$probe_pid"
-finish_probe
+kill -TERM "$window_pid"
+finish_probe "SIGTERM"
 [ "$geometry" = "1280x960" ] || fail "MORVIT_SCALE=3: window is $geometry, expected 1280x960 (scale 2)"
 grep -qx 'keyprobe: MORVIT_SCALE=3 does not fit the desktop; using 2' "$work/err" || fail "MORVIT_SCALE=3: no warning"
 grep -qx 'keyprobe: ignoring MORVIT_FULLSCREEN=yes (0 or 1)' "$work/err" || fail "MORVIT_FULLSCREEN=yes: no warning"
 MORVIT_FULLSCREEN=0 start_probe
-kill -TERM "$probe_pid"
-finish_probe
+kill -TERM "$window_pid"
+finish_probe "SIGTERM"
 ! grep -q MORVIT_FULLSCREEN "$work/err" || fail "MORVIT_FULLSCREEN=0: warned"
 
 # Closing (SIGINT, SIGTERM and SIGHUP arrive as the same quit request) runs
 # the quit hook: status 0.
 for signal in INT TERM HUP; do
   start_probe
-  kill -"$signal" "$probe_pid"
-  finish_probe
+  kill -"$signal" "$window_pid"
+  finish_probe "SIG$signal"
   [ "$status" -eq 0 ] || fail "SIG$signal: status $status, expected 0"
 done
 # So does a window destroyed from outside.
 start_probe
 xdotool windowclose "$wid"
-finish_probe
+finish_probe "window destroyed from outside"
 [ "$status" -eq 0 ] || fail "window destroyed from outside: status $status, expected 0"
 echo "keyprobe window: ok"
