@@ -66,7 +66,7 @@ void swap_red_blue(unsigned char* dest, const unsigned char* src, uint64_t pixel
 
 // Largest file read: the largest pixel block the records hold, with room for
 // any header and palette in front of it.
-constexpr size_t kMaxFileBytes = kMaxImageBytes + 0x10000;
+constexpr size_t kMaxFileBytes = (size_t{1} << 31) + 0x10000;
 
 // What the header says, as read.
 struct BmpHeader {
