@@ -67,7 +67,8 @@ int kit_show_pcx(const char* file_name, int flags);  // flag 2 at cursor, 1 keep
 int kit_show_pcx_memory(const uint8_t* bytes, size_t size, int flags);  // kit_show_pcx of the bytes; 0 ok, 2 bad
 
 // The largest PCX file read: an image of INT_MAX pixels, every pixel coded in
-// two bytes, with the 128-byte header and the 769-byte palette trailer.
+// two bytes, with the 128-byte header and the 769-byte palette trailer. A
+// larger file is unreadable (-2 with errno EFBIG, or 2) before it is read.
 inline constexpr size_t KIT_PCX_MAX_FILE_BYTES =
     static_cast<size_t>(std::min<uint64_t>(128 + 2 * uint64_t{INT_MAX} + 769, SIZE_MAX));
 // PCX run decoding, one decoder for every PCX reader: a coded byte of 0xC0 or

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // Graphics start and stop, text, lines and rectangles, and PCX loading over
-// the graphics kit.
+// the graphics kit, from a file or (fgloadpcxanysizememory,
+// fgloadpcxassertsizememory) from a file's bytes in memory.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // failure ends the program.
 #undef NDEBUG
 #include <cassert>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -48,8 +49,10 @@ int show(const Source& source, int flags) {
 void read_size(const char* loader, const Source& source, int* width, int* height) {
     const char* filename = source.name;
     uint8_t header[128];
+    errno = 0;  // EFBIG after the call: the kit refused a file over its size bound
     const int r = read_header(source, header);
     if (r == -1) fail("%s: Error loading pcxfile %s : file not found\n", loader, filename);
+    if (r == -2 && errno == EFBIG) fail("%s: Error loading pcxfile %s : file too large\n", loader, filename);
     if (r == -2) fail("%s: Error loading pcxfile %s : file not in pcx format\n", loader, filename);
     if (r != 0) fail("%s: Unknown error from fg_pcxhead\n", loader);
     int xmin = 0, xmax = 0, ymin = 0, ymax = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -289,6 +290,18 @@ TEST_F(FgmiscTest, MemoryLoadersGiveThePathLoadersImagesAndMessages) {
         EXPECT_LOADER_EXIT(fgloadpcxassertsizememory(c.bytes.data(), c.bytes.size(), "name.pcx", 10, 5, 1),
                            std::string("fgloadpcxassertsize") + c.message);
     }
+}
+
+TEST_F(FgmiscTest, AFileOverTheKitsBoundHasItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = pcx_path("huge.pcx", pcx_spec_of(4, 2));
+    ASSERT_EQ(truncate(path.c_str(), off_t(KIT_PCX_MAX_FILE_BYTES + 1)), 0);  // sparse: nothing to read
+    int w, h;
+    EXPECT_LOADER_EXIT(fgloadpcxanysize(path.c_str(), &w, &h, 0),
+                       "fgloadpcxanysize: Error loading pcxfile " + path + " : file too large\n");
+    EXPECT_LOADER_EXIT(fgloadpcxassertsize(path.c_str(), 4, 2, 0),
+                       "fgloadpcxassertsize: Error loading pcxfile " + path + " : file too large\n");
+    std::remove(path.c_str());
 }
 
 TEST_F(FgmiscTest, NoFreeVirtualBufferFailsTheHandleAssertion) {
