@@ -165,6 +165,23 @@ unsigned char* read_pixels(const unsigned char* bytes, const BmpHeader& header, 
     return pixels;
 }
 
+// The palette and the pixels of a checked file, each where asked for (null:
+// not read); nothing is kept when memory runs out.
+int read_parts(const unsigned char* bytes, const BmpHeader& header, uint64_t row_bytes, unsigned char** pixels,
+               unsigned char** palette) {
+    unsigned char* loaded_palette = palette ? read_palette(bytes, header) : nullptr;
+    if (palette && !loaded_palette) return BMP_ERR_IO;
+    unsigned char* loaded_pixels = pixels ? read_pixels(bytes, header, row_bytes) : nullptr;
+    if (pixels && !loaded_pixels) {
+        std::free(loaded_palette);
+        errno = ENOMEM;
+        return BMP_ERR_IO;
+    }
+    if (palette) *palette = loaded_palette;
+    if (pixels) *pixels = loaded_pixels;
+    return BMP_OK;
+}
+
 // The whole file under kMaxFileBytes, through the DOS opener; errno says why not.
 bool read_file(const char* filename, std::vector<uint8_t>* bytes) {
     const int handle = pc_dos_open(filename, O_RDONLY | O_BINARY, 0);
@@ -194,17 +211,7 @@ int BMP_LoadFromMemory(const unsigned char* bytes, size_t size, unsigned char** 
     if (const int result = check_against_file(header, row_bytes, size, want_palette, pixels != nullptr);
         result != BMP_OK)
         return result;
-    unsigned char* loaded_palette = want_palette ? read_palette(bytes, header) : nullptr;
-    if (want_palette && !loaded_palette) return BMP_ERR_IO;
-    unsigned char* loaded_pixels = pixels ? read_pixels(bytes, header, row_bytes) : nullptr;
-    if (pixels && !loaded_pixels) {
-        std::free(loaded_palette);
-        errno = ENOMEM;
-        return BMP_ERR_IO;
-    }
-    if (palette) *palette = loaded_palette;
-    if (pixels) *pixels = loaded_pixels;
-    return BMP_OK;
+    return read_parts(bytes, header, row_bytes, pixels, want_palette ? palette : nullptr);
 }
 
 int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette, int* width, int* height,
