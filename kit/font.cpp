@@ -4,8 +4,10 @@
 // Layout: byte 0 a, byte 1 b (n = a * b bytes per glyph cell); 96 glyph
 // widths and 96 glyph heights for the characters 32 to 127; then 96 cells
 // of n bytes, each a column of rows of (width + 7) / 8 bytes, top row first.
-// Exactly 2 + 96 * (n + 2) bytes are read.
+// Exactly 2 + 96 * (n + 2) bytes are used.
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -57,18 +59,34 @@ FILE* open_font_file(const char* name) {
     return nullptr;
 }
 
-bool read_exactly(FILE* f, uint8_t* buffer, size_t size) { return std::fread(buffer, 1, size, f) == size; }
-
-std::unique_ptr<Font> read_font(FILE* f) {
-    std::array<uint8_t, 2> dims{};
-    if (!read_exactly(f, dims.data(), dims.size())) return nullptr;
+// The font in a file's bytes; null when they end early. A longer file's rest is ignored.
+std::unique_ptr<Font> read_font(const uint8_t* bytes, size_t size) {
+    constexpr size_t kCellsAt = 2 + 2 * kGlyphs;  // after the sizes, the widths and the heights
+    if (size < 2) return nullptr;
     auto font = std::make_unique<Font>();
-    font->cell_bytes = dims[0] * dims[1];
-    if (!read_exactly(f, font->widths.data(), kGlyphs) || !read_exactly(f, font->heights.data(), kGlyphs))
-        return nullptr;
-    font->cells.resize(size_t(kGlyphs) * size_t(font->cell_bytes));
-    if (!read_exactly(f, font->cells.data(), font->cells.size())) return nullptr;
+    font->cell_bytes = bytes[0] * bytes[1];
+    const size_t cells_size = size_t(kGlyphs) * size_t(font->cell_bytes);
+    if (size < kCellsAt + cells_size) return nullptr;
+    std::copy_n(bytes + 2, kGlyphs, font->widths.begin());
+    std::copy_n(bytes + 2 + kGlyphs, kGlyphs, font->heights.begin());
+    font->cells.assign(bytes + kCellsAt, bytes + kCellsAt + cells_size);
     return font;
+}
+
+// The first free slot, or -1 when all are taken.
+int free_slot() {
+    const auto& slots = fonts().slots;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (!slots[i]) return int(i);
+    return -1;
+}
+
+// The whole file behind f, under KIT_FONT_MAX_FILE_BYTES; a larger one is
+// reported on standard error.
+bool read_font_file(FILE* f, const char* name, std::vector<uint8_t>* bytes) {
+    if (pc_dos_read_all(fileno(f), KIT_FONT_MAX_FILE_BYTES, bytes) == 0) return true;
+    if (errno == EFBIG) std::fprintf(stderr, "kit: font file \"%s\" too large\n", name);
+    return false;
 }
 
 }  // namespace
@@ -80,19 +98,23 @@ void free_all_fonts() {
 }
 }  // namespace kit_private
 
+int kit_load_font_memory(const uint8_t* bytes, size_t size) {
+    const int slot = free_slot();
+    if (slot < 0) return 0;
+    std::unique_ptr<Font> font = read_font(bytes, size);
+    if (!font) return 0;
+    fonts().slots[size_t(slot)] = std::move(font);
+    return slot + 1;
+}
+
 int kit_load_font(const char* file_name) {
-    if (!file_name || !*file_name) return 0;
-    auto& slots = fonts().slots;
-    size_t free_slot = 0;
-    while (free_slot < slots.size() && slots[free_slot]) ++free_slot;
-    if (free_slot == slots.size()) return 0;
+    if (!file_name || !*file_name || free_slot() < 0) return 0;
     FILE* f = open_font_file(file_name);
     if (!f) return 0;
-    std::unique_ptr<Font> font = read_font(f);
+    std::vector<uint8_t> bytes;
+    const bool read = read_font_file(f, file_name, &bytes);
     std::fclose(f);
-    if (!font) return 0;
-    slots[free_slot] = std::move(font);
-    return int(free_slot) + 1;
+    return read ? kit_load_font_memory(bytes.data(), bytes.size()) : 0;
 }
 
 void kit_select_font(int id) {

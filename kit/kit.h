@@ -3,8 +3,16 @@
 // (colour, graphics cursor, clip rectangle, text justification), the built-in
 // 8x16 character set, font files, lines, fills, DAC access, virtual buffers
 // and PCX decoding. Coordinates are pixels, x right, y down.
+//
+// The file readers have memory entries that take the bytes of a whole file:
+// kit_load_font_memory, kit_read_pcx_header_memory and kit_show_pcx_memory.
+// The path entries read the file (under KIT_FONT_MAX_FILE_BYTES or
+// KIT_PCX_MAX_FILE_BYTES) and hand its bytes to them.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 // Modes: 3 text; 24 640x400, 25 640x480, 26 800x600, 27 1024x768, all 256
@@ -42,16 +50,40 @@ void kit_set_active_page(int page);
 void kit_read_dac(int first, int count, uint8_t* rgb);  // count triples, 0..63
 void kit_write_dac(int first, int count, const uint8_t* rgb);
 
-int kit_load_font(const char* file_name);  // id 1..32; 0 on failure
+int kit_load_font(const char* file_name);                     // id 1..32; 0 on failure
+int kit_load_font_memory(const uint8_t* bytes, size_t size);  // the file's bytes; id 1..32, 0 on failure
+// The largest font file: 255 by 255 bytes a cell (2 + 96 * (65025 + 2) bytes).
+inline constexpr size_t KIT_FONT_MAX_FILE_BYTES = 2 + 96 * (255 * 255 + 2);
 void kit_select_font(int id);
 void kit_unload_font(int id);  // -1 unloads all
 int kit_get_font();            // current font id, 0 when none
 
-int kit_read_pcx_header(const char* file_name, uint8_t* header128);  // 0; -1 no file; -2 not PCX
+int kit_read_pcx_header(const char* file_name, uint8_t* header128);                     // 0; -1 no file; -2 not PCX
+int kit_read_pcx_header_memory(const uint8_t* bytes, size_t size, uint8_t* header128);  // 0; -2 not PCX
 void kit_get_pcx_extent(const uint8_t* header, int* xmin, int* xmax, int* ymin, int* ymax);
 int kit_define_virtual_buffer(uint8_t* memory, int width, int height);  // 0..31; -1 none free
 void kit_open_virtual_buffer(int handle);
 int kit_show_pcx(const char* file_name, int flags);  // flag 2 at cursor, 1 keep palette; 0 ok, 1 no file, 2 bad
+int kit_show_pcx_memory(const uint8_t* bytes, size_t size, int flags);  // kit_show_pcx of the bytes; 0 ok, 2 bad
+
+// The largest PCX file read: an image of INT_MAX pixels, every pixel coded in
+// two bytes, with the 128-byte header and the 769-byte palette trailer. A
+// larger file is unreadable (-2 with errno EFBIG, or 2) before it is read.
+inline constexpr size_t KIT_PCX_MAX_FILE_BYTES =
+    static_cast<size_t>(std::min<uint64_t>(128 + 2 * uint64_t{INT_MAX} + 769, SIZE_MAX));
+// PCX run decoding, one decoder for every PCX reader: a coded byte of 0xC0 or
+// more repeats the byte after it (its low six bits) times, any other stands
+// for itself. A run carries over from one fill into the next (from one scan
+// line into the next); what is left of it after the last fill is dropped.
+struct KIT_PCX_RUNS {
+    const uint8_t* next;  // the next coded byte
+    const uint8_t* end;
+    size_t run;  // copies of value still to come
+    uint8_t value;
+};
+void kit_pcx_runs_begin(KIT_PCX_RUNS* runs, const uint8_t* coded, size_t size);
+// Decodes the next count bytes into out: 1, or 0 when the coded bytes end first.
+int kit_pcx_runs_fill(KIT_PCX_RUNS* runs, uint8_t* out, size_t count);
 void kit_close_virtual_buffer();
 void kit_release_virtual_buffer(int handle);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// PCX files: header reading and decoding into the current surface.
+// PCX files: header reading and decoding into the current surface, and the
+// run decoder that the graphics library's PCX reader shares.
 //
 // Header (128 bytes): 0 manufacturer 0x0A, 1 version, 2 encoding, 3 bits per
 // pixel, words xmin 4, ymin 6, xmax 8, ymax 10, 65 planes, word 66 bytes per
@@ -15,8 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kit/kit_private.h"
 #include "pc/dos_files.h"
@@ -64,51 +66,32 @@ bool parse_header(const uint8_t* h, int64_t file_size, PcxInfo* info) {
 // (no permission, say) makes the file unreadable.
 bool missing_file() { return errno == ENOENT || errno == ENOTDIR; }
 
+// The whole file under KIT_PCX_MAX_FILE_BYTES, through the DOS opener; errno says why not.
 bool read_file(const char* name, std::vector<uint8_t>* data) {
-    FILE* f = pc_dos_fopen(name, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data->insert(data->end(), chunk, chunk + n);
-    std::fclose(f);
-    return true;
+    const int handle = pc_dos_open(name, O_RDONLY | O_BINARY, 0);
+    if (handle < 0) return false;
+    const int result = pc_dos_read_all(handle, KIT_PCX_MAX_FILE_BYTES, data);
+    const int saved_errno = errno;
+    ::close(handle);
+    errno = saved_errno;
+    return result == 0;
 }
 
-// Run-length decoder over the coded bytes; a run may carry over from one
-// scan line into the next.
-class Decoder {
-public:
-    Decoder(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-
-    bool fill(uint8_t* out, size_t count) {
-        size_t done = 0;
-        while (done < count) {
-            if (run_ == 0) {
-                if (p_ == end_) return false;
-                const uint8_t b = *p_++;
-                if ((b & 0xC0) != 0xC0) {
-                    out[done++] = b;
-                    continue;
-                }
-                if (p_ == end_) return false;
-                run_ = b & 0x3F;
-                value_ = *p_++;
-                continue;
-            }
-            const size_t n = std::min(run_, count - done);
-            std::fill_n(out + done, n, value_);
-            done += n;
-            run_ -= n;
-        }
+// Reads the next code: a pixel goes to out (and counts in done), a run's
+// count and value go to runs. False when the coded bytes end first.
+bool start_run(KIT_PCX_RUNS* runs, uint8_t* out, size_t* done) {
+    if (runs->next == runs->end) return false;
+    const uint8_t code = *runs->next++;
+    if ((code & 0xC0) != 0xC0) {
+        *out = code;
+        ++*done;
         return true;
     }
-
-private:
-    const uint8_t* p_;
-    const uint8_t* end_;
-    size_t run_ = 0;
-    uint8_t value_ = 0;
-};
+    if (runs->next == runs->end) return false;
+    runs->run = code & kMaxRun;
+    runs->value = *runs->next++;
+    return true;
+}
 
 // Expands one decoded scan line (all planes) to one byte per pixel.
 void expand_line(const PcxInfo& info, const uint8_t* line, uint8_t* pixels) {
@@ -128,30 +111,31 @@ void expand_line(const PcxInfo& info, const uint8_t* line, uint8_t* pixels) {
     }
 }
 
-bool has_palette_trailer(const PcxInfo& info, const std::vector<uint8_t>& file) {
-    return info.version >= 5 && info.bits == 8 && info.planes == 1 && file.size() >= kHeaderSize + kTrailerSize &&
-           file[file.size() - kTrailerSize] == kTrailerMarker;
+bool has_palette_trailer(const PcxInfo& info, const uint8_t* file, size_t size) {
+    return info.version >= 5 && info.bits == 8 && info.planes == 1 && size >= kHeaderSize + kTrailerSize &&
+           file[size - kTrailerSize] == kTrailerMarker;
 }
 
-void load_palette(const std::vector<uint8_t>& file) {
+void load_palette(const uint8_t* file, size_t size) {
     uint8_t dac[768];
-    const uint8_t* rgb = file.data() + file.size() - kTrailerSize + 1;
+    const uint8_t* rgb = file + size - kTrailerSize + 1;
     for (int i = 0; i < 768; ++i) dac[i] = rgb[i] >> 2;
     kit_write_dac(0, 256, dac);
 }
 
 // Decodes every scan line and draws the part of each that lies inside the
 // clip rectangle, with the image's top-left pixel at (left, top).
-bool draw_image(const PcxInfo& info, const std::vector<uint8_t>& file, int64_t left, int64_t top) {
+bool draw_image(const PcxInfo& info, const uint8_t* file, size_t size, int64_t left, int64_t top) {
     kit_private::Surface s = kit_private::current_surface();
     const KIT_CLIP clip = kit_intersect_clip(kit_get_clip(), kit_private::surface_extent(s));
     const int64_t x0 = std::max<int64_t>(left, clip.minx);
     const int64_t x1 = std::min<int64_t>(left + info.width - 1, clip.maxx);
     std::vector<uint8_t> line(size_t(info.planes) * size_t(info.bytes_per_line));
     std::vector<uint8_t> pixels(size_t(info.width));
-    Decoder decoder(file.data() + kHeaderSize, file.size() - kHeaderSize);
+    KIT_PCX_RUNS runs;
+    kit_pcx_runs_begin(&runs, file + kHeaderSize, size - kHeaderSize);
     for (int y = 0; y < info.height; ++y) {
-        if (!decoder.fill(line.data(), line.size())) return false;
+        if (!kit_pcx_runs_fill(&runs, line.data(), line.size())) return false;
         const int64_t screen_y = top + y;
         if (screen_y < clip.miny || screen_y > clip.maxy || x0 > x1) continue;
         expand_line(info, line.data(), pixels.data());
@@ -162,18 +146,20 @@ bool draw_image(const PcxInfo& info, const std::vector<uint8_t>& file, int64_t l
 
 }  // namespace
 
+int kit_read_pcx_header_memory(const uint8_t* bytes, size_t size, uint8_t* header128) {
+    if (!header128) return -2;
+    std::fill_n(header128, kHeaderSize, uint8_t(0));
+    std::copy_n(bytes, std::min(size, kHeaderSize), header128);
+    PcxInfo info;
+    if (size < kHeaderSize || !parse_header(header128, int64_t(size), &info)) return -2;
+    return 0;
+}
+
 int kit_read_pcx_header(const char* file_name, uint8_t* header128) {
     if (!file_name || !header128) return -2;
-    FILE* f = pc_dos_fopen(file_name, "rb");
-    if (!f) return missing_file() ? -1 : -2;
-    std::fill_n(header128, kHeaderSize, uint8_t(0));
-    const size_t got = std::fread(header128, 1, kHeaderSize, f);
-    int64_t size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    std::fclose(f);
-    PcxInfo info;
-    if (got != kHeaderSize || !parse_header(header128, size, &info)) return -2;
-    return 0;
+    std::vector<uint8_t> file;
+    if (!read_file(file_name, &file)) return missing_file() ? -1 : -2;
+    return kit_read_pcx_header_memory(file.data(), file.size(), header128);
 }
 
 void kit_get_pcx_extent(const uint8_t* header, int* xmin, int* xmax, int* ymin, int* ymax) {
@@ -184,14 +170,31 @@ void kit_get_pcx_extent(const uint8_t* header, int* xmin, int* xmax, int* ymin, 
     if (ymax) *ymax = word_at(header + 10);
 }
 
+int kit_show_pcx_memory(const uint8_t* bytes, size_t size, int flags) {
+    PcxInfo info;
+    if (!parse_header(bytes, int64_t(size), &info)) return 2;
+    if (!(flags & 1) && has_palette_trailer(info, bytes, size)) load_palette(bytes, size);
+    int left = info.xmin, top = info.ymin;
+    if (flags & 2) kit_get_cursor(&left, &top);
+    return draw_image(info, bytes, size, left, top) ? 0 : 2;
+}
+
 int kit_show_pcx(const char* file_name, int flags) {
     if (!file_name) return 1;
     std::vector<uint8_t> file;
     if (!read_file(file_name, &file)) return missing_file() ? 1 : 2;
-    PcxInfo info;
-    if (!parse_header(file.data(), int64_t(file.size()), &info)) return 2;
-    if (!(flags & 1) && has_palette_trailer(info, file)) load_palette(file);
-    int left = info.xmin, top = info.ymin;
-    if (flags & 2) kit_get_cursor(&left, &top);
-    return draw_image(info, file, left, top) ? 0 : 2;
+    return kit_show_pcx_memory(file.data(), file.size(), flags);
+}
+
+void kit_pcx_runs_begin(KIT_PCX_RUNS* runs, const uint8_t* coded, size_t size) { *runs = {coded, coded + size, 0, 0}; }
+
+int kit_pcx_runs_fill(KIT_PCX_RUNS* runs, uint8_t* out, size_t count) {
+    for (size_t done = 0; done < count;) {
+        if (runs->run == 0 && !start_run(runs, out + done, &done)) return 0;
+        const size_t n = std::min(runs->run, count - done);
+        std::fill_n(out + done, n, runs->value);
+        done += n;
+        runs->run -= n;
+    }
+    return 1;
 }

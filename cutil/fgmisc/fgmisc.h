@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Zlib
 // Graphics start and stop, text, lines and rectangles, and PCX loading over
-// the graphics kit.
+// the graphics kit, from a file or (fgloadpcxanysizememory,
+// fgloadpcxassertsizememory) from a file's bytes in memory.
 #pragma once
+
+#include <cstddef>
 
 // Starts the kit, switches to 640 x 480 x 256 (kit mode 25) and loads
 // "font.fgf"; a font that cannot be loaded stops the program.
@@ -22,3 +25,9 @@ void fgfillrect(int x1, int y1, int x2, int y2, int colour);
 // palette into the display.
 unsigned char* fgloadpcxanysize(const char* filename, int* width, int* height, int palette);
 unsigned char* fgloadpcxassertsize(const char* filename, int width, int height, int palette);
+// The same two loaders over the bytes of a PCX file in memory (through the
+// kit's memory entries); name stands for the file in the messages.
+unsigned char* fgloadpcxanysizememory(const unsigned char* bytes, size_t size, const char* name, int* width,
+                                      int* height, int palette);
+unsigned char* fgloadpcxassertsizememory(const unsigned char* bytes, size_t size, const char* name, int width,
+                                         int height, int palette);

@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,128 +64,163 @@ void swap_red_blue(unsigned char* dest, const unsigned char* src, uint64_t pixel
     }
 }
 
-long long file_size(FILE* file) {
-    const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long size = std::ftell(file);
-    return std::fseek(file, position, SEEK_SET) == 0 ? size : -1;
-}
+// Largest file read: the largest pixel block the records hold, with room for
+// any header and palette in front of it.
+constexpr size_t kMaxFileBytes = (size_t{1} << 31) + 0x10000;
 
-// Everything one load holds; released together on failure.
-struct Load {
-    FILE* file = nullptr;
-    unsigned char* row = nullptr;
-    unsigned char* palette = nullptr;
-    unsigned char* pixels = nullptr;
-
-    int fail(int result) {
-        const int saved_errno = errno;
-        if (file) std::fclose(file);
-        std::free(row);
-        std::free(palette);
-        std::free(pixels);
-        *this = Load{};
-        errno = saved_errno;
-        return result;
-    }
-    // A file that ends before the header says: a short read.
-    int truncated() {
-        errno = EIO;
-        return fail(BMP_ERR_IO);
-    }
+// What the header says, as read.
+struct BmpHeader {
+    uint32_t data_offset = 0;
+    uint32_t header_size = 0;
+    bool core = false;  // the 12-byte header: 16-bit sizes, 3-byte palette entries
+    long long width = 0;
+    long long height = 0;  // made positive; top_down keeps the sign
+    bool top_down = false;
+    int depth = 0;
+    uint32_t compression = 0;
+    int palette_entries = kPaletteEntries;
 };
 
-bool read_exact(FILE* file, void* buffer, size_t bytes) { return std::fread(buffer, 1, bytes, file) == bytes; }
+// A file that ends before the header says: a short read.
+int truncated() {
+    errno = EIO;
+    return BMP_ERR_IO;
+}
+
+void parse_core_header(const unsigned char* bytes, BmpHeader* header) {
+    header->width = pc_get_le16(bytes + 18);
+    header->height = pc_get_le16(bytes + 20);
+    header->depth = static_cast<int>(pc_get_le16(bytes + 24));
+}
+
+void parse_info_header(const unsigned char* bytes, BmpHeader* header) {
+    header->width = static_cast<int32_t>(pc_get_le32(bytes + 18));
+    header->height = static_cast<int32_t>(pc_get_le32(bytes + 22));
+    header->depth = static_cast<int>(pc_get_le16(bytes + 28));
+    header->compression = pc_get_le32(bytes + 30);
+    const uint32_t colours_used = header->header_size >= kInfoHeaderSize ? pc_get_le32(bytes + kColoursUsedAt) : 0;
+    if (colours_used != 0 && colours_used < kPaletteEntries) header->palette_entries = static_cast<int>(colours_used);
+}
+
+// The signature and the header fields; only a 12-byte header may come in a
+// file shorter than 54 bytes (it ends at 26).
+int read_header(const unsigned char* bytes, size_t size, BmpHeader* header) {
+    if (size < kCoreHeaderEnd) return truncated();
+    if (bytes[0] != 'B' || bytes[1] != 'M') return BMP_ERR_FORMAT;
+    header->data_offset = pc_get_le32(bytes + 10);
+    header->header_size = pc_get_le32(bytes + 14);
+    header->core = header->header_size == kCoreHeaderSize;
+    if (!header->core && size < kFileHeaderSize) return truncated();
+    if (header->core)
+        parse_core_header(bytes, header);
+    else
+        parse_info_header(bytes, header);
+    header->top_down = header->height < 0;
+    if (header->top_down) header->height = -header->height;
+    return BMP_OK;
+}
+
+uint64_t palette_start(const BmpHeader& header) { return kFileHeaderPrefix + uint64_t{header.header_size}; }
+int palette_entry_bytes(const BmpHeader& header) { return header.core ? 3 : 4; }
+
+// Everything the header promises for the parts asked for must be in the file
+// before anything is allocated; without pixels the sizes are not checked.
+int check_against_file(const BmpHeader& header, uint64_t row_bytes, size_t size, bool want_palette, bool want_pixels) {
+    const uint64_t palette_bytes =
+        uint64_t{static_cast<unsigned>(header.palette_entries)} * static_cast<unsigned>(palette_entry_bytes(header));
+    const uint64_t pixel_bytes = padded(row_bytes) * static_cast<uint64_t>(header.height);
+    if (want_palette && header.depth == 8 && palette_start(header) + palette_bytes > size) return truncated();
+    if (want_pixels && header.data_offset + pixel_bytes > size) return truncated();
+    return BMP_OK;
+}
+
+// The palette as red, green, blue, 256 entries, those the file lacks black.
+unsigned char* read_palette(const unsigned char* bytes, const BmpHeader& header) {
+    auto* palette = static_cast<unsigned char*>(std::calloc(kPaletteBytes, 1));
+    if (!palette) return nullptr;
+    const int entry_bytes = palette_entry_bytes(header);
+    const unsigned char* entries = bytes + palette_start(header);
+    for (int i = 0; i < header.palette_entries; ++i) {
+        const unsigned char* entry = entries + entry_bytes * i;
+        palette[3 * i] = entry[2];
+        palette[3 * i + 1] = entry[1];
+        palette[3 * i + 2] = entry[0];
+    }
+    return palette;
+}
+
+// The rows top row first, 24-bit ones as red, green, blue, without padding.
+unsigned char* read_pixels(const unsigned char* bytes, const BmpHeader& header, uint64_t row_bytes) {
+    const auto rows = static_cast<uint64_t>(header.height);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(row_bytes * rows));
+    if (!pixels) return nullptr;
+    const unsigned char* row = bytes + header.data_offset;
+    for (uint64_t j = 0; j < rows; ++j, row += padded(row_bytes)) {
+        unsigned char* dest = pixels + (header.top_down ? j : rows - 1 - j) * row_bytes;
+        if (header.depth == 24)
+            swap_red_blue(dest, row, row_bytes / 3);
+        else
+            std::memcpy(dest, row, row_bytes);
+    }
+    return pixels;
+}
+
+// The palette and the pixels of a checked file, each where asked for (null:
+// not read); nothing is kept when memory runs out.
+int read_parts(const unsigned char* bytes, const BmpHeader& header, uint64_t row_bytes, unsigned char** pixels,
+               unsigned char** palette) {
+    unsigned char* loaded_palette = palette ? read_palette(bytes, header) : nullptr;
+    if (palette && !loaded_palette) return BMP_ERR_IO;
+    unsigned char* loaded_pixels = pixels ? read_pixels(bytes, header, row_bytes) : nullptr;
+    if (pixels && !loaded_pixels) {
+        std::free(loaded_palette);
+        errno = ENOMEM;
+        return BMP_ERR_IO;
+    }
+    if (palette) *palette = loaded_palette;
+    if (pixels) *pixels = loaded_pixels;
+    return BMP_OK;
+}
+
+// The whole file under kMaxFileBytes, through the DOS opener; errno says why not.
+bool read_file(const char* filename, std::vector<uint8_t>* bytes) {
+    const int handle = pc_dos_open(filename, O_RDONLY | O_BINARY, 0);
+    if (handle < 0) return false;
+    const int result = pc_dos_read_all(handle, kMaxFileBytes, bytes);
+    const int saved_errno = errno;
+    ::close(handle);
+    errno = saved_errno;
+    return result == 0;
+}
 
 }  // namespace
+
+int BMP_LoadFromMemory(const unsigned char* bytes, size_t size, unsigned char** pixels, unsigned char** palette,
+                       int* width, int* height, int* bits_per_pixel) {
+    if (pixels) *pixels = nullptr;
+    if (palette) *palette = nullptr;
+    BmpHeader header;
+    if (const int result = read_header(bytes, size, &header); result != BMP_OK) return result;
+    *width = static_cast<int>(header.width);
+    *height = static_cast<int>(header.height);
+    *bits_per_pixel = header.depth;
+    if (header.compression != 0 || !supported_depth(header.depth)) return BMP_ERR_UNSUPPORTED;
+    const uint64_t row_bytes = image_row_bytes(header.width, header.height, header.depth);
+    if (row_bytes == 0) return BMP_ERR_UNSUPPORTED;
+    const bool want_palette = palette && header.depth == 8;
+    if (const int result = check_against_file(header, row_bytes, size, want_palette, pixels != nullptr);
+        result != BMP_OK)
+        return result;
+    return read_parts(bytes, header, row_bytes, pixels, want_palette ? palette : nullptr);
+}
 
 int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette, int* width, int* height,
              int* bits_per_pixel) {
     if (pixels) *pixels = nullptr;
     if (palette) *palette = nullptr;
-    Load load;
-    load.file = pc_dos_fopen(filename, "rb");
-    if (!load.file) return BMP_ERR_IO;
-    // A 12-byte header ends at 26: only it may come in a shorter file.
-    unsigned char header[kFileHeaderSize] = {};
-    const size_t header_read = std::fread(header, 1, sizeof header, load.file);
-    if (header_read < kCoreHeaderEnd) return load.truncated();
-    if (header[0] != 'B' || header[1] != 'M') return load.fail(BMP_ERR_FORMAT);
-
-    const uint32_t data_offset = pc_get_le32(header + 10);
-    const uint32_t header_size = pc_get_le32(header + 14);
-    const bool core = header_size == kCoreHeaderSize;
-    if (!core && header_read < sizeof header) return load.truncated();
-    long long image_width, image_height;
-    int depth;
-    uint32_t compression = 0;
-    int palette_entries = kPaletteEntries;
-    if (core) {
-        image_width = pc_get_le16(header + 18);
-        image_height = pc_get_le16(header + 20);
-        depth = static_cast<int>(pc_get_le16(header + 24));
-    } else {
-        image_width = static_cast<int32_t>(pc_get_le32(header + 18));
-        image_height = static_cast<int32_t>(pc_get_le32(header + 22));
-        depth = static_cast<int>(pc_get_le16(header + 28));
-        compression = pc_get_le32(header + 30);
-        const uint32_t colours_used = header_size >= kInfoHeaderSize ? pc_get_le32(header + kColoursUsedAt) : 0;
-        if (colours_used != 0 && colours_used < kPaletteEntries) palette_entries = static_cast<int>(colours_used);
-    }
-    const bool top_down = image_height < 0;
-    if (top_down) image_height = -image_height;
-    *width = static_cast<int>(image_width);
-    *height = static_cast<int>(image_height);
-    *bits_per_pixel = depth;
-    if (compression != 0 || !supported_depth(depth)) return load.fail(BMP_ERR_UNSUPPORTED);
-    const uint64_t row_bytes = image_row_bytes(image_width, image_height, depth);
-    if (row_bytes == 0) return load.fail(BMP_ERR_UNSUPPORTED);
-
-    // Everything the header promises must be in the file before anything is allocated.
-    const long long size = file_size(load.file);
-    const long long palette_start = kFileHeaderPrefix + static_cast<long long>(header_size);
-    const int entry_bytes = core ? 3 : 4;
-    const long long palette_bytes = static_cast<long long>(palette_entries) * entry_bytes;
-    const uint64_t file_row = padded(row_bytes);
-    const uint64_t rows = static_cast<uint64_t>(image_height);
-    if (size < 0) return load.fail(BMP_ERR_IO);
-    if (palette && depth == 8 && palette_start + palette_bytes > size) return load.truncated();
-    if (pixels && data_offset + file_row * rows > static_cast<uint64_t>(size)) return load.truncated();
-
-    if (palette && depth == 8) {
-        unsigned char entries[kFilePaletteBytes];
-        if (std::fseek(load.file, static_cast<long>(palette_start), SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
-        if (!read_exact(load.file, entries, static_cast<size_t>(palette_bytes))) return load.truncated();
-        load.palette = static_cast<unsigned char*>(std::calloc(kPaletteBytes, 1));
-        if (!load.palette) return load.fail(BMP_ERR_IO);
-        for (int i = 0; i < palette_entries; ++i) {
-            const unsigned char* entry = entries + entry_bytes * i;
-            load.palette[3 * i] = entry[2];
-            load.palette[3 * i + 1] = entry[1];
-            load.palette[3 * i + 2] = entry[0];
-        }
-    }
-    if (pixels) {
-        // The row buffer is taken only here: without pixels the sizes are
-        // not checked against the file and must not size an allocation.
-        load.row = static_cast<unsigned char*>(std::malloc(file_row));
-        load.pixels = static_cast<unsigned char*>(std::malloc(row_bytes * rows));
-        if (!load.row || !load.pixels) return load.fail(BMP_ERR_IO);
-        if (std::fseek(load.file, static_cast<long>(data_offset), SEEK_SET) != 0) return load.fail(BMP_ERR_IO);
-        for (uint64_t j = 0; j < rows; ++j) {
-            if (!read_exact(load.file, load.row, file_row)) return load.truncated();
-            unsigned char* dest = load.pixels + (top_down ? j : rows - 1 - j) * row_bytes;
-            if (depth == 24)
-                swap_red_blue(dest, load.row, row_bytes / 3);
-            else
-                std::memcpy(dest, load.row, row_bytes);
-        }
-    }
-    std::fclose(load.file);
-    std::free(load.row);
-    if (palette) *palette = load.palette;
-    if (pixels) *pixels = load.pixels;
-    return BMP_OK;
+    std::vector<uint8_t> bytes;
+    if (!read_file(filename, &bytes)) return BMP_ERR_IO;
+    return BMP_LoadFromMemory(bytes.data(), bytes.size(), pixels, palette, width, height, bits_per_pixel);
 }
 
 int BMP_Save(const char* filename, const unsigned char* pixels, const unsigned char* palette, int width, int height,

@@ -50,22 +50,59 @@ struct Loaded {
     int width = 0, height = 0;
 };
 
-// BMP_Load of the kind's depth; reports every failure.
-bool load(const RecordKind& kind, const char* filename, bool want_palette, Loaded& out) {
+// Where a load reads from: the named file, or the file's bytes in memory
+// (name then stands for it in the messages).
+struct Source {
+    const char* name;
+    bool in_memory;
+    const unsigned char* bytes;
+    size_t size;
+};
+
+Source file_source(const char* filename) { return {filename, false, nullptr, 0}; }
+
+int bmp_load(const Source& source, bool want_palette, Loaded& out, int* bits_per_pixel) {
+    unsigned char** palette = want_palette ? &out.palette : nullptr;
+    if (source.in_memory)
+        return BMP_LoadFromMemory(source.bytes, source.size, &out.pixels, palette, &out.width, &out.height,
+                                  bits_per_pixel);
+    return BMP_Load(source.name, &out.pixels, palette, &out.width, &out.height, bits_per_pixel);
+}
+
+// A BMP load of the kind's depth; reports every failure.
+bool load(const RecordKind& kind, const Source& source, bool want_palette, Loaded& out) {
     int bits_per_pixel = 0;
-    const int result = BMP_Load(filename, &out.pixels, want_palette ? &out.palette : nullptr, &out.width, &out.height,
-                                &bits_per_pixel);
+    const int result = bmp_load(source, want_palette, out, &bits_per_pixel);
     const int error = errno;
     if (result != BMP_OK) {
-        report(kind, "loading", "BMP_Load", filename, result, error);
+        report(kind, "loading", "BMP_Load", source.name, result, error);
         return false;
     }
     if (bits_per_pixel != kind.bits_per_pixel) {
-        std::fprintf(stderr, "%s: Error loading bmpfile %s : %s\n", kind.prefix, filename, kind.wrong_depth);
+        std::fprintf(stderr, "%s: Error loading bmpfile %s : %s\n", kind.prefix, source.name, kind.wrong_depth);
         std::free(out.pixels);
         std::free(out.palette);
         return false;
     }
+    return true;
+}
+
+bool load_pixmap(PIXMAP* pixmap, const Source& source, int want_palette) {
+    Loaded loaded;
+    if (!load(kPixmap, source, want_palette != 0, loaded)) return false;
+    pixmap->data = loaded.pixels;
+    pixmap->palette = loaded.palette;
+    pixmap->x_size = loaded.width;
+    pixmap->y_size = loaded.height;
+    return true;
+}
+
+bool load_pixmap24(PIXMAP24* pixmap24, const Source& source) {
+    Loaded loaded;
+    if (!load(kPixmap24, source, false, loaded)) return false;
+    pixmap24->data = loaded.pixels;
+    pixmap24->x_size = loaded.width;
+    pixmap24->y_size = loaded.height;
     return true;
 }
 
@@ -83,13 +120,12 @@ int save(const RecordKind& kind, const char* filename, const unsigned char* pixe
 void Pixmap_Init(PIXMAP* pixmap) { *pixmap = PIXMAP{}; }
 
 int Pixmap_LoadBmp(PIXMAP* pixmap, const char* filename, int want_palette) {
-    Loaded loaded;
-    if (!load(kPixmap, filename, want_palette != 0, loaded)) return 0;
-    pixmap->data = loaded.pixels;
-    pixmap->palette = loaded.palette;
-    pixmap->x_size = loaded.width;
-    pixmap->y_size = loaded.height;
-    return 1;
+    return load_pixmap(pixmap, file_source(filename), want_palette) ? 1 : 0;
+}
+
+int Pixmap_LoadBmpFromMemory(PIXMAP* pixmap, const unsigned char* bytes, size_t size, const char* name,
+                             int want_palette) {
+    return load_pixmap(pixmap, {name, true, bytes, size}, want_palette) ? 1 : 0;
 }
 
 int Pixmap_SaveBmp(const PIXMAP* pixmap, const char* filename, int with_palette) {
@@ -106,12 +142,11 @@ void Pixmap_Done(PIXMAP* pixmap) {
 void Pixmap24_Init(PIXMAP24* pixmap24) { *pixmap24 = PIXMAP24{}; }
 
 int Pixmap24_LoadBmp(PIXMAP24* pixmap24, const char* filename) {
-    Loaded loaded;
-    if (!load(kPixmap24, filename, false, loaded)) return 0;
-    pixmap24->data = loaded.pixels;
-    pixmap24->x_size = loaded.width;
-    pixmap24->y_size = loaded.height;
-    return 1;
+    return load_pixmap24(pixmap24, file_source(filename)) ? 1 : 0;
+}
+
+int Pixmap24_LoadBmpFromMemory(PIXMAP24* pixmap24, const unsigned char* bytes, size_t size, const char* name) {
+    return load_pixmap24(pixmap24, {name, true, bytes, size}) ? 1 : 0;
 }
 
 int Pixmap24_SaveBmp(const PIXMAP24* pixmap24, const char* filename) {

@@ -5,8 +5,13 @@
 //
 // BMP_Load and BMP_Save return a result code and print nothing; the record
 // calls print one line on standard error for each failure and return 1 or 0.
-// Pixel and palette memory comes from the standard allocator.
+// Pixel and palette memory comes from the standard allocator. Each reader has
+// a memory entry that reads the bytes of a whole file: BMP_LoadFromMemory,
+// Pixmap_LoadBmpFromMemory and Pixmap24_LoadBmpFromMemory; the path entries
+// read the file (of at most 2 GiB and 64 KiB) and hand its bytes to them.
 #pragma once
+
+#include <cstddef>
 
 // Result codes of BMP_Load and BMP_Save.
 constexpr int BMP_OK = 0;
@@ -36,6 +41,10 @@ struct PIXMAP24 {
 // The sizes and depth are written once the header is read.
 int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palette, int* width, int* height,
              int* bits_per_pixel);
+// BMP_Load of the size bytes of a file in memory; a short file is a short
+// read (BMP_ERR_IO, errno EIO).
+int BMP_LoadFromMemory(const unsigned char* bytes, size_t size, unsigned char** pixels, unsigned char** palette,
+                       int* width, int* height, int* bits_per_pixel);
 // Writes a bottom-up BMP file, rows padded to a multiple of 4 bytes. Null
 // pixels write an all-zero image, a null palette a zero palette. The data go
 // to a temporary file that replaces the old file only when complete: a failed
@@ -47,6 +56,9 @@ void Pixmap_Init(PIXMAP* pixmap);  // clears all fields
 // Loads an 8-bit BMP file (and its palette when want_palette is nonzero) into
 // the record without freeing what it held. 1 on success.
 int Pixmap_LoadBmp(PIXMAP* pixmap, const char* filename, int want_palette);
+// Pixmap_LoadBmp of a file's bytes in memory; name stands for the file in the messages.
+int Pixmap_LoadBmpFromMemory(PIXMAP* pixmap, const unsigned char* bytes, size_t size, const char* name,
+                             int want_palette);
 // Saves the record as an 8-bit BMP file, with its palette when with_palette
 // is nonzero (else a zero palette). 1 on success.
 int Pixmap_SaveBmp(const PIXMAP* pixmap, const char* filename, int with_palette);
@@ -54,6 +66,7 @@ void Pixmap_Done(PIXMAP* pixmap);  // frees pixels and palette, sizes 0
 
 void Pixmap24_Init(PIXMAP24* pixmap24);
 int Pixmap24_LoadBmp(PIXMAP24* pixmap24, const char* filename);
+int Pixmap24_LoadBmpFromMemory(PIXMAP24* pixmap24, const unsigned char* bytes, size_t size, const char* name);
 int Pixmap24_SaveBmp(const PIXMAP24* pixmap24, const char* filename);
 void Pixmap24_Done(PIXMAP24* pixmap24);
 // Places src with its top-left at (x, y) of dest (opaque). dest grows to hold

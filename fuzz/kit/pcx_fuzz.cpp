@@ -1,31 +1,12 @@
 // SPDX-License-Identifier: Zlib
-// PCX header check and decoder on arbitrary files: into a virtual buffer of
-// the header's size (as the loaders do) and onto a banked screen page.
-#include <unistd.h>
-
+// The memory entries of the PCX header check and decoder on arbitrary files:
+// into a virtual buffer of the header's size (as the loaders do) and onto a
+// banked screen page.
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "kit/kit.h"
 #include "pc/pc.h"
-
-namespace {
-
-const std::string& scratch_path() {
-    static const std::string path = "/tmp/morvit-pcx-fuzz-" + std::to_string(getpid()) + ".pcx";
-    return path;
-}
-
-bool write_input(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(scratch_path().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
@@ -36,11 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
-    if (!write_input(data, size)) return 0;
-    const char* path = scratch_path().c_str();
     uint8_t header[128];
-    if (kit_read_pcx_header(path, header) != 0) {
-        kit_show_pcx(path, 3);  // must refuse it without drawing out of bounds
+    if (kit_read_pcx_header_memory(data, size, header) != 0) {
+        kit_show_pcx_memory(data, size, 3);  // must refuse it without drawing out of bounds
         return 0;
     }
     int xmin, xmax, ymin, ymax;
@@ -51,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int handle = kit_define_virtual_buffer(image.data(), width, height);
     kit_open_virtual_buffer(handle);
     kit_move_to(0, 0);
-    kit_show_pcx(path, 2);
+    kit_show_pcx_memory(data, size, 2);
     kit_close_virtual_buffer();
     kit_release_virtual_buffer(handle);
 
     kit_set_clip_rect(0, 639, 0, 479);
     kit_move_to(int(size % 700) - 30, int(size % 500) - 10);
-    kit_show_pcx(path, 3);
-    kit_show_pcx(path, 1);
+    kit_show_pcx_memory(data, size, 3);
+    kit_show_pcx_memory(data, size, 1);
     return 0;
 }

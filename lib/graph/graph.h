@@ -10,6 +10,7 @@
 // Debug_Assert with the text of the failed expression.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lib/blit/blit.h"
@@ -223,16 +224,23 @@ void Bitmap_DrawSeeing(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x
 // PCX files (pcx.cpp): 8 bits, one plane, run-coded, with a 256-colour
 // palette trailer (0x0C, then 768 bytes). Palettes in memory hold 6-bit DAC
 // values. Every call returns 1 on success, 0 on failure, and prints nothing.
+// Each reader has a memory entry that reads the bytes of a whole file:
+// PCX_ReadHeaderFromMemory, PCX_GetSizeFromMemory, PCX_LoadPaletteFromMemory
+// and PCX_LoadBitmapFromMemory; the path entries read the file (of at most
+// KIT_PCX_MAX_FILE_BYTES) and hand its bytes to them.
 
-// Opens filename into the module's stream and reads its 128-byte header;
-// needs manufacturer 10. The stream stays open on success.
+// Reads the 128-byte header of filename into the module; needs manufacturer 10.
 int PCX_ReadHeader(const char* filename);
+int PCX_ReadHeaderFromMemory(const unsigned char* bytes, size_t size);
 // Image width and height from the header; 0 and 0 on failure.
 int PCX_GetSize(const char* filename, int* width, int* height);
+int PCX_GetSizeFromMemory(const unsigned char* bytes, size_t size, int* width, int* height);
 // The 256 entries of the palette trailer, each channel shifted right by 2.
 int PCX_LoadPalette(const char* filename, unsigned char* palette);
+int PCX_LoadPaletteFromMemory(const unsigned char* bytes, size_t size, unsigned char* palette);
 // Decodes the image into the bitmap's memory from its start, continuously.
 int PCX_LoadBitmap(const char* filename, BITMAP* bitmap);
+int PCX_LoadBitmapFromMemory(const unsigned char* bytes, size_t size, BITMAP* bitmap);
 // Writes the bitmap with the palette (768 bytes of 6-bit values). The file
 // replaces the old one only when complete: a failed save keeps the old file.
 int PCX_SaveBitmap(const char* filename, const BITMAP* bitmap, const unsigned char* palette);

@@ -8,13 +8,16 @@
 // run-coded pixels (a byte below 192 is one pixel; a byte b of 192 or more
 // repeats the next byte b - 192 times) as height lines of bytes per line
 // bytes, of which the first width are the row's pixels, then 0x0C and 768
-// bytes of palette, 8 bits per channel.
+// bytes of palette, 8 bits per channel. The runs are decoded by the kit's PCX
+// run decoder, the one every PCX reader uses.
+#include "kit/kit.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "pc/dos_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -43,7 +46,7 @@ struct PCX_HEADER {
 };
 
 PCX_HEADER pcx_header;
-FILE* pcx_file = nullptr;
+FILE* pcx_file = nullptr;                 // the stream of a save under way
 PC_SAVE pcx_save;                         // the save pcx_file writes, while one is open
 constexpr int kNewFilePermission = 0666;  // as fopen creates files, less the umask
 
@@ -60,12 +63,9 @@ void parse_header(const unsigned char* raw) {
                             raw[65],        get16(raw + 66), get16(raw + 68)};
 }
 
-// Closes the stream; a save not finished is given up, keeping the old file.
+// Gives up a save not finished, keeping the old file.
 void close_file() {
-    if (pcx_save.file)
-        pc_save_abandon(&pcx_save);
-    else if (pcx_file)
-        std::fclose(pcx_file);
+    if (pcx_save.file) pc_save_abandon(&pcx_save);
     pcx_file = nullptr;
 }
 
@@ -78,111 +78,106 @@ int abandon_written_file() {
 long long image_width() { return static_cast<long long>(pcx_header.width) + 1; }
 long long image_height() { return static_cast<long long>(pcx_header.height) + 1; }
 
-// Buffered byte source over the open stream.
-class ByteReader {
-public:
-    // Next byte, or -1 at the end of the file.
-    int next() {
-        if (position_ == filled_) {
-            filled_ = std::fread(buffer_.data(), 1, buffer_.size(), pcx_file);
-            position_ = 0;
-            if (filled_ == 0) return -1;
-        }
-        return buffer_[position_++];
-    }
-
-private:
-    std::array<unsigned char, 16384> buffer_{};
-    size_t position_ = 0, filled_ = 0;
-};
-
 // Bytes of each coded line: the header's bytes per line where it covers the
 // width (other writers pad lines to an even length), else the width itself.
 long long line_bytes() { return std::max<long long>(pcx_header.bytes_per_line, image_width()); }
 
 // Decodes lines of line_bytes() bytes into rows of width pixels at dest,
 // dropping each line's padding. Runs may cross line ends; a run reaching past
-// the image stops at its end. Returns false when the file ends first.
-bool decode_pixels(unsigned char* dest, long long width, long long height) {
-    ByteReader reader;
-    const long long line = line_bytes(), count = line * height;
-    long long column = 0;
-    const auto put = [&](unsigned char pixel) {
-        if (column < width) *dest++ = pixel;
-        if (++column == line) column = 0;
-    };
-    for (long long done = 0; done < count;) {
-        const int code = reader.next();
-        if (code < 0) return false;
-        if (code < kRunFlag) {
-            put(static_cast<unsigned char>(code));
-            ++done;
-            continue;
-        }
-        const int value = reader.next();
-        if (value < 0) return false;
-        for (long long run = std::min<long long>(code - kRunFlag, count - done); run > 0; --run, ++done)
-            put(static_cast<unsigned char>(value));
+// the image stops at its end. Returns false when the coded bytes end first.
+bool decode_pixels(const unsigned char* coded, size_t size, unsigned char* dest, long long width, long long height) {
+    KIT_PCX_RUNS runs;
+    kit_pcx_runs_begin(&runs, coded, size);
+    std::vector<unsigned char> line(static_cast<size_t>(line_bytes()));
+    for (long long y = 0; y < height; ++y, dest += width) {
+        if (!kit_pcx_runs_fill(&runs, line.data(), line.size())) return false;
+        std::copy_n(line.data(), width, dest);
     }
     return true;
+}
+
+// The whole file under KIT_PCX_MAX_FILE_BYTES, through the DOS opener.
+bool read_file(const char* filename, std::vector<unsigned char>* bytes) {
+    const int handle = pc_dos_open(filename, O_RDONLY | O_BINARY, 0);
+    if (handle < 0) return false;
+    const bool read = pc_dos_read_all(handle, KIT_PCX_MAX_FILE_BYTES, bytes) == 0;
+    ::close(handle);
+    return read;
+}
+
+// A path entry: the file's bytes handed to a memory entry; 0 when the file
+// cannot be read.
+template <typename MemoryEntry>
+int from_file(const char* filename, MemoryEntry memory_entry) {
+    std::vector<unsigned char> bytes;
+    return read_file(filename, &bytes) ? memory_entry(bytes.data(), bytes.size()) : 0;
+}
+
+void assert_bitmap(const BITMAP* bitmap) {
+    DEBUG_ASSERT(bitmap);
+    DEBUG_ASSERT(bitmap->data);
 }
 
 bool write_all(const void* data, size_t bytes) { return std::fwrite(data, 1, bytes, pcx_file) == bytes; }
 
 }  // namespace
 
-int PCX_ReadHeader(const char* filename) {
-    close_file();  // a header read earlier and never used
-    pcx_file = pc_dos_fopen(filename, "rb");
-    if (!pcx_file) return 0;
-    unsigned char raw[kHeaderSize];
-    if (std::fseek(pcx_file, 0, SEEK_SET) != 0 || std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
-        close_file();
-        return 0;
-    }
-    parse_header(raw);
-    if (pcx_header.manufacturer != 10) {
-        close_file();
-        return 0;
-    }
+int PCX_ReadHeaderFromMemory(const unsigned char* bytes, size_t size) {
+    if (size < kHeaderSize) return 0;
+    parse_header(bytes);
+    return pcx_header.manufacturer == 10 ? 1 : 0;
+}
+
+int PCX_ReadHeader(const char* filename) { return from_file(filename, PCX_ReadHeaderFromMemory); }
+
+int PCX_GetSizeFromMemory(const unsigned char* bytes, size_t size, int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (!PCX_ReadHeaderFromMemory(bytes, size)) return 0;
+    *width = static_cast<int>(image_width());
+    *height = static_cast<int>(image_height());
     return 1;
 }
 
 int PCX_GetSize(const char* filename, int* width, int* height) {
     *width = 0;
     *height = 0;
-    if (!PCX_ReadHeader(filename)) return 0;
-    *width = static_cast<int>(image_width());
-    *height = static_cast<int>(image_height());
-    close_file();
+    return from_file(filename, [&](const unsigned char* bytes, size_t size) {
+        return PCX_GetSizeFromMemory(bytes, size, width, height);
+    });
+}
+
+int PCX_LoadPaletteFromMemory(const unsigned char* bytes, size_t size, unsigned char* palette) {
+    if (!PCX_ReadHeaderFromMemory(bytes, size) || size < kPaletteBytes) return 0;
+    const unsigned char* raw = bytes + size - kPaletteBytes;
+    for (int i = 0; i < kPaletteBytes; ++i) palette[i] = static_cast<unsigned char>(raw[i] >> 2);
     return 1;
 }
 
 int PCX_LoadPalette(const char* filename, unsigned char* palette) {
-    if (!PCX_ReadHeader(filename)) return 0;
-    unsigned char raw[kPaletteBytes];
-    if (std::fseek(pcx_file, -kPaletteBytes, SEEK_END) != 0 || std::fread(raw, 1, sizeof raw, pcx_file) != sizeof raw) {
-        close_file();
-        return 0;
-    }
-    for (int i = 0; i < kPaletteBytes; ++i) palette[i] = static_cast<unsigned char>(raw[i] >> 2);
-    close_file();
-    return 1;
+    return from_file(filename, [&](const unsigned char* bytes, size_t size) {
+        return PCX_LoadPaletteFromMemory(bytes, size, palette);
+    });
 }
 
-int PCX_LoadBitmap(const char* filename, BITMAP* bitmap) {
-    DEBUG_ASSERT(bitmap);
-    DEBUG_ASSERT(bitmap->data);
-    if (!PCX_ReadHeader(filename)) return 0;
+int PCX_LoadBitmapFromMemory(const unsigned char* bytes, size_t size, BITMAP* bitmap) {
+    assert_bitmap(bitmap);
+    if (!PCX_ReadHeaderFromMemory(bytes, size)) return 0;
     DEBUG_ASSERT(bitmap->x_size >= pcx_header.width);
     DEBUG_ASSERT(bitmap->y_size >= pcx_header.height);
     // The rows go in one after another: the bitmap must hold all of them.
     const long long pixels = image_width() * image_height();
     const bool fits = static_cast<long long>(bitmap->x_size) * bitmap->y_size >= pixels;
-    const bool decoded = fits && std::fseek(pcx_file, kHeaderSize, SEEK_SET) == 0 &&
-                         decode_pixels(bitmap->data, image_width(), image_height());
-    close_file();
-    return decoded ? 1 : 0;
+    return fits && decode_pixels(bytes + kHeaderSize, size - kHeaderSize, bitmap->data, image_width(), image_height())
+               ? 1
+               : 0;
+}
+
+int PCX_LoadBitmap(const char* filename, BITMAP* bitmap) {
+    assert_bitmap(bitmap);
+    return from_file(filename, [&](const unsigned char* bytes, size_t size) {
+        return PCX_LoadBitmapFromMemory(bytes, size, bitmap);
+    });
 }
 
 int PCX_WriteHeader(const char* filename, const BITMAP* bitmap) {

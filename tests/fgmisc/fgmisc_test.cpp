@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -126,6 +127,14 @@ TEST_F(FgmiscTest, LineWithOneEndOffTheScreenDrawsTheVisiblePart) {
 // ---------------------------------------------------------------------------
 // PCX loading
 
+PcxSpec pcx_spec_of(int width, int height) {
+    PcxSpec s;
+    s.width = width;
+    s.height = height;
+    s.pixels = pcx_pattern(width, height, 256);
+    return s;
+}
+
 std::string pcx_path(const char* name, const PcxSpec& s) {
     const std::string path = scratch_file(name);
     write_bytes(path, pcx_file(s));
@@ -235,6 +244,64 @@ TEST_F(FgmiscTest, EveryLoaderFailureHasItsMessageAndExitCode) {
                        "fgloadpcxassertsize: PCX file " + good_path + " had dimension 10x5 but expected 10x6\n");
     EXPECT_LOADER_EXIT(fgloadpcxassertsize(good_path.c_str(), 11, 5, 0),
                        "fgloadpcxassertsize: PCX file " + good_path + " had dimension 10x5 but expected 11x5\n");
+}
+
+TEST_F(FgmiscTest, MemoryLoadersGiveThePathLoadersImagesAndMessages) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PcxSpec good;
+    good.width = 10;
+    good.height = 5;
+    good.xmin = 3;
+    good.pixels = pcx_pattern(10, 5, 256);
+    const std::vector<uint8_t> file = pcx_file(good);
+    const std::string path = pcx_path("g.pcx", good);
+    int w = 0, h = 0, memory_w = 0, memory_h = 0;
+    unsigned char* from_path = fgloadpcxanysize(path.c_str(), &w, &h, 0);
+    unsigned char* from_memory = fgloadpcxanysizememory(file.data(), file.size(), "g.pcx", &memory_w, &memory_h, 0);
+    EXPECT_EQ(memory_w, w);
+    EXPECT_EQ(memory_h, h);
+    EXPECT_EQ(std::vector<uint8_t>(from_memory, from_memory + 50), std::vector<uint8_t>(from_path, from_path + 50));
+    std::free(from_memory);
+    from_memory = fgloadpcxassertsizememory(file.data(), file.size(), "g.pcx", 10, 5, 0);
+    EXPECT_EQ(std::vector<uint8_t>(from_memory, from_memory + 50), std::vector<uint8_t>(from_path, from_path + 50));
+    std::free(from_memory);
+    std::free(from_path);
+
+    const std::vector<uint8_t> not_pcx(300, 0x41);
+    std::vector<uint8_t> short_data = file;
+    short_data.resize(140);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool any_size_too;    // false: only the size check of assertsize refuses it
+        const char* message;  // after the loader's name
+    } cases[] = {
+        {"not PCX", not_pcx, true, ": Error loading pcxfile name.pcx : file not in pcx format\n"},
+        {"short data", short_data, true, ": file name.pcx is not a pcx file\n"},
+        {"another size", pcx_file(pcx_spec_of(4, 2)), false,
+         ": PCX file name.pcx had dimension 4x2 but expected 10x5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.any_size_too) {
+            EXPECT_LOADER_EXIT(fgloadpcxanysizememory(c.bytes.data(), c.bytes.size(), "name.pcx", &w, &h, 1),
+                               std::string("fgloadpcxanysize") + c.message);
+        }
+        EXPECT_LOADER_EXIT(fgloadpcxassertsizememory(c.bytes.data(), c.bytes.size(), "name.pcx", 10, 5, 1),
+                           std::string("fgloadpcxassertsize") + c.message);
+    }
+}
+
+TEST_F(FgmiscTest, AFileOverTheKitsBoundHasItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = pcx_path("huge.pcx", pcx_spec_of(4, 2));
+    ASSERT_EQ(truncate(path.c_str(), off_t(KIT_PCX_MAX_FILE_BYTES + 1)), 0);  // sparse: nothing to read
+    int w, h;
+    EXPECT_LOADER_EXIT(fgloadpcxanysize(path.c_str(), &w, &h, 0),
+                       "fgloadpcxanysize: Error loading pcxfile " + path + " : file too large\n");
+    EXPECT_LOADER_EXIT(fgloadpcxassertsize(path.c_str(), 4, 2, 0),
+                       "fgloadpcxassertsize: Error loading pcxfile " + path + " : file too large\n");
+    std::remove(path.c_str());
 }
 
 TEST_F(FgmiscTest, NoFreeVirtualBufferFailsTheHandleAssertion) {

@@ -4,10 +4,14 @@
 // visible screen saved.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"
 #include "lib/graph/graph.h"
 #include "pc/pc.h"
 #include "tests/graph/assert_fixture.h"
@@ -164,6 +168,78 @@ TEST(Pcx, ShortDataAndTooSmallBitmapsAreRefused) {
     write_file(path, pcx_file(0, 0, {1}));
     unsigned char palette[768];
     EXPECT_EQ(PCX_LoadPalette(path.c_str(), palette), 0);
+}
+
+// Everything the readers give for one file: size, palette and the pixels
+// into a guarded bitmap of the given size.
+struct PcxLoad {
+    int size_result = -1, width = -1, height = -1;
+    int palette_result = -1;
+    Bytes palette = Bytes(768, 0xAA);
+    int bitmap_result = -1;
+    Bytes memory;  // the bitmap with its guard
+    bool operator==(const PcxLoad&) const = default;
+};
+
+// From the file at path, or (with file) from those bytes in memory.
+PcxLoad load_pcx(const std::string& path, const Bytes* file, int width, int height) {
+    PcxLoad load;
+    GuardedBitmap target(width, height);
+    if (file) {
+        load.size_result = PCX_GetSizeFromMemory(file->data(), file->size(), &load.width, &load.height);
+        load.palette_result = PCX_LoadPaletteFromMemory(file->data(), file->size(), load.palette.data());
+        load.bitmap_result = PCX_LoadBitmapFromMemory(file->data(), file->size(), &target.bitmap);
+    } else {
+        load.size_result = PCX_GetSize(path.c_str(), &load.width, &load.height);
+        load.palette_result = PCX_LoadPalette(path.c_str(), load.palette.data());
+        load.bitmap_result = PCX_LoadBitmap(path.c_str(), &target.bitmap);
+    }
+    load.memory = target.memory;
+    return load;
+}
+
+TEST(Pcx, MemoryEntriesGiveWhatThePathEntriesGive) {
+    Bytes trailer(769);
+    trailer[0] = 12;
+    for (size_t i = 1; i < trailer.size(); ++i) trailer[i] = static_cast<unsigned char>(i * 3);
+    Bytes odd_padding = pcx_file(2, 1, {1, 2, 3, 0, 0xC5, 9}, trailer);  // 3 x 2, 4 bytes per line
+    put16(odd_padding, 66, 4);
+    Bytes not_pcx = pcx_file(2, 1, Bytes(6, 1), trailer);
+    not_pcx[0] = 11;
+    const struct {
+        const char* name;
+        Bytes file;
+        int bitmap_result;
+    } cases[] = {
+        {"with a palette", pcx_file(2, 1, {1, 0xC2, 200, 4, 5, 6}, trailer), 1},
+        {"padded lines, a run crossing rows", odd_padding, 1},
+        {"a run past the image", pcx_file(1, 1, {7, 0xC0 + 60, 5}), 1},
+        {"ends before a run's value", pcx_file(2, 1, {1, 2, 3, 0xC5}), 0},
+        {"not PCX", not_pcx, 0},
+        {"a header only", pcx_file(2, 1, {}), 0},
+        {"shorter than a header", Bytes(100, 10), 0},
+        {"empty", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch("memory.pcx");
+        write_file(path, c.file);
+        const PcxLoad from_memory = load_pcx(path, &c.file, 3, 2);
+        EXPECT_EQ(from_memory.bitmap_result, c.bitmap_result);
+        EXPECT_EQ(from_memory, load_pcx(path, nullptr, 3, 2));
+    }
+}
+
+TEST(Pcx, AFileOverTheSizeBoundIsRefusedBeforeItIsRead) {
+    const std::string path = scratch("huge.pcx");
+    write_file(path, pcx_file(2, 1, Bytes(6, 1)));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(KIT_PCX_MAX_FILE_BYTES + 1)), 0);  // sparse
+    int width = -1, height = -1;
+    EXPECT_EQ(PCX_GetSize(path.c_str(), &width, &height), 0);
+    EXPECT_EQ(width, 0);
+    GuardedBitmap target(3, 2);
+    EXPECT_EQ(PCX_LoadBitmap(path.c_str(), &target.bitmap), 0);
+    std::remove(path.c_str());
 }
 
 TEST(PcxDeathTest, BitmapSmallerThanTheHeaderIsAsserted) {

@@ -283,6 +283,122 @@ TEST(Bmp, FilesWithUnusableSizesOrShortDataAreRefused) {
               "Pixmap_LoadBmp: Error loading bmpfile " + path + " : " + std::strerror(EIO) + "\n");
 }
 
+// Everything one BMP load gives.
+struct BmpLoad {
+    int result = -1;
+    int error = 0;  // errno after a BMP_ERR_IO
+    int width = 0, height = 0, depth = 0;
+    Bytes pixels, palette;
+    bool operator==(const BmpLoad&) const = default;
+};
+
+BmpLoad take(int result, unsigned char* pixels, unsigned char* palette, int width, int height, int depth) {
+    BmpLoad load{result, result == BMP_ERR_IO ? errno : 0, width, height, depth, {}, {}};
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(depth / 8);
+    if (pixels) load.pixels.assign(pixels, pixels + bytes);
+    if (palette) load.palette.assign(palette, palette + 768);
+    std::free(pixels);
+    std::free(palette);
+    return load;
+}
+
+BmpLoad load_path(const std::string& path, bool want_pixels, bool want_palette) {
+    unsigned char *pixels = nullptr, *palette = nullptr;
+    int width = 0, height = 0, depth = 0;
+    const int result = BMP_Load(path.c_str(), want_pixels ? &pixels : nullptr, want_palette ? &palette : nullptr,
+                                &width, &height, &depth);
+    return take(result, pixels, palette, width, height, depth);
+}
+
+BmpLoad load_memory(const Bytes& file, bool want_pixels, bool want_palette) {
+    unsigned char *pixels = nullptr, *palette = nullptr;
+    int width = 0, height = 0, depth = 0;
+    const int result = BMP_LoadFromMemory(file.data(), file.size(), want_pixels ? &pixels : nullptr,
+                                          want_palette ? &palette : nullptr, &width, &height, &depth);
+    return take(result, pixels, palette, width, height, depth);
+}
+
+// What a record prints when it loads the file at path, or (with file) those
+// bytes from memory under the path's name; result gets its result.
+std::string record_messages(const std::string& path, const Bytes* file, bool eight_bit, int* result) {
+    testing::internal::CaptureStderr();
+    if (eight_bit) {
+        PIXMAP image;
+        Pixmap_Init(&image);
+        *result = file ? Pixmap_LoadBmpFromMemory(&image, file->data(), file->size(), path.c_str(), 1)
+                       : Pixmap_LoadBmp(&image, path.c_str(), 1);
+        Pixmap_Done(&image);
+    } else {
+        PIXMAP24 image;
+        Pixmap24_Init(&image);
+        *result = file ? Pixmap24_LoadBmpFromMemory(&image, file->data(), file->size(), path.c_str())
+                       : Pixmap24_LoadBmp(&image, path.c_str());
+        Pixmap24_Done(&image);
+    }
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(Bmp, MemoryEntriesGiveWhatThePathEntriesGive) {
+    Bytes eight = bmp_header(3, 2, 8, 0, 8);
+    for (size_t i = 54; i < eight.size(); ++i) eight[i] = static_cast<unsigned char>(i * 7);
+    Bytes top_down = bmp_header(3, -2, 24, 0, 24);
+    for (size_t i = 54; i < top_down.size(); ++i) top_down[i] = static_cast<unsigned char>(i * 5);
+    Bytes core(26 + 768 + 4, 0);
+    core[0] = 'B';
+    core[1] = 'M';
+    put32(core, 10, 26 + 768);
+    put32(core, 14, 12);
+    put16(core, 18, 2);
+    put16(core, 20, 1);
+    put16(core, 24, 8);
+    core[26 + 5] = 77;
+    Bytes ba = eight;
+    ba[1] = 'A';
+    Bytes short_pixels = eight;
+    short_pixels.pop_back();
+    Bytes short_header = eight;
+    short_header.resize(40);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"8-bit", eight},
+        {"24-bit top-down", top_down},
+        {"12-byte header", core},
+        {"BA", ba},
+        {"compressed", bmp_header(3, 2, 8, 1, 8)},
+        {"16-bit", bmp_header(3, 2, 16, 0, 16)},
+        {"short pixels", short_pixels},
+        {"short header", short_header},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch(std::string(c.name) + ".bmp");
+        write_file(path, c.file);
+        for (const bool want_pixels : {false, true})
+            for (const bool want_palette : {false, true})
+                EXPECT_EQ(load_memory(c.file, want_pixels, want_palette), load_path(path, want_pixels, want_palette));
+        for (const bool eight_bit : {false, true}) {
+            int path_result = -1, memory_result = -1;
+            EXPECT_EQ(record_messages(path, &c.file, eight_bit, &memory_result),
+                      record_messages(path, nullptr, eight_bit, &path_result));
+            EXPECT_EQ(memory_result, path_result);
+        }
+    }
+}
+
+TEST(Bmp, AFileOverTheSizeBoundIsRefusedBeforeItIsRead) {
+    const std::string path = scratch("huge.bmp");
+    write_file(path, bmp_header(3, 2, 8, 0, 8));
+    ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 31) + 0x10000 + 1), 0);  // sparse: nothing to read
+    EXPECT_EQ(load_path(path, true, true).error, EFBIG);
+    int result = -1;
+    EXPECT_EQ(load_messages(path, true, &result),
+              "Pixmap_LoadBmp: Error loading bmpfile " + path + " : " + std::strerror(EFBIG) + "\n");
+    std::remove(path.c_str());
+}
+
 TEST(Bmp, SaveFailuresGiveTheirResultAndMessage) {
     const std::string path = scratch("nowhere/x.bmp");
     PIXMAP image{nullptr, 3, 2, nullptr};
