@@ -18,7 +18,6 @@
 #include <climits>
 #include <vector>
 
-#include <unistd.h>
 
 #include "kit/kit_private.h"
 #include "pc/dos_files.h"
@@ -65,17 +64,6 @@ bool parse_header(const uint8_t* h, int64_t file_size, PcxInfo* info) {
 // A name that names nothing is a missing file; any other failure to open
 // (no permission, say) makes the file unreadable.
 bool missing_file() { return errno == ENOENT || errno == ENOTDIR; }
-
-// The whole file under KIT_PCX_MAX_FILE_BYTES, through the DOS opener; errno says why not.
-bool read_file(const char* name, std::vector<uint8_t>* data) {
-    const int handle = pc_dos_open(name, O_RDONLY | O_BINARY, 0);
-    if (handle < 0) return false;
-    const int result = pc_dos_read_all(handle, KIT_PCX_MAX_FILE_BYTES, data);
-    const int saved_errno = errno;
-    ::close(handle);
-    errno = saved_errno;
-    return result == 0;
-}
 
 // Reads the next code: a pixel goes to out (and counts in done), a run's
 // count and value go to runs. False when the coded bytes end first.
@@ -158,7 +146,7 @@ int kit_read_pcx_header_memory(const uint8_t* bytes, size_t size, uint8_t* heade
 int kit_read_pcx_header(const char* file_name, uint8_t* header128) {
     if (!file_name || !header128) return -2;
     std::vector<uint8_t> file;
-    if (!read_file(file_name, &file)) return missing_file() ? -1 : -2;
+    if (pc_dos_read_file(file_name, KIT_PCX_MAX_FILE_BYTES, &file) != 0) return missing_file() ? -1 : -2;
     return kit_read_pcx_header_memory(file.data(), file.size(), header128);
 }
 
@@ -182,7 +170,7 @@ int kit_show_pcx_memory(const uint8_t* bytes, size_t size, int flags) {
 int kit_show_pcx(const char* file_name, int flags) {
     if (!file_name) return 1;
     std::vector<uint8_t> file;
-    if (!read_file(file_name, &file)) return missing_file() ? 1 : 2;
+    if (pc_dos_read_file(file_name, KIT_PCX_MAX_FILE_BYTES, &file) != 0) return missing_file() ? 1 : 2;
     return kit_show_pcx_memory(file.data(), file.size(), flags);
 }
 

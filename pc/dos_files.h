@@ -96,6 +96,9 @@ long long pc_dos_read(int handle, void* buffer, long long count);
 // of more than limit bytes is refused (errno EFBIG) before anything is read.
 // Returns 0, or -1 with errno set (EIO when the file ended early).
 int pc_dos_read_all(int handle, size_t limit, std::vector<uint8_t>* out);
+// Opens a DOS path for reading (regular files only, without waiting), reads
+// it whole as pc_dos_read_all does and closes it. 0, or -1 with errno set.
+int pc_dos_read_file(const char* path, size_t limit, std::vector<uint8_t>* out);
 // fopen of a DOS path; the DOS text-mode letter "t" in mode is accepted. A
 // mode that only reads ("r", "rb") opens regular files only, as pc_dos_open.
 FILE* pc_dos_fopen(const char* path, const char* mode);

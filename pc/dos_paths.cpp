@@ -205,6 +205,16 @@ int pc_dos_read_all(int handle, size_t limit, std::vector<uint8_t>* out) {
     return 0;
 }
 
+int pc_dos_read_file(const char* path, size_t limit, std::vector<uint8_t>* out) {
+    const int handle = pc_dos_open(path, O_RDONLY | O_BINARY, 0);
+    if (handle < 0) return -1;
+    const int result = pc_dos_read_all(handle, limit, out);
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return result;
+}
+
 FILE* pc_dos_fopen(const char* path, const char* mode) {
     char host_mode[16];
     size_t length = 0;

@@ -25,7 +25,6 @@
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -182,17 +181,6 @@ int read_parts(const unsigned char* bytes, const BmpHeader& header, uint64_t row
     return BMP_OK;
 }
 
-// The whole file under kMaxFileBytes, through the DOS opener; errno says why not.
-bool read_file(const char* filename, std::vector<uint8_t>* bytes) {
-    const int handle = pc_dos_open(filename, O_RDONLY | O_BINARY, 0);
-    if (handle < 0) return false;
-    const int result = pc_dos_read_all(handle, kMaxFileBytes, bytes);
-    const int saved_errno = errno;
-    ::close(handle);
-    errno = saved_errno;
-    return result == 0;
-}
-
 }  // namespace
 
 int BMP_LoadFromMemory(const unsigned char* bytes, size_t size, unsigned char** pixels, unsigned char** palette,
@@ -219,7 +207,7 @@ int BMP_Load(const char* filename, unsigned char** pixels, unsigned char** palet
     if (pixels) *pixels = nullptr;
     if (palette) *palette = nullptr;
     std::vector<uint8_t> bytes;
-    if (!read_file(filename, &bytes)) return BMP_ERR_IO;
+    if (pc_dos_read_file(filename, kMaxFileBytes, &bytes) != 0) return BMP_ERR_IO;
     return BMP_LoadFromMemory(bytes.data(), bytes.size(), pixels, palette, width, height, bits_per_pixel);
 }
 

@@ -15,7 +15,6 @@
 #include "lib/graph/graph.h"
 #include "pc/dos_files.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -96,21 +95,13 @@ bool decode_pixels(const unsigned char* coded, size_t size, unsigned char* dest,
     return true;
 }
 
-// The whole file under KIT_PCX_MAX_FILE_BYTES, through the DOS opener.
-bool read_file(const char* filename, std::vector<unsigned char>* bytes) {
-    const int handle = pc_dos_open(filename, O_RDONLY | O_BINARY, 0);
-    if (handle < 0) return false;
-    const bool read = pc_dos_read_all(handle, KIT_PCX_MAX_FILE_BYTES, bytes) == 0;
-    ::close(handle);
-    return read;
-}
-
 // A path entry: the file's bytes handed to a memory entry; 0 when the file
 // cannot be read.
 template <typename MemoryEntry>
 int from_file(const char* filename, MemoryEntry memory_entry) {
     std::vector<unsigned char> bytes;
-    return read_file(filename, &bytes) ? memory_entry(bytes.data(), bytes.size()) : 0;
+    return pc_dos_read_file(filename, KIT_PCX_MAX_FILE_BYTES, &bytes) == 0 ? memory_entry(bytes.data(), bytes.size())
+                                                                           : 0;
 }
 
 void assert_bitmap(const BITMAP* bitmap) {
