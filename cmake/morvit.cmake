@@ -43,18 +43,30 @@ function(morvit_add_subfolders dir)
   endforeach()
 endfunction()
 
-# morvit_test(NAME n SOURCES ... LIBS ...): a GoogleTest program whose cases
-# become CTest tests. Tests link the headless host only.
+# morvit_test(NAME n SOURCES ... LIBS ... [BASELINE filter]): a GoogleTest
+# program whose cases become CTest tests. Tests link the headless host only.
+# BASELINE, for the suites of code with vector paths: the cases the GoogleTest
+# filter selects ("*": all) are registered once more as baseline.<case>, run
+# with MORVIT_CPU=baseline, so that each run of the tests checks the scalar
+# paths as well as the ones the processor chooses.
 function(morvit_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;BASELINE" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     MORVIT_BUILD_DATA_DIR="${MORVIT_BUILD_DATA_DIR}"
     MORVIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # One ENVIRONMENT pair a variable: the properties reach CTest as one flat
+  # list, which splits a value of several variables, and CTest adds up pairs.
+  set(environment ENVIRONMENT MORVIT_VIDEO=headless ENVIRONMENT MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR})
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "MORVIT_VIDEO=headless\;MORVIT_DATA_DIR=${MORVIT_BUILD_DATA_DIR}")
+    PROPERTIES ${environment})
+  if(T_BASELINE)
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX baseline. TEST_FILTER ${T_BASELINE}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ${environment} ENVIRONMENT MORVIT_CPU=baseline)
+  endif()
 endfunction()
 
 # morvit_bench(NAME n SOURCES ... LIBS ...): a Google Benchmark program.

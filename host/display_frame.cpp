@@ -47,6 +47,27 @@ void convert_row(const uint8_t* in, size_t count, const uint32_t* colours, uint3
     for (; x < count; ++x) out[x] = colours[in[x]];
 }
 
+// Calls convert(in, count, row) for each row of the picture on display, row
+// being its pixels in out (rows pitch bytes apart): count bytes of video
+// memory at in to convert; the pixels past count are already colour 0's.
+template <typename Convert>
+void convert_shown_rows(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch,
+                        Convert&& convert) {
+    int width, height;
+    host_private::frame_size(display, &width, &height);
+    for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
+        auto* row = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * pitch);
+        std::fill(row + count, row + width, table.colours[0]);
+        convert(in, count, row);
+    });
+}
+
+void convert_frame_scalar(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch) {
+    convert_shown_rows(display, table, out, pitch, [&](const uint8_t* in, size_t count, uint32_t* row) {
+        convert_row(in, count, table.colours.data(), row);
+    });
+}
+
 #if defined(__x86_64__)
 
 // The red, green and blue bytes of the 256 colours, one 256-byte plane each.
@@ -113,7 +134,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_row_vbmi(con
     }
 }
 
-bool has_vbmi() { return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"); }
+void convert_frame_vbmi(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch) {
+    const ColourPlanes planes = colour_planes(table.colours.data());
+    convert_shown_rows(display, table, out, pitch, [&](const uint8_t* in, size_t count, uint32_t* row) {
+        convert_row_vbmi(in, count, planes, row);
+    });
+}
 
 #endif
 
@@ -148,27 +174,21 @@ bool host_private::update_colour_table(const PC_DISPLAY& display, ColourTable* t
     return true;
 }
 
-void host_private::convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch) {
-    int width, height;
-    frame_size(display, &width, &height);
-    const auto row_out = [&](int y, size_t count) {
-        auto* row = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * pitch);
-        std::fill(row + count, row + width, table.colours[0]);
-        return row;
-    };
+host_private::ConvertFrame host_private::scalar_convert_frame() { return convert_frame_scalar; }
+
+host_private::ConvertFrame host_private::vector_convert_frame() {
 #if defined(__x86_64__)
-    static const bool vector = has_vbmi();
-    if (vector) {
-        const ColourPlanes planes = colour_planes(table.colours.data());
-        for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
-            convert_row_vbmi(in, count, planes, row_out(y, count));
-        });
-        return;
-    }
+    if (pc_vector_paths() & PC_VECTOR_AVX512VBMI) return convert_frame_vbmi;
 #endif
-    for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
-        convert_row(in, count, table.colours.data(), row_out(y, count));
-    });
+    return nullptr;
+}
+
+void host_private::convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch) {
+    static const ConvertFrame chosen = [] {
+        const ConvertFrame vector = vector_convert_frame();
+        return vector ? vector : scalar_convert_frame();
+    }();
+    chosen(display, table, out, pitch);
 }
 
 bool host_private::remember_shown_bytes(const PC_DISPLAY& display, ShownBytes* shown) {

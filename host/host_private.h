@@ -112,6 +112,13 @@ void frame_size(const PC_DISPLAY& display, int* width, int* height);
 // The picture on display (as display_frame gives it) as colours through
 // table, written to out with rows pitch bytes apart.
 void convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch);
+// The two ways convert_frame works: the scalar one, written for every
+// processor (the reference), and the vector one, with 64-byte permutes, which
+// is null where pc_vector_paths does not allow it. convert_frame takes the
+// vector one when there is one.
+using ConvertFrame = void (*)(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch);
+ConvertFrame scalar_convert_frame();
+ConvertFrame vector_convert_frame();
 // The bytes on display as last drawn (before the pixel mask, 0 beyond video
 // memory), to tell whether the picture changed.
 struct ShownBytes {

@@ -197,6 +197,18 @@ void pc_reset();
 #define PC_ASSERT(expr) ((expr) ? (void)0 : pc_assert_failed(#expr, __FILE__, __LINE__))
 
 // ---------------------------------------------------------------------------
+// The vector instructions of the machine running the PC that the fast paths
+// of the library and the hosts may use: those the processor has, or none when
+// the environment says MORVIT_CPU=baseline, which forces every scalar path.
+// Any other non-empty value is ignored with one warning on standard error.
+// Worked out once, at the first call (from any thread).
+enum : unsigned {
+    PC_VECTOR_AVX512F = 1u << 0,     // AVX-512 Foundation
+    PC_VECTOR_AVX512VBMI = 1u << 1,  // AVX-512 Foundation, BW and VBMI (byte permutes)
+};
+unsigned pc_vector_paths();  // the PC_VECTOR_ bits allowed
+
+// ---------------------------------------------------------------------------
 // Little-endian values, the byte order of the PC's memory and of its files.
 inline uint16_t pc_get_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 inline uint32_t pc_get_le32(const uint8_t* bytes) {

@@ -5,6 +5,7 @@
 // look up eight at a time.
 #include "lib/blit/blit.h"
 #include "lib/blit/blit_private.h"
+#include "pc/pc.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -126,8 +127,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookup_vbmi(unsigned
     }
 }
 
-bool has_vbmi() { return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"); }
-
 #endif
 
 const blit_private::TablePaths& table_paths() {
@@ -199,7 +198,7 @@ blit_private::TablePaths blit_private::scalar_table_paths() { return {remap_row_
 
 blit_private::TablePaths blit_private::vector_table_paths() {
 #if defined(__x86_64__)
-    if (has_vbmi()) return {remap_row_vbmi, lookup_vbmi};
+    if (pc_vector_paths() & PC_VECTOR_AVX512VBMI) return {remap_row_vbmi, lookup_vbmi};
 #endif
     return {nullptr, nullptr};
 }

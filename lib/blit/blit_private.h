@@ -16,7 +16,7 @@ struct TablePaths {
     LookupBytes lookup;
 };
 TablePaths scalar_table_paths();
-// The vector kernels, or nulls when this processor lacks their instructions.
+// The vector kernels, or nulls when pc_vector_paths does not allow them.
 TablePaths vector_table_paths();
 
 }  // namespace blit_private

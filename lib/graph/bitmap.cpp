@@ -4,6 +4,7 @@
 #include "lib/blit/blit.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
+#include "lib/graph/graph_private.h"
 
 #include <algorithm>
 #include <climits>
@@ -118,16 +119,21 @@ void paste(BITMAP* bitmap, int x, int y, const BITMAP* source, int src_x, int sr
 
 }  // namespace
 
+graph_private::ClipWindow graph_private::clip_window(const ClipWindow& bounds, const RECT* clip) {
+    if (!clip) return bounds;
+    const long long right = static_cast<long long>(clip->x) + clip->x_size;
+    const long long bottom = static_cast<long long>(clip->y) + clip->y_size;
+    return {std::max(clip->x, bounds.left), std::max(clip->y, bounds.top),
+            clamp_to_int(std::min<long long>(right, bounds.right)),
+            clamp_to_int(std::min<long long>(bottom, bounds.bottom))};
+}
+
 void Graph_ClipWindow(const BITMAP* bitmap, const RECT* clip, int* left, int* top, int* right, int* bottom) {
-    *left = 0;
-    *top = 0;
-    *right = bitmap->x_size;
-    *bottom = bitmap->y_size;
-    if (!clip) return;
-    *left = std::max(clip->x, 0);
-    *top = std::max(clip->y, 0);
-    *right = clamp_to_int(std::min<long long>(static_cast<long long>(clip->x) + clip->x_size, bitmap->x_size));
-    *bottom = clamp_to_int(std::min<long long>(static_cast<long long>(clip->y) + clip->y_size, bitmap->y_size));
+    const graph_private::ClipWindow window = graph_private::clip_window({0, 0, bitmap->x_size, bitmap->y_size}, clip);
+    *left = window.left;
+    *top = window.top;
+    *right = window.right;
+    *bottom = window.bottom;
 }
 
 int Bitmap_Init(BITMAP* bitmap, int x_size, int y_size, unsigned char* data) {

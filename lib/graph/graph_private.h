@@ -1,12 +1,23 @@
 // SPDX-License-Identifier: Zlib
 // Private to lib/graph: the screen state shared by the VESA layer, the
-// banked transfers, the pages and the software cursor.
+// banked transfers, the pages and the software cursor, and the clip window.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+struct RECT;
+
 namespace graph_private {
+
+// Columns left .. right - 1 and rows top .. bottom - 1.
+struct ClipWindow {
+    int left, top, right, bottom;
+};
+// bounds cut to the clip rectangle when one is given: the one clip
+// intersection of lib/graph (bitmap.cpp), worked in 64 bits and clamped so
+// that a rectangle far off the page cannot overflow.
+ClipWindow clip_window(const ClipWindow& bounds, const RECT* clip);
 
 struct VbeWindow {
     int number;        // 0 = window A, 1 = window B

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using graph_private::clip_window;
+using graph_private::ClipWindow;
 using graph_private::screen;
 
 namespace {
@@ -21,32 +23,20 @@ struct Transfer {
     int x, y, screen_x, screen_y, width, height;
 };
 
-struct Window {
-    int left, top, right, bottom;
-};
+constexpr RECT kScreen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
 
-Window screen_window() { return {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
+ClipWindow screen_window() { return {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
 
-Window bitmap_window(const BITMAP* bitmap) { return {0, 0, bitmap->x_size, bitmap->y_size}; }
+ClipWindow bitmap_window(const BITMAP* bitmap) { return {0, 0, bitmap->x_size, bitmap->y_size}; }
 
-Window intersect(const Window& a, const Window& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-Window clip_window(const Window& bounds, const RECT* clip) {
-    if (!clip) return bounds;
-    const long long right = static_cast<long long>(clip->x) + clip->x_size;
-    const long long bottom = static_cast<long long>(clip->y) + clip->y_size;
-    return {std::max(clip->x, bounds.left), std::max(clip->y, bounds.top),
-            static_cast<int>(std::min<long long>(right, bounds.right)),
-            static_cast<int>(std::min<long long>(bottom, bounds.bottom))};
-}
+// The bitmap's positions that are also positions on the screen.
+ClipWindow bitmap_within_screen(const BITMAP* bitmap) { return clip_window(bitmap_window(bitmap), &kScreen); }
 
 // Clipping works on the bitmap-side position and moves the screen position
 // with it: the bitmap side is cut to bitmap_side (the clip window), and, so
 // that no transfer leaves the page, the screen side to screen_side. Each cut
 // moves both positions. Returns false when nothing remains.
-bool cut(Transfer& t, const Window& bitmap_side, const Window& screen_side) {
+bool cut(Transfer& t, const ClipWindow& bitmap_side, const ClipWindow& screen_side) {
     using Wide = long long;  // positions far off the page must not overflow
     const Wide left = std::max({Wide{0}, Wide{bitmap_side.left} - t.x, Wide{screen_side.left} - t.screen_x});
     const Wide top = std::max({Wide{0}, Wide{bitmap_side.top} - t.y, Wide{screen_side.top} - t.screen_y});
@@ -117,7 +107,7 @@ void Bitmap_ToScreen(const BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, i
     DEBUG_ASSERT(y + y_size <= bitmap->y_size);
     // The clip rectangle cut to the screen is applied to the bitmap-side position.
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
-    if (cut(t, clip_window(intersect(screen_window(), bitmap_window(bitmap)), clip), screen_window()))
+    if (cut(t, clip_window(bitmap_within_screen(bitmap), clip), screen_window()))
         transfer(bitmap, t, screen.work_page, Direction::ToScreen, Banks::Write);
 }
 
@@ -139,7 +129,7 @@ void Bitmap_FromScreen(BITMAP* bitmap, const RECT* clip, DIRTY_GRID* grid, int x
 
 void Bitmap_ToVisible(const BITMAP* bitmap, int x, int y, int screen_x, int screen_y, int x_size, int y_size) {
     Transfer t{x, y, screen_x, screen_y, x_size, y_size};
-    if (cut(t, intersect(screen_window(), bitmap_window(bitmap)), screen_window()))
+    if (cut(t, bitmap_within_screen(bitmap), screen_window()))
         transfer(bitmap, t, screen.visible_page, Direction::ToScreen, Banks::Both);
 }
 

@@ -14,6 +14,7 @@
 
 #include "lib/blit/blit.h"
 #include "lib/palette/palette.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ light_private::PixelPaths light_private::scalar_pixel_paths() {
 
 light_private::PixelPaths light_private::vector_pixel_paths() {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f")) return {blend4_avx512, light24_avx512, gradient_avx512};
+    if (pc_vector_paths() & PC_VECTOR_AVX512F) return {blend4_avx512, light24_avx512, gradient_avx512};
 #endif
     return {nullptr, nullptr, nullptr};
 }

@@ -33,7 +33,7 @@ struct PixelPaths {
     GradientBlock gradient;
 };
 PixelPaths scalar_pixel_paths();
-// The vector kernels, or nulls when this processor lacks their instructions.
+// The vector kernels, or nulls when pc_vector_paths does not allow them.
 PixelPaths vector_pixel_paths();
 
 }  // namespace light_private

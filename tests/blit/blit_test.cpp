@@ -105,7 +105,7 @@ TEST(Blit, RemapTakesDestinationFirstAndSizesBeforeSkips) {
 // random rows of every width up to three vectors and a bit, in place too.
 TEST(BlitTablePaths, VectorKernelsMatchTheScalarReference) {
     const blit_private::TablePaths vector = blit_private::vector_table_paths();
-    if (!vector.remap_row) GTEST_SKIP() << "no vector kernels on this processor";
+    if (!vector.remap_row) GTEST_SKIP() << "no vector kernels here (processor or MORVIT_CPU=baseline)";
     const blit_private::TablePaths scalar = blit_private::scalar_table_paths();
     std::mt19937 rng(14);
     alignas(256) std::array<unsigned char, 256> table;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -160,6 +161,17 @@ TEST_F(Screen, TransferClipAppliesToTheBitmapSidePosition) {
     const RECT beyond{630, 0, 100, 2};
     Bitmap_ToScreen(&wide.bitmap, &beyond, nullptr, 600, 0, 0, 0, 100, 2);
     EXPECT_TRUE(only_rectangle(video(), 0, 30, 0, 40, 2, -600, 0, wide));
+}
+
+// A clip rectangle ending below int's range is empty: nothing is drawn,
+// where a wrapped-round edge would let the whole bitmap through.
+TEST_F(Screen, TransferClipFarOffThePageLeavesNothing) {
+    const Picture picture(64, 2, background_value);
+    Graph_ClearScreen();
+    Graph_SetWorkPage(0);
+    const RECT far_off{INT_MIN, 0, -1, 2};
+    Bitmap_ToScreen(&picture.bitmap, &far_off, nullptr, 0, 0, 0, 0, 64, 2);
+    EXPECT_TRUE(only_rectangle(video(), 0, 0, 0, 0, 0, 0, 0, picture));
 }
 
 struct PageEdgeCase {

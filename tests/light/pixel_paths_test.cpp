@@ -19,7 +19,7 @@ class PixelPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vector_ = light_private::vector_pixel_paths();
-        if (!vector_.blend4) GTEST_SKIP() << "no vector kernels on this processor";
+        if (!vector_.blend4) GTEST_SKIP() << "no vector kernels here (processor or MORVIT_CPU=baseline)";
         light_tables::random(21);
         BuildLightHelpers();
     }
