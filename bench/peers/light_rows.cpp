@@ -78,7 +78,7 @@ void add_row(Catalogue& c, const std::string& routine, std::function<void(int)> 
     static std::vector<uint8_t> from(1024), to(1024);
     row.paths[kLimit] = c.add(
         "memcpy " + std::to_string(bytes) + " bytes",
-        Path{{}, [bytes](int) { std::memcpy(to.data(), from.data(), size_t(bytes)); }, [] { return std::string(); }});
+        Path{{}, [bytes](int) { limit_copy(to.data(), from.data(), size_t(bytes)); }, [] { return std::string(); }});
     row.goals = {{kFasterThan, 2, kPlain}};
     c.rows.push_back(row);
 }

@@ -50,10 +50,17 @@ struct Row {
     std::vector<Goal> goals;
 };
 
+// Content the rows draw, with its statistics.
+struct Content {
+    std::string name;
+    ContentStats stats;
+};
+
 struct Catalogue {
     std::map<std::string, Path> paths;
     std::vector<std::string> order;  // paths in the order they were added: the order they run
     std::vector<Row> rows;
+    std::vector<Content> contents;
     bool short_pass = false;
 
     // Adds the path unless one of that name is there; returns the name.
@@ -73,8 +80,11 @@ void add_drawing_rows(Catalogue& catalogue);  // drawing_rows.cpp
 void add_light_rows(Catalogue& catalogue);    // light_rows.cpp
 void add_system_rows(Catalogue& catalogue);   // system_rows.cpp
 
-// The table as Markdown (table.cpp). real and cpu: each path's median time
-// in ns; idle_percent below 0 when not measured.
+// The content's statistics as a Markdown table (table.cpp).
+std::string content_table(const std::vector<Content>& contents);
+// The whole page in Markdown (table.cpp): the content's statistics and the
+// table. real and cpu: each path's median time in ns; idle_percent below 0
+// when not measured.
 std::string speed_table(const Catalogue& catalogue, const std::map<std::string, double>& real,
                         const std::map<std::string, double>& cpu, double idle_percent, int cores, int repetitions);
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // What the parts of the side-by-side benchmark share: the destination
-// memory, the generated content, the reference pictures and the peers'
-// drawing calls. Only sdl_peer.cpp and allegro_peer.cpp include the peers'
+// memory, the limits, the content (generated and the demo sprite), the
+// reference pictures and the peers' drawing calls. Only sdl_peer.cpp and allegro_peer.cpp include the peers'
 // headers (their BITMAP clashes with ours); the rest sees plain handles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,20 +29,44 @@ std::string compare(const uint8_t* screen_memory, const std::vector<uint8_t>& ex
 // ---------------------------------------------------------------------------
 // Content (content.cpp)
 
-// A generated picture: about 60 % opaque, runs of mixed length (half 1-4
-// pixels, half 8-56), a third of the runs remapped. Colour 0 is transparent.
+// A picture drawn in the rows: colour 0 is transparent, some runs are
+// remapped (drawn through table()).
 struct Sprite {
     int width = 0, height = 0;
     std::vector<uint8_t> raw;                        // the stored colours
     std::vector<uint8_t> shown;                      // what a draw shows: remapped runs through table()
     std::vector<uint8_t> lit;                        // every opaque pixel through table()
     int strip_rows = 0;                              // rows per run-length block (a block holds at most 64 KiB)
-    std::vector<std::vector<uint8_t>> mixed_strips;  // run-length blocks, remapped runs as generated
+    std::vector<std::vector<uint8_t>> mixed_strips;  // run-length blocks, remapped runs as stored
     std::vector<std::vector<uint8_t>> lit_strips;    // run-length blocks, every run remapped
 };
+
+// Generated sprites of two kinds. Dense: about 60 % opaque, runs of mixed
+// length (half 1-4 pixels, half 8-56), a third of them remapped, none
+// touching another. Robot-like: the statistics of the demo sprite's
+// images, about 25 % opaque, 1.5 runs a row, a third of the runs touching
+// the previous one (a plain run beside a remapped one), every row ending
+// in transparency.
+enum Generated { kDense, kRobotLike, kGeneratedKinds };
 enum SpriteSize { kSize96, kSize256, kSize640, kSizes };
-const Sprite& sprite(SpriteSize size);
+const Sprite& sprite(SpriteSize size, Generated kind = kDense);
 const char* size_name(SpriteSize size);  // "96x96", ...
+
+// A file of the build's data folder.
+std::string data_file(const char* name);
+// The images of the build's demo.spr, frame-major (image k is frame
+// k / rotations, rotation k % rotations), their blocks as the file stores
+// them. A missing file ends the program.
+const std::vector<Sprite>& demo_images();
+
+// What the drawers meet in some content: the share of opaque pixels, runs
+// (of at least one pixel) a row, pixels a run, the share of runs starting
+// where the row's previous run ends, the share of rows ending in
+// transparency (an end-of-row code).
+struct ContentStats {
+    double opaque = 0, runs_per_row = 0, run_length = 0, touching = 0, tails = 0;
+};
+ContentStats content_stats(const std::vector<const Sprite*>& sprites);
 
 // The 256-byte aligned remap table; it maps no colour but 0 to 0.
 const uint8_t* table();
@@ -66,6 +91,18 @@ void composite_onto(std::vector<uint8_t>& onto, const std::vector<uint8_t>& pict
 // the pixels of remapped runs.
 std::vector<uint8_t> decode_block(const uint8_t* block, int width, int height, const uint8_t* remap,
                                   std::vector<bool>* remapped = nullptr);
+
+// ---------------------------------------------------------------------------
+// The limits (limits.cpp): the C library's memcpy and memset, called out of
+// line even where the compiler would expand them into its own inline copy.
+
+void limit_copy(void* to, const void* from, size_t bytes);
+void limit_fill(void* to, int value, size_t bytes);
+// The visible rows of picture at place copied onto screen(slot), a memcpy a
+// row: the limit of a drawing.
+void copy_visible_rows(const std::vector<uint8_t>& picture, int width, int height, Place at, int slot);
+// A rectangle of screen(slot) filled, a memset a row.
+void fill_rows(int width, int height, Place at, int slot, int colour);
 
 // ---------------------------------------------------------------------------
 // SDL2 (sdl_peer.cpp): 8-bit surfaces, the destination surfaces on screen(slot).

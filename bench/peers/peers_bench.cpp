@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     peers::add_light_rows(catalogue);
     peers::add_system_rows(catalogue);
     peers::check_all(catalogue);
+    std::printf("\n%s\n", peers::content_table(catalogue.contents).c_str());
     peers::register_all(catalogue);
     peers::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

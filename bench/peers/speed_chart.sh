@@ -9,9 +9,11 @@ chart=${2:?usage: speed_chart.sh TABLE.md CHART.svg}
 data=$(mktemp)
 trap 'rm -f "$data"' EXIT
 
-# Table rows with at least one speed-up: routine, then the speed-ups vs SDL2,
-# Allegro 4 and the plain loop (columns 8 to 10; "-" where there is none).
-awk -F' *\\| *' '/^\| / && $2 != "routine" && $2 !~ /^-/ {
+# Rows of the speed table (the one whose header starts "| routine") with at
+# least one speed-up: routine, then the speed-ups vs SDL2, Allegro 4 and the
+# plain loop (columns 8 to 10; "-" where there is none).
+awk -F' *\\| *' '!/^\|/ { inside = 0 } $2 == "routine" { inside = 1; next }
+inside && /^\| / && $2 !~ /^-/ {
   s = $8; a = $9; p = $10
   if (s == "–" && a == "–" && p == "–") next
   gsub(/"/, "", $2)

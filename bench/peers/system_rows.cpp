@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Zlib
-// The rows of whole operations: a bank switch, the demo grid drawn banked
-// against the same into a virtual buffer, a whole headless viewer frame, and
-// the window host's present of a changed frame (SDL's dummy video driver).
+// The rows of whole operations: a bank switch, a whole headless viewer
+// frame, and the window host's present of a changed frame (SDL's dummy
+// video driver).
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/viewer.h"
@@ -12,7 +11,6 @@
 #include "host/host.h"
 #include "kit/kit.h"
 #include "lib/mouse/mouse.h"
-#include "lib/sprite/sprite.h"
 #include "lib/vid/vid.h"
 #include "pc/pc.h"
 
@@ -24,14 +22,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kGridCells = 64;
 constexpr int kViewerWarmFrames = 5;  // frames before the timed ones: the mouse has moved by then
 constexpr int kViewerFrames = 30;     // frames timed per iteration
 constexpr int kPresentIterations = 30;
 constexpr int kFrameBytes = 4 * kScreenBytes;  // the 32-bit picture the window converts
 constexpr int kViewerTextRows = 48;            // the viewer's three lines of text are above
-
-std::string data_file(const char* name) { return std::string(MORVIT_BUILD_DATA_DIR) + "/" + name; }
 
 void start_kit(bool banked) {
     pc_reset();
@@ -40,75 +35,6 @@ void start_kit(bool banked) {
     if (!banked) return;
     kit_init_svga(0);
     kit_set_video_mode(KIT_MODE_640X480);
-}
-
-// ---------------------------------------------------------------------------
-// The demo sprite: 64 images on an 8 x 8 grid.
-
-struct Demo {
-    SPRITE* sprite = nullptr;
-    int width = 0, height = 0, rotations = 0;
-    const uint8_t* cell(int k) const { return Sprite_FrameData(sprite, k / rotations, k % rotations); }
-};
-
-const Demo& demo() {
-    static const Demo d = [] {
-        Demo d;
-        d.sprite = Sprite_Load(data_file("demo.spr").c_str(), 0, 0);
-        if (!d.sprite) {
-            std::fprintf(stderr, "peers_bench: %s missing (build the demo_files target)\n",
-                         data_file("demo.spr").c_str());
-            std::exit(1);
-        }
-        d.width = Sprite_Width(d.sprite);
-        d.height = Sprite_Height(d.sprite);
-        d.rotations = Sprite_Rotations(d.sprite);
-        if (Sprite_Frames(d.sprite) * d.rotations < kGridCells) std::abort();
-        return d;
-    }();
-    return d;
-}
-
-Place grid_place(int k) { return Place{10 + (k % 8) * 76, 4 + (k / 8) * 57}; }
-
-void draw_grid() {
-    const Demo& d = demo();
-    for (int k = 0; k < kGridCells; ++k) {
-        const Place at = grid_place(k);
-        kit_move_to(at.x, at.y + d.height - 1);
-        Vid_DrawRleFrame(d.cell(k), d.width, d.height, table());
-    }
-}
-
-std::vector<uint8_t> expected_grid() {
-    const Demo& d = demo();
-    std::vector<uint8_t> out = background();
-    for (int k = 0; k < kGridCells; ++k)
-        composite_onto(out, decode_block(d.cell(k), d.width, d.height, table()), d.width, d.height, grid_place(k));
-    return out;
-}
-
-int grid_buffers[kSlots];
-
-void start_grid_buffers() {
-    start_kit(false);
-    for (int slot = 0; slot < kSlots; ++slot)
-        grid_buffers[slot] = kit_define_virtual_buffer(screen(slot), kScreenW, kScreenH);
-}
-
-void add_grid_row(Catalogue& c) {
-    Row row{"demo grid, 64 images banked (÷ limit: the same into a virtual buffer)"};
-    row.paths[kOurs] =
-        c.add("demo grid banked", screen_path([](int) { draw_grid(); }, expected_grid(), [] { start_kit(true); },
-                                              [](int) { return pc_video_memory(); }));
-    row.paths[kLimit] = c.add("demo grid virtual buffer", screen_path(
-                                                              [](int slot) {
-                                                                  kit_open_virtual_buffer(grid_buffers[slot]);
-                                                                  draw_grid();
-                                                              },
-                                                              expected_grid(), start_grid_buffers));
-    row.goals = {{kWithinLimit, 1.5}};
-    c.rows.push_back(row);
 }
 
 // ---------------------------------------------------------------------------
@@ -231,9 +157,9 @@ double run_viewer() {
 // colour other than 0: the viewer's colour banks are its own).
 std::string check_viewer() {
     if (run_viewer() <= 0) return "the viewer stopped redrawing";
-    const Demo& d = demo();
+    const Sprite& d = demo_images()[0];
     std::vector<bool> remapped;
-    const std::vector<uint8_t> image = decode_block(d.cell(0), d.width, d.height, table(), &remapped);
+    const std::vector<uint8_t> image = decode_block(d.mixed_strips[0].data(), d.width, d.height, table(), &remapped);
     const int left = viewer_run.mouse_x - d.width, top = viewer_run.mouse_y - d.height;
     for (int y = kViewerTextRows; y < kScreenH; ++y)
         for (int x = 0; x < kScreenW; ++x) {
@@ -257,22 +183,25 @@ void start_viewer_limit() {
         viewer_limit_buffers[slot] = kit_define_virtual_buffer(screen(slot), kScreenW, kScreenH);
 }
 
-Place viewer_place() { return Place{(kScreenW - demo().width) / 2, (kScreenH - demo().height) / 2}; }
+Place viewer_place() {
+    const Sprite& d = demo_images()[0];
+    return Place{(kScreenW - d.width) / 2, (kScreenH - d.height) / 2};
+}
 
 // The limit: the screen cleared and the sprite drawn once, as the viewer's
 // frame does at the least.
 void clear_and_draw(int slot) {
-    const Demo& d = demo();
-    std::memset(screen(slot), 0, kScreenBytes);
+    const Sprite& d = demo_images()[0];
+    limit_fill(screen(slot), 0, kScreenBytes);
     kit_open_virtual_buffer(viewer_limit_buffers[slot]);
     kit_move_to(viewer_place().x, viewer_place().y + d.height - 1);
-    Vid_DrawRleFrame(d.cell(0), d.width, d.height, table());
+    Vid_DrawRleFrame(d.mixed_strips[0].data(), d.width, d.height, table());
 }
 
 std::vector<uint8_t> expected_clear_and_draw() {
-    const Demo& d = demo();
+    const Sprite& d = demo_images()[0];
     std::vector<uint8_t> out(kScreenBytes, 0);
-    composite_onto(out, decode_block(d.cell(0), d.width, d.height, table()), d.width, d.height, viewer_place());
+    composite_onto(out, d.shown, d.width, d.height, viewer_place());
     return out;
 }
 
@@ -353,7 +282,7 @@ void add_present_row(Catalogue& c) {
     static std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
     row.paths[kLimit] =
         c.add("memcpy 1.2 MB",
-              Path{{}, [](int) { std::memcpy(to.data(), from.data(), to.size()); }, [] { return std::string(); }});
+              Path{{}, [](int) { limit_copy(to.data(), from.data(), to.size()); }, [] { return std::string(); }});
     row.goals = {{kWithinLimit, 1.5}};
     c.rows.push_back(row);
 }
@@ -363,7 +292,6 @@ void add_present_row(Catalogue& c) {
 void add_system_rows(Catalogue& c) {
     add_bank_switch_row(c);
     add_walked_bank_switch_row(c);
-    add_grid_row(c);
     add_viewer_row(c);
     add_present_row(c);
 }
