@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // morvit-sprite on the demo sprite of our generator and on a small sprite
 // written here byte by byte.
+#include <gif_lib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -179,6 +180,39 @@ TEST_F(SpriteToolTest, ExportedPngsReadByImageMagickGiveTheDrawnIndicesAndTransp
               "frame,rotation,hotspot,x,y,infront\n0,0,0,1,2,1\n0,1,0,3,0,0\n1,0,0,4,2,1\n1,1,0,1,2,1\n");
 }
 
+// The alpha table (tRNS) of a palette PNG: one byte per leading palette entry.
+Bytes png_alpha_table(const fs::path& png) {
+    const Bytes file = read_bytes(png);
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const size_t length =
+            size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "tRNS" && at + 8 + length <= file.size())
+            return Bytes(file.begin() + at + 8, file.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    return {};
+}
+
+TEST_F(SpriteToolTest, TransparentIndexIsColourZeroWhenFreeElseTheFirstUnusedColour) {
+    // One 3 x 1 cell of colours 1 and 2 and a transparent pixel: 0 is free.
+    write_bytes(dir / "nozero.spr", sprite_file(1, 1, 3, 1, {block({{0, 2, 1, 2, 1, 0x80}})}));
+    struct Case {
+        std::string sprite;
+        int transparent;
+    };
+    // The small sprite uses colours 0..7 and 9..12 (and more): 8 is its first free one.
+    for (const Case& c : {Case{(dir / "nozero.spr").string(), 0}, Case{small, 8}}) {
+        SCOPED_TRACE(c.sprite);
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        ASSERT_EQ(run_tool("morvit-sprite", {"export", c.sprite, palette, out.string()}).status, 0);
+        EXPECT_EQ(json::parse(read_bytes(out / "sprite.json"))["transparent"], c.transparent);
+        Bytes alpha(size_t(c.transparent) + 1, 255);
+        alpha.back() = 0;
+        EXPECT_EQ(png_alpha_table(out / "f00_r00.png"), alpha);
+    }
+}
+
 TEST_F(SpriteToolTest, SheetHasFramesAcrossRotationsDownWithGapsAndItsJsonGivesTheCells) {
     const ToolRun run = run_tool("morvit-sprite", {"export", "--sheet", small, palette, (dir / "out").string()});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -226,6 +260,24 @@ TEST_F(SpriteToolTest, GifLoopsOverOneRotationWithItsDelayAndTransparency) {
         ASSERT_EQ(rgba.size(), 4 * drawn.size());
         for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(test_index(&rgba[4 * i]), drawn[i]) << f << ":" << i;
     }
+}
+
+TEST_F(SpriteToolTest, EveryGifFrameIsDisposedToTheBackgroundWithTheTransparentIndex) {
+    const fs::path gif = dir / "walk.gif";
+    ASSERT_EQ(
+        run_tool("morvit-sprite", {"export", small, palette, (dir / "out").string(), "--gif", gif.string()}).status, 0);
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    ASSERT_NE(file, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
+    ASSERT_EQ(file->ImageCount, 2);
+    for (int k = 0; k < file->ImageCount; ++k) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(file, k, &control), GIF_OK) << "frame " << k;
+        EXPECT_EQ(control.DisposalMode, DISPOSE_BACKGROUND) << "frame " << k;
+        EXPECT_EQ(control.TransparentColor, 8) << "frame " << k;
+    }
+    DGifCloseFile(file, &error);
 }
 
 TEST_F(SpriteToolTest, ExportThenBuildDrawsIdenticallyCellForCell) {
