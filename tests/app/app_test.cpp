@@ -5,14 +5,11 @@
 // colour indices; the status lines against text drawn by the kit itself.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/program_run_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -69,23 +67,7 @@ struct Shot : HOST_PICTURE {
     uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
 };
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string shell_quote(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using RunResult = test_support::ProgramRun;
 
 class Viewer : public ::testing::Test {
 protected:
@@ -105,25 +87,10 @@ protected:
 
     // Runs morvit in dir with the arguments and, when given, the script.
     RunResult run(const std::vector<std::string>& args, const std::string& script = "") const {
-        std::string command = "cd " + shell_quote(dir.string()) + " && MORVIT_VIDEO=headless ";
-        if (!script.empty()) {
-            std::ofstream(path("script.txt")) << script;
-            command += "MORVIT_SCRIPT=script.txt ";
-        } else {
-            command += "MORVIT_SCRIPT= ";
-        }
-        command += shell_quote(std::string(MORVIT_BINARY_DIR) + "/app/morvit");
-        for (const std::string& a : args) {
-            command += ' ';
-            command += shell_quote(a);
-        }
-        command += " >out.txt 2>err.txt";
-        RunResult r;
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_text(dir / "out.txt");
-        r.err = read_text(dir / "err.txt");
-        return r;
+        if (!script.empty()) std::ofstream(path("script.txt")) << script;
+        return test_support::run_program(
+            std::string(MORVIT_BINARY_DIR) + "/app/morvit", args,
+            {"MORVIT_VIDEO=headless", script.empty() ? "MORVIT_SCRIPT=" : "MORVIT_SCRIPT=script.txt"}, dir.string());
     }
 
     Shot shot(const std::string& name) const {

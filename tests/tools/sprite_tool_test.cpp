@@ -167,8 +167,9 @@ TEST_F(SpriteToolTest, ExportedPngsReadByImageMagickGiveTheDrawnIndicesAndTransp
             const fs::path png = dir / "out" / ("f0" + std::to_string(f) + "_r0" + std::to_string(r) + ".png");
             SCOPED_TRACE(png.string());
             EXPECT_EQ(
-                shell("/usr/bin/identify-im6.q16 -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' " +
-                      png.string()),
+                shell_output(
+                    "/usr/bin/identify-im6.q16 -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' " +
+                    png.string()),
                 "3 8");
             const Bytes rgba = magick_rgba(png);
             const std::vector<int> drawn = draw_cell(small, f, r, identity().data());
@@ -252,8 +253,8 @@ TEST_F(SpriteToolTest, GifLoopsOverOneRotationWithItsDelayAndTransparency) {
                                                    gif.string(), "--rotation", "1", "--fps", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(magick_sizes(gif), (std::vector<std::string>{"5x3", "5x3"}));
-    EXPECT_EQ(shell("/usr/bin/identify-im6.q16 -format '%T;' " + gif.string()), "25;25;");  // hundredths
-    EXPECT_EQ(shell("/usr/bin/identify-im6.q16 -verbose " + gif.string() + " | grep -c 'Iterations: 0'"), "2\n");
+    EXPECT_EQ(shell_output("/usr/bin/identify-im6.q16 -format '%T;' " + gif.string()), "25;25;");  // hundredths
+    EXPECT_EQ(shell_output("/usr/bin/identify-im6.q16 -verbose " + gif.string() + " | grep -c 'Iterations: 0'"), "2\n");
     for (int f = 0; f < 2; ++f) {
         const Bytes rgba = magick_rgba(gif, f);
         const std::vector<int> drawn = draw_cell(small, f, 1, identity().data());
@@ -322,7 +323,7 @@ void write_rgba_png(const fs::path& png, int width, int height, const Bytes& rgb
     file.insert(file.end(), rgba.begin(), rgba.end());
     write_bytes(pam, file);
     int status = 0;
-    shell("/usr/bin/convert-im6.q16 " + pam.string() + " " + kind + ":" + png.string(), &status);
+    shell_output("/usr/bin/convert-im6.q16 " + pam.string() + " " + kind + ":" + png.string(), &status);
     ASSERT_EQ(status, 0);
     fs::remove(pam);
 }
@@ -349,12 +350,7 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
     write_bytes(dir / "damaged.spr", damaged);
     const std::string out = (dir / "out.spr").string();
     const std::string p = dir.string() + "/";
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> refusals = {
         {{"info", p + "missing.spr"}, 1, p + "missing.spr"},
         {{"export", p + "damaged.spr", palette, p + "outdir"}, 1, p + "damaged.spr"},
         {{"export", small, p + "missing.pal", p + "outdir"}, 1, p + "missing.pal"},
@@ -370,13 +366,8 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
         {{"export", small, palette}, 2, "export takes"},
         {{"frobnicate"}, 2, "unknown subcommand"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.message);
-        const ToolRun run = run_tool("morvit-sprite", c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        expect_only({"small.spr", "test.pal", "wide.png", "deep.png", "ok.png", "bad.json", "damaged.spr"});
-    }
+    expect_refusals("morvit-sprite", refusals,
+                    {"small.spr", "test.pal", "wide.png", "deep.png", "ok.png", "bad.json", "damaged.spr"});
 }
 
 TEST(ToolCommandLines, HelpAndVersionGoToStandardOutput) {
