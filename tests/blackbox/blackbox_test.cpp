@@ -3,7 +3,10 @@
 // own palettestuff and sprite files (with writers of its own, independent of
 // tools/), runs the built morvit headless with an input script, and compares
 // the exit status, the messages and the shots (as colour indices) with what
-// the viewer must show.
+// the viewer must show. One case runs the demo tour of demo.sh on the
+// generated demo files and compares a hash of its shots with a pinned one:
+// the generators, the viewer and these expectations cannot drift together
+// unseen.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -843,6 +846,59 @@ TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
         ASSERT_EQ(run.status, 0) << c.commands << run.err;
         expect_view(read_shot("shot.png"), render(s, {0, 0, c.bank, 0, c.marks, c.x, c.y}), c.commands);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The demo tour.
+
+// 64-bit FNV-1a over every shot in order: width and height (4 bytes each,
+// little-endian), the indices, the palette's size and its RGB triples.
+class PictureHash {
+public:
+    void add(const HOST_PICTURE& picture) {
+        for (int v : {picture.width, picture.height}) add_word(static_cast<uint32_t>(v));
+        add_bytes(picture.indices.data(), picture.indices.size());
+        add_word(static_cast<uint32_t>(picture.palette_size));
+        add_bytes(picture.palette.data(), 3 * static_cast<size_t>(std::clamp(picture.palette_size, 0, 256)));
+    }
+    std::string text() const {
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash_));
+        return out;
+    }
+
+private:
+    void add_bytes(const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ull;
+    }
+    void add_word(uint32_t v) {
+        const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        add_bytes(bytes, 4);
+    }
+    uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// The hash of the six shots of tools/datagen/demo-tour.txt on the demo files.
+// A change of the demo files, the tour or the viewer's picture changes it:
+// look at the shots (bash demo.sh without a display writes them) before
+// pinning the new value.
+const std::string kDemoTourHash = "1218fc631a273563";
+
+TEST_F(Blackbox, DemoTourShotsKeepTheirPinnedHash) {
+    const std::string tour = read_text(MORVIT_DEMO_TOUR);
+    const std::string data = MORVIT_BUILD_DATA_DIR;
+    const Result run = run_morvit({data + "/demo.pal", data + "/demo.spr"}, &tour);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(tour);
+    PictureHash hash;
+    int shots = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("shot ", 0) != 0) continue;
+        hash.add(read_shot(line.substr(5)));
+        ++shots;
+    }
+    EXPECT_EQ(shots, 6);
+    EXPECT_EQ(hash.text(), kDemoTourHash) << "the demo tour's shots hash to " << hash.text();
 }
 
 }  // namespace
