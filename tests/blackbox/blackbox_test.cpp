@@ -507,6 +507,7 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
         const Result run = run_morvit({"p.pal", "s.spr"}, &script);
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.err, "") << c.what << ": a failed start never starts the script";
     }
 }
 
@@ -624,7 +625,7 @@ TEST_F(Blackbox, KeyTable) {
         {"bytes 0xE0 0xE0 0x4D 0xCD\n", {}, {0, 1, 0, 0, 0}},                      // a second 0xE0 is a release
         {"press left\nrelease left\npress right\nrelease right\nticks 100\n", {}, {0, 0, 0, 0, 0}},
         {"key a\nkey space\nkey enter\nkey kp-enter\nkey kp-minus\nkey kp-star\nkey home\nkey kp-home\n"
-         "key ins\nkey del\nkey end\nkey kp-end\nkey f1\nkey tab\nkey lshift\nkey rctrl\nkey pause\nkey 1\n",
+         "key ins\nkey del\nkey end\nkey kp-end\nkey f1\nkey tab\nkey lshift\nkey rctrl\nkey pause\nkey 1\nkey kp-5\n",
          {"2", "1"},
          {2, 1, 0, 0, 0}},
     };
@@ -809,6 +810,30 @@ TEST_F(Blackbox, FrameLargerThanTheScreenIsClipped) {
         ASSERT_EQ(run.status, 0) << c.commands << run.err;
         const int bank = std::string(c.commands).find("pgup") != std::string::npos ? 1 : 0;
         expect_view(read_shot("shot.png"), render(s, {0, 0, bank, 0, c.marks, c.x, c.y}), c.commands);
+    }
+}
+
+// Sizes near the int limits, which a sprite file may declare (rows that end
+// at once fit any width): positions, mouse range and marks stay in range.
+TEST_F(Blackbox, ExtremeDeclaredSizesRunCleanly) {
+    for (int32_t size : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(size);
+        Bytes file;
+        put_text(file, "RSPR");
+        for (int32_t v : {0x100, 1, 1, size, 1}) put_i32(file, v);
+        file.insert(file.end(), {4, 0, 2, 0, 0, 0x80});  // one block of 4 bytes: an empty row
+        put_i32(file, 1);
+        file.insert(file.end(), {0, 0, 1});  // hot spot (0, 0), infront
+        write_file(file_path("test.pal"), palette_file());
+        write_file(file_path("huge.spr"), file);
+        const std::string script =
+            "key b\nframes 2\nmouse 0 3\nframes 2\nmouse 32767 32767\nframes 2\nshot a.png\nkey esc\n";
+        const Result run = run_morvit({"test.pal", "huge.spr"}, &script);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const HOST_PICTURE shot = read_shot("a.png");
+        ASSERT_EQ(shot.indices.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
+        for (int y = 48; y < kScreenHeight; y += 7)
+            for (int x = 0; x < kScreenWidth; x += 7) ASSERT_EQ(shot.indices[y * kScreenWidth + x], 0) << x << "," << y;
     }
 }
 
