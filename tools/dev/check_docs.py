@@ -26,8 +26,11 @@ this checker's own files aside.
    (`BITMAP`) or has a capital inside (`BuildRemapBanks`). Every part of it
    must occur as a whole word in the sources. A name ending in "_" is a
    prefix (`kit_`); NOT_NAMES are words of the house style.
-5. Anything else (plain words such as script commands, key names and
-   ordinary words: `frames`, `esc`, `kit`; command lines) is not checked.
+5. In a span with blanks (a command line: `bash fuzz/campaign.sh [minutes]`)
+   each word that contains "/" or ends in a file extension, options aside, is
+   judged as a path by rules 1 to 3.
+6. Anything else (plain words such as script commands, key names and
+   ordinary words: `frames`, `esc`, `kit`) is not checked.
 
 Prints "FILE:LINE: SPAN" for each span that names nothing and exits 1 when
 there is any.
@@ -85,6 +88,18 @@ def path_exists(span, entries):
     return any(fnmatch.fnmatchcase(entry, pattern + suffix) for entry in entries for suffix in ("", ".cpp", ".in"))
 
 
+def looks_like_path(word):
+    return ("/" in word or FILE_EXTENSION.search(word)) and not word.startswith("-")
+
+
+def path_found(span, top, entries):
+    if "/" not in span and span.endswith(SOURCE_SUFFIXES) and span[0].isalnum():
+        return path_exists("*/" + span, entries) or path_exists(span, entries)  # a source file's own name
+    if span.split("/")[0] not in top:
+        return True  # an output, an install place or a file elsewhere
+    return path_exists(span, entries)
+
+
 def stale_spans(root):
     """(doc, line number, span) of every span that names nothing in the tree."""
     files = tracked_files(root)
@@ -102,14 +117,10 @@ def stale_spans(root):
 
 
 def span_found(span, top, entries, words):
-    if not re.search(r"\s", span) and ("/" in span or FILE_EXTENSION.search(span)):
-        if "/" not in span and span.endswith(SOURCE_SUFFIXES) and span[0].isalnum():
-            return path_exists("*/" + span, entries) or path_exists(span, entries)  # a source file's own name
-        if span.split("/")[0] not in top:
-            return True  # an output, an install place or a file elsewhere
-        return path_exists(span, entries)
     name = NAME.match(span)
-    if not name or name.group(1) in NOT_NAMES:
+    if not name:
+        return all(path_found(word, top, entries) for word in span.split() if looks_like_path(word))
+    if name.group(1) in NOT_NAMES:
         return True
     identifier, arguments = name.group(1), name.group(2) or ""
     if identifier.endswith("_") or not (

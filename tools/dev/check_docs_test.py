@@ -25,12 +25,12 @@ FILES = {
         "Start with `Graph_Init(mode)` in `lib/graph/graph.h`, or `lib/graph/`.\n"
         "`BITMAP`, `GRAPH_MODES`, `host_start`, `MORVIT_SCALE=2`, `kit_` and `lower_snake_case`.\n"
         "Built: `tools/mkdemo`, `cmake/version.h`, `build/app/morvit`, `share/morvit`, `demo.spr`.\n"
-        "Keys `esc`, `kp-up`, `frames N`; files `lib/<name>/<name>.h` and `web_test.js`.\n"
+        "Keys `esc`, `kp-up`, `frames N`; files `lib/<name>/<name>.h` and `web_test.js`; `bash test.sh --fast`.\n"
     ),
     "docs/api.md": (
         "# API\n\n"
-        "`Graph_Init` draws; `Gone_Function(x)` is gone, and so is `lib/graph/gone.cpp`.\n"
-        "`GoneType` and `lib/<name>/gone.h` and `gone_test.js` too.\n"
+        "`Graph_Init` draws; `Gone_Function(x, y)` is gone, and so is `lib/graph/gone.cpp`.\n"
+        "`GoneType` and `lib/<name>/gone.h` and `gone_test.js` too; run `bash tools/gone.sh -x out/a.png`.\n"
     ),
 }
 
@@ -58,11 +58,12 @@ class CheckDocsTest(unittest.TestCase):
         self.assertEqual(
             out.getvalue().splitlines(),
             [
-                "docs/api.md:3: Gone_Function(x)",
+                "docs/api.md:3: Gone_Function(x, y)",
                 "docs/api.md:3: lib/graph/gone.cpp",
                 "docs/api.md:4: GoneType",
                 "docs/api.md:4: lib/<name>/gone.h",
                 "docs/api.md:4: gone_test.js",
+                "docs/api.md:4: bash tools/gone.sh -x out/a.png",
             ],
         )
 
