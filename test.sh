@@ -54,6 +54,7 @@ run_build() {  # name, extra cmake arguments...
 configure test -DCMAKE_BUILD_TYPE=Release
 # No file includes a header of a higher layer or of a module it does not link.
 python3 -B tools/dev/check_layers.py build-test
+python3 -B tools/dev/check_docs.py
 build_and_test test
 # The side-by-side benchmark: every path's picture is checked, then one short
 # pass runs each path (its times are not judged; bash bench.sh measures).

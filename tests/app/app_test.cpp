@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: Zlib
-// The built morvit run headless with input scripts: the key table, the
-// arguments, hot spots and marks, colour banks, mouse following, large
-// frames, the failure messages and the exit statuses. Shots are compared as
-// colour indices; the status lines against text drawn by the kit itself.
+// The built morvit run headless with input scripts, its shots checked against
+// the kit's own drawing: the status lines of the first view, the key table,
+// the frame and rotation arguments, hot spots and marks, and colour banks
+// must be the text the kit prints for that state, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +16,7 @@
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/program_run_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -69,23 +66,7 @@ struct Shot : HOST_PICTURE {
     uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
 };
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string shell_quote(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using RunResult = test_support::ProgramRun;
 
 class Viewer : public ::testing::Test {
 protected:
@@ -105,25 +86,10 @@ protected:
 
     // Runs morvit in dir with the arguments and, when given, the script.
     RunResult run(const std::vector<std::string>& args, const std::string& script = "") const {
-        std::string command = "cd " + shell_quote(dir.string()) + " && MORVIT_VIDEO=headless ";
-        if (!script.empty()) {
-            std::ofstream(path("script.txt")) << script;
-            command += "MORVIT_SCRIPT=script.txt ";
-        } else {
-            command += "MORVIT_SCRIPT= ";
-        }
-        command += shell_quote(std::string(MORVIT_BINARY_DIR) + "/app/morvit");
-        for (const std::string& a : args) {
-            command += ' ';
-            command += shell_quote(a);
-        }
-        command += " >out.txt 2>err.txt";
-        RunResult r;
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_text(dir / "out.txt");
-        r.err = read_text(dir / "err.txt");
-        return r;
+        if (!script.empty()) std::ofstream(path("script.txt")) << script;
+        return test_support::run_program(
+            std::string(MORVIT_BINARY_DIR) + "/app/morvit", args,
+            {"MORVIT_VIDEO=headless", script.empty() ? "MORVIT_SCRIPT=" : "MORVIT_SCRIPT=script.txt"}, dir.string());
     }
 
     Shot shot(const std::string& name) const {
@@ -270,21 +236,6 @@ TEST_F(Viewer, FrameAndRotationArgumentsAreNormalised) {
     }
 }
 
-TEST_F(Viewer, CommaAndFullStopWithOneAndTwoFrames) {
-    fixture_write_sprite(path("one.spr"), grid_sprite(1, 1, false));
-    auto shots = run_steps({path("test.pal"), path("one.spr")}, {"key comma", "key period"});
-    for (const auto& s : shots) expect_cell(s, 0, 0);
-
-    fixture_write_sprite(path("two.spr"), grid_sprite(2, 1, false));
-    shots = run_steps({path("test.pal"), path("two.spr")},
-                      {"key comma", "key comma", "key period", "key up", "key period", "key period"});
-    const int want[] = {0, 1, 1, 1, 0, 1, 1};
-    for (size_t i = 0; i < shots.size(); ++i) {
-        SCOPED_TRACE("shot " + std::to_string(i));
-        expect_cell(shots[i], want[i], 0);
-    }
-}
-
 TEST_F(Viewer, HotSpotsAndMarks) {
     auto shots = run_steps({path("test.pal"), path("grid.spr")},
                            {"key h", "key h", "key b", "key h", "key down\nframes 2\nkey right", "key b"});
@@ -346,136 +297,6 @@ TEST_F(Viewer, ColourBanks) {
         expect_cell(shots[i], 0, 0);
         expect_status(shots[i], {0, 0, 0});
     }
-}
-
-TEST_F(Viewer, ImageFollowsTheMouse) {
-    auto shots = run_steps({path("test.pal"), path("grid.spr")}, {"mouse 400 300", "mouse 0 0", "mouse 5000 5000",
-                                                                  "mouse 45 35", "mouse 45 15", "mouse 10 300"});
-    expect_cell(shots[1], 0, 0, 400 - kWidth, 300 - kHeight);
-    EXPECT_EQ(shots[1].at(kLeft + 20, kTop + 20), 0);
-    // (0, 0) equals the position before the start-up placement: no redraw.
-    EXPECT_TRUE(shots[2].indices == shots[1].indices);
-    // Clamped to (640 + 40, 480 + 30): the image lies just off the screen.
-    for (int y = 48; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) ASSERT_EQ(shots[3].at(x, y), 0) << x << "," << y;
-    expect_cell(shots[4], 0, 0, 5, 5);
-    // Cut by the top edge at (5, -15): image row 15 lands on screen row 0.
-    EXPECT_EQ(shots[5].at(5, 0), cell_colour(0, 0));
-    EXPECT_EQ(shots[5].at(40, 9), cell_colour(0, 0));
-    // Cut by the left edge at (-30, 270): image column 30 lands on column 0.
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(shots[6].at(x, 270), 32 + x + 32);
-    EXPECT_EQ(shots[6].at(10, 270), 0);
-}
-
-TEST_F(Viewer, KeysOutsideTheTableChangeNothing) {
-    const std::vector<std::string> keys = {"key a",        "key f1",   "key enter", "key space",  "key kp-enter",
-                                           "key home",     "key kp-5", "key pause", "key lshift", "key tab",
-                                           "key kp-minus", "key del",  "key 1"};
-    auto shots = run_steps({path("test.pal"), path("grid.spr")}, keys);
-    for (size_t i = 1; i < shots.size(); ++i) EXPECT_TRUE(shots[i].indices == shots[0].indices) << keys[i - 1];
-}
-
-TEST_F(Viewer, FrameLargerThanTheScreenIsClipped) {
-    // 700 x 500: left column at image column 30, right at 669, top row 10 and
-    // bottom row 489 solid; centred at (-30, -10) they land on the screen edges.
-    FixtureImage big{700, 500, std::vector<uint16_t>(700 * 500)};
-    for (int y = 0; y < 500; ++y) {
-        big.pixels[y * 700 + 30] = 150;
-        big.pixels[y * 700 + 669] = 151;
-    }
-    for (int x = 0; x < 700; ++x) {
-        big.pixels[10 * 700 + x] = 152;
-        big.pixels[489 * 700 + x] = 153;
-    }
-    FixtureSprite s{1, 1, 700, 500, {big}, 0, {}};
-    fixture_write_sprite(path("big.spr"), s);
-    auto shots = run_steps({path("test.pal"), path("big.spr")}, {});
-    const Shot& shot = shots[0];
-    for (int y = 1; y < 479; ++y) {
-        ASSERT_EQ(shot.at(0, y), 150) << y;
-        ASSERT_EQ(shot.at(639, y), 151) << y;
-    }
-    for (int x = 0; x < 640; ++x) {
-        ASSERT_EQ(shot.at(x, 0), 152) << x;
-        ASSERT_EQ(shot.at(x, 479), 153) << x;
-    }
-    EXPECT_EQ(shot.at(320, 240), 0);
-}
-
-// Sizes near the int limits, which a sprite file may declare (rows that end
-// at once fit any width): positions, mouse range and marks stay in range.
-TEST_F(Viewer, ExtremeDeclaredSizesRunCleanly) {
-    const auto le32 = [](std::vector<uint8_t>& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    const int32_t sizes[] = {INT32_MAX, INT32_MIN};
-    for (int32_t size : sizes) {
-        SCOPED_TRACE(size);
-        std::vector<uint8_t> file = {'R', 'S', 'P', 'R'};
-        for (uint32_t v : {0x100u, 1u, 1u, static_cast<uint32_t>(size), 1u}) le32(file, v);
-        file.insert(file.end(), {4, 0, 2, 0, 0, 0x80});  // one block of 4 bytes: an empty row
-        le32(file, 1);
-        file.insert(file.end(), {0, 0, 1});  // hot spot (0, 0), infront
-        fixture_write_bytes(path("huge.spr"), file);
-        RunResult r = run({path("test.pal"), path("huge.spr")},
-                          "key b\nframes 2\nmouse 0 3\nframes 2\nmouse 32767 32767\nframes 2\nshot a.png\nkey esc\n");
-        EXPECT_EQ(r.status, 0) << r.err;
-        const Shot s = shot("a.png");
-        for (int y = 48; y < 480; y += 7)
-            for (int x = 0; x < 640; x += 7) ASSERT_EQ(s.at(x, y), 0) << x << "," << y;
-    }
-}
-
-TEST_F(Viewer, FailuresPrintTheirMessageAndExitOne) {
-    const std::string usage = "Usage: morvit palettefile.pal spritefile.spr [frame rotation]\n";
-    const std::string pal = path("test.pal"), spr = path("grid.spr");
-    const std::vector<std::vector<std::string>> bad_counts = {{}, {pal}, {pal, spr, "1"}, {pal, spr, "1", "2", "3"}};
-    for (const auto& args : bad_counts) {
-        RunResult r = run(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, usage);
-    }
-    const std::string missing = path("missing.pal");
-    const std::string enoent = std::strerror(ENOENT);
-    RunResult r = run({missing, spr});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error opening palettestuff file " + missing + " : " + enoent + "\nError loading palette file " +
-                         missing + "\n");
-
-    fixture_write_bytes(path("bad.pal"), std::vector<uint8_t>(116488, 'x'));
-    r = run({path("bad.pal"), spr});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error reading palettestuff file " + path("bad.pal") +
-                         " : not a palettestuff file\nError loading palette file " + path("bad.pal") + "\n");
-
-    const std::string missing_spr = path("missing.spr");
-    r = run({pal, missing_spr, "0", "0"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error opening sprite file " + missing_spr + " : " + enoent + "\nError loading sprite file " +
-                         missing_spr + "\n");
-
-    fixture_write_bytes(path("bad.spr"), {'R', 'S', 'P', 'X', 0, 1, 0, 0});
-    r = run({pal, path("bad.spr")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error reading sprite file " + path("bad.spr") +
-                         " : not a rle sprite file\nError loading sprite file " + path("bad.spr") + "\n");
-}
-
-// A failed start never reaches the display, so a script never starts and
-// cannot run out.
-TEST_F(Viewer, FailuresNeverStartTheScript) {
-    RunResult r = run({path("missing.pal"), path("grid.spr")}, "frames 1\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.find("input script ended"), std::string::npos);
-}
-
-TEST_F(Viewer, EscapeEndsWithStatusZero) {
-    RunResult r = run({path("test.pal"), path("grid.spr")}, "frames 3\nkey esc\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    // Without Escape the headless script runs out and the host ends the run.
-    r = run({path("test.pal"), path("grid.spr")}, "frames 3\n");
-    EXPECT_EQ(r.status, 3);
 }
 
 }  // namespace

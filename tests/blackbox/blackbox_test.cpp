@@ -3,7 +3,10 @@
 // own palettestuff and sprite files (with writers of its own, independent of
 // tools/), runs the built morvit headless with an input script, and compares
 // the exit status, the messages and the shots (as colour indices) with what
-// the viewer must show.
+// the viewer must show. One case runs the demo tour of demo.sh on the
+// generated demo files and compares a hash of its shots with a pinned one:
+// the generators, the viewer and these expectations cannot drift together
+// unseen.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -504,6 +507,7 @@ TEST_F(Blackbox, LoadFailuresPrintTheReasonAndExitWithStatus1) {
         const Result run = run_morvit({"p.pal", "s.spr"}, &script);
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.err, "") << c.what << ": a failed start never starts the script";
     }
 }
 
@@ -621,7 +625,7 @@ TEST_F(Blackbox, KeyTable) {
         {"bytes 0xE0 0xE0 0x4D 0xCD\n", {}, {0, 1, 0, 0, 0}},                      // a second 0xE0 is a release
         {"press left\nrelease left\npress right\nrelease right\nticks 100\n", {}, {0, 0, 0, 0, 0}},
         {"key a\nkey space\nkey enter\nkey kp-enter\nkey kp-minus\nkey kp-star\nkey home\nkey kp-home\n"
-         "key ins\nkey del\nkey end\nkey kp-end\nkey f1\nkey tab\nkey lshift\nkey rctrl\nkey pause\nkey 1\n",
+         "key ins\nkey del\nkey end\nkey kp-end\nkey f1\nkey tab\nkey lshift\nkey rctrl\nkey pause\nkey 1\nkey kp-5\n",
          {"2", "1"},
          {2, 1, 0, 0, 0}},
     };
@@ -809,6 +813,30 @@ TEST_F(Blackbox, FrameLargerThanTheScreenIsClipped) {
     }
 }
 
+// Sizes near the int limits, which a sprite file may declare (rows that end
+// at once fit any width): positions, mouse range and marks stay in range.
+TEST_F(Blackbox, ExtremeDeclaredSizesRunCleanly) {
+    for (int32_t size : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(size);
+        Bytes file;
+        put_text(file, "RSPR");
+        for (int32_t v : {0x100, 1, 1, size, 1}) put_i32(file, v);
+        file.insert(file.end(), {4, 0, 2, 0, 0, 0x80});  // one block of 4 bytes: an empty row
+        put_i32(file, 1);
+        file.insert(file.end(), {0, 0, 1});  // hot spot (0, 0), infront
+        write_file(file_path("test.pal"), palette_file());
+        write_file(file_path("huge.spr"), file);
+        const std::string script =
+            "key b\nframes 2\nmouse 0 3\nframes 2\nmouse 32767 32767\nframes 2\nshot a.png\nkey esc\n";
+        const Result run = run_morvit({"test.pal", "huge.spr"}, &script);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const HOST_PICTURE shot = read_shot("a.png");
+        ASSERT_EQ(shot.indices.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
+        for (int y = 48; y < kScreenHeight; y += 7)
+            for (int x = 0; x < kScreenWidth; x += 7) ASSERT_EQ(shot.indices[y * kScreenWidth + x], 0) << x << "," << y;
+    }
+}
+
 TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
     // 400 x 4: a plain run of 400 (split at 127), 300 transparent (split at
     // 255 with an empty plain run) then 100 remapped, a wholly transparent
@@ -843,6 +871,59 @@ TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
         ASSERT_EQ(run.status, 0) << c.commands << run.err;
         expect_view(read_shot("shot.png"), render(s, {0, 0, c.bank, 0, c.marks, c.x, c.y}), c.commands);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The demo tour.
+
+// 64-bit FNV-1a over every shot in order: width and height (4 bytes each,
+// little-endian), the indices, the palette's size and its RGB triples.
+class PictureHash {
+public:
+    void add(const HOST_PICTURE& picture) {
+        for (int v : {picture.width, picture.height}) add_word(static_cast<uint32_t>(v));
+        add_bytes(picture.indices.data(), picture.indices.size());
+        add_word(static_cast<uint32_t>(picture.palette_size));
+        add_bytes(picture.palette.data(), 3 * static_cast<size_t>(std::clamp(picture.palette_size, 0, 256)));
+    }
+    std::string text() const {
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash_));
+        return out;
+    }
+
+private:
+    void add_bytes(const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ull;
+    }
+    void add_word(uint32_t v) {
+        const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        add_bytes(bytes, 4);
+    }
+    uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// The hash of the six shots of tools/datagen/demo-tour.txt on the demo files.
+// A change of the demo files, the tour or the viewer's picture changes it:
+// look at the shots (bash demo.sh without a display writes them) before
+// pinning the new value.
+const std::string kDemoTourHash = "1218fc631a273563";
+
+TEST_F(Blackbox, DemoTourShotsKeepTheirPinnedHash) {
+    const std::string tour = read_text(MORVIT_DEMO_TOUR);
+    const std::string data = MORVIT_BUILD_DATA_DIR;
+    const Result run = run_morvit({data + "/demo.pal", data + "/demo.spr"}, &tour);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(tour);
+    PictureHash hash;
+    int shots = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("shot ", 0) != 0) continue;
+        hash.add(read_shot(line.substr(5)));
+        ++shots;
+    }
+    EXPECT_EQ(shots, 6);
+    EXPECT_EQ(hash.text(), kDemoTourHash) << "the demo tour's shots hash to " << hash.text();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lib/log/log.h"
+#include "tests/support/scratch_dir_fixture.h"
 
 namespace {
 
@@ -30,19 +31,12 @@ std::string address_text(const void* pointer) {
 class DebugTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/morvit-debug-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        old_directory_ = std::filesystem::current_path();
-        std::filesystem::current_path(directory_);
         Log_ChannelOff(~0u);
         Log_ChannelOn(LOG_ERROR | LOG_WARN | LOG_MEM);
     }
     void TearDown() override {
         Log_ChannelOff(~0u);
         Log_ChannelOn(LOG_ERROR | LOG_WARN);
-        std::filesystem::current_path(old_directory_);
-        std::filesystem::remove_all(directory_);
     }
     // The log's lines without their time stamps, line feeds kept.
     std::vector<std::string> take_log() {
@@ -63,8 +57,7 @@ protected:
         EXPECT_NE(start, std::string::npos) << line;
         return start == std::string::npos ? -1 : std::stoi(line.substr(start + 3, 6));
     }
-    std::filesystem::path directory_;
-    std::filesystem::path old_directory_;
+    test_support::ScratchCurrentDir directory_{"debug"};
 };
 
 TEST_F(DebugTest, MallocAndFreeTraceAndCount) {

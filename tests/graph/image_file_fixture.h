@@ -14,16 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir_fixture.h"
+
 namespace image_test {
 
 using Bytes = std::vector<unsigned char>;
 
+// One folder for the whole program, never removed: a death test's child
+// that ends through exit() must not remove it under its parent.
 inline const std::string& scratch_dir() {
-    static const std::string dir = [] {
-        std::string pattern = testing::TempDir() + "morvit-images-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
+    static const test_support::ScratchDir* const folder = new test_support::ScratchDir("images");
+    static const std::string dir = folder->path().string();
     return dir;
 }
 

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/scratch_dir_fixture.h"
+
 namespace {
 
 std::string read_file(const std::filesystem::path& path) {
@@ -44,18 +46,7 @@ bool is_stamped(const std::string& line) {
 // through an "hlog.ini" that states them.
 class LogTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/morvit-log-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        old_directory_ = std::filesystem::current_path();
-        std::filesystem::current_path(directory_);
-        configure("[logging]\nmode=3\nstdout=0\nfile=halvard.log\nshow_user=1\nshow_time=1\n");
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_directory_);
-        std::filesystem::remove_all(directory_);
-    }
+    void SetUp() override { configure("[logging]\nmode=3\nstdout=0\nfile=halvard.log\nshow_user=1\nshow_time=1\n"); }
     // Writes hlog.ini into the current directory and reads it.
     static void configure(const std::string& ini) {
         write_file("hlog.ini", ini);
@@ -77,8 +68,7 @@ protected:
         }
         return out;
     }
-    std::filesystem::path directory_;
-    std::filesystem::path old_directory_;
+    test_support::ScratchCurrentDir directory_{"log"};
 };
 
 TEST_F(LogTest, StartMaskWritesErrorsAndWarningsOnly) {

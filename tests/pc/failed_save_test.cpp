@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "lib/graph/graph.h"
 #include "lib/palette/palette.h"
+#include "tests/support/scratch_dir_fixture.h"
 
 namespace {
 
@@ -130,16 +131,10 @@ mode_t current_umask() {
 
 class SaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "morvit-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
+    // The scratch folder is removed after this, writable again.
     void TearDown() override {
         if (mounted_) umount(mount_point().c_str());
         chmod(dir_.c_str(), 0700);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -164,7 +159,8 @@ protected:
         }
     }
 
-    std::string dir_;
+    test_support::ScratchDir scratch_{"save"};
+    const std::string dir_ = scratch_.path().string();
     bool mounted_ = false;
 };
 

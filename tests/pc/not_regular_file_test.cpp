@@ -16,6 +16,7 @@
 #include "lib/palette/palette.h"
 #include "lib/sprite/sprite.h"
 #include "lib/tile/tile.h"
+#include "tests/support/scratch_dir_fixture.h"
 
 namespace {
 
@@ -50,18 +51,10 @@ const Loader kLoaders[] = {
 
 class NotRegularFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "morvit-odd-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        alarm(kHangSeconds);
-    }
-    void TearDown() override {
-        alarm(0);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string dir_;
+    void SetUp() override { alarm(kHangSeconds); }
+    void TearDown() override { alarm(0); }
+    test_support::ScratchDir scratch_{"odd"};
+    const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(NotRegularFileTest, PipesAndDirectoriesAreRefusedWithoutWaiting) {

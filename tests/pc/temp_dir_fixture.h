@@ -8,21 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir_fixture.h"
+
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvit-utils-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
     // Writes a file (relative to the temporary directory), making its parents.
     static void write_file(const std::string& path, const std::string& text) {
         const std::filesystem::path file(path);
@@ -37,6 +26,6 @@ protected:
     }
     static void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
 
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    test_support::ScratchCurrentDir scratch_{"utils"};
+    const std::filesystem::path dir_ = scratch_.path();
 };

@@ -79,12 +79,7 @@ TEST_F(PaletteToolTest, BadSourcesNameTheFileAndLineAndWriteNothing) {
     write_bytes(dir / "short.act", Bytes(700, 1));
     const std::string p = dir.string() + "/";
     const std::string out = p + "out.pal";
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> refusals = {
         {{"build", out, p + "many.gpl"}, 1, p + "many.gpl:258: more than 256 colours"},
         {{"build", out, p + "bad.gpl"}, 1, p + "bad.gpl:3: malformed colour line"},
         {{"build", out, p + "bad.pal"}, 1, p + "bad.pal:5: the file ends after 2 of 3 colours"},
@@ -96,13 +91,7 @@ TEST_F(PaletteToolTest, BadSourcesNameTheFileAndLineAndWriteNothing) {
         {{"export", kDemoPalette, p + "x.txt"}, 2, "extension"},
         {{"build", "--dark", "red", out, p + "bad.gpl"}, 2, "--dark"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        const ToolRun run = run_tool("morvit-palette", c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        expect_only({"many.gpl", "bad.gpl", "bad.pal", "many.pal", "short.act"});
-    }
+    expect_refusals("morvit-palette", refusals, {"many.gpl", "bad.gpl", "bad.pal", "many.pal", "short.act"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // morvit-sprite on the demo sprite of our generator and on a small sprite
 // written here byte by byte.
+#include <gif_lib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -167,8 +168,9 @@ TEST_F(SpriteToolTest, ExportedPngsReadByImageMagickGiveTheDrawnIndicesAndTransp
             const fs::path png = dir / "out" / ("f0" + std::to_string(f) + "_r0" + std::to_string(r) + ".png");
             SCOPED_TRACE(png.string());
             EXPECT_EQ(
-                shell("/usr/bin/identify-im6.q16 -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' " +
-                      png.string()),
+                shell_output(
+                    "/usr/bin/identify-im6.q16 -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' " +
+                    png.string()),
                 "3 8");
             const Bytes rgba = magick_rgba(png);
             const std::vector<int> drawn = draw_cell(small, f, r, identity().data());
@@ -178,6 +180,39 @@ TEST_F(SpriteToolTest, ExportedPngsReadByImageMagickGiveTheDrawnIndicesAndTransp
     const Bytes csv = read_bytes(dir / "out" / "hotspots.csv");
     EXPECT_EQ(std::string(csv.begin(), csv.end()),
               "frame,rotation,hotspot,x,y,infront\n0,0,0,1,2,1\n0,1,0,3,0,0\n1,0,0,4,2,1\n1,1,0,1,2,1\n");
+}
+
+// The alpha table (tRNS) of a palette PNG: one byte per leading palette entry.
+Bytes png_alpha_table(const fs::path& png) {
+    const Bytes file = read_bytes(png);
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const size_t length =
+            size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "tRNS" && at + 8 + length <= file.size())
+            return Bytes(file.begin() + at + 8, file.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    return {};
+}
+
+TEST_F(SpriteToolTest, TransparentIndexIsColourZeroWhenFreeElseTheFirstUnusedColour) {
+    // One 3 x 1 cell of colours 1 and 2 and a transparent pixel: 0 is free.
+    write_bytes(dir / "nozero.spr", sprite_file(1, 1, 3, 1, {block({{0, 2, 1, 2, 1, 0x80}})}));
+    struct Case {
+        std::string sprite;
+        int transparent;
+    };
+    // The small sprite uses colours 0..7 and 9..12 (and more): 8 is its first free one.
+    for (const Case& c : {Case{(dir / "nozero.spr").string(), 0}, Case{small, 8}}) {
+        SCOPED_TRACE(c.sprite);
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        ASSERT_EQ(run_tool("morvit-sprite", {"export", c.sprite, palette, out.string()}).status, 0);
+        EXPECT_EQ(json::parse(read_bytes(out / "sprite.json"))["transparent"], c.transparent);
+        Bytes alpha(size_t(c.transparent) + 1, 255);
+        alpha.back() = 0;
+        EXPECT_EQ(png_alpha_table(out / "f00_r00.png"), alpha);
+    }
 }
 
 TEST_F(SpriteToolTest, SheetHasFramesAcrossRotationsDownWithGapsAndItsJsonGivesTheCells) {
@@ -219,14 +254,32 @@ TEST_F(SpriteToolTest, GifLoopsOverOneRotationWithItsDelayAndTransparency) {
                                                    gif.string(), "--rotation", "1", "--fps", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(magick_sizes(gif), (std::vector<std::string>{"5x3", "5x3"}));
-    EXPECT_EQ(shell("/usr/bin/identify-im6.q16 -format '%T;' " + gif.string()), "25;25;");  // hundredths
-    EXPECT_EQ(shell("/usr/bin/identify-im6.q16 -verbose " + gif.string() + " | grep -c 'Iterations: 0'"), "2\n");
+    EXPECT_EQ(shell_output("/usr/bin/identify-im6.q16 -format '%T;' " + gif.string()), "25;25;");  // hundredths
+    EXPECT_EQ(shell_output("/usr/bin/identify-im6.q16 -verbose " + gif.string() + " | grep -c 'Iterations: 0'"), "2\n");
     for (int f = 0; f < 2; ++f) {
         const Bytes rgba = magick_rgba(gif, f);
         const std::vector<int> drawn = draw_cell(small, f, 1, identity().data());
         ASSERT_EQ(rgba.size(), 4 * drawn.size());
         for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(test_index(&rgba[4 * i]), drawn[i]) << f << ":" << i;
     }
+}
+
+TEST_F(SpriteToolTest, EveryGifFrameIsDisposedToTheBackgroundWithTheTransparentIndex) {
+    const fs::path gif = dir / "walk.gif";
+    ASSERT_EQ(
+        run_tool("morvit-sprite", {"export", small, palette, (dir / "out").string(), "--gif", gif.string()}).status, 0);
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    ASSERT_NE(file, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
+    ASSERT_EQ(file->ImageCount, 2);
+    for (int k = 0; k < file->ImageCount; ++k) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(file, k, &control), GIF_OK) << "frame " << k;
+        EXPECT_EQ(control.DisposalMode, DISPOSE_BACKGROUND) << "frame " << k;
+        EXPECT_EQ(control.TransparentColor, 8) << "frame " << k;
+    }
+    DGifCloseFile(file, &error);
 }
 
 TEST_F(SpriteToolTest, ExportThenBuildDrawsIdenticallyCellForCell) {
@@ -271,7 +324,7 @@ void write_rgba_png(const fs::path& png, int width, int height, const Bytes& rgb
     file.insert(file.end(), rgba.begin(), rgba.end());
     write_bytes(pam, file);
     int status = 0;
-    shell("/usr/bin/convert-im6.q16 " + pam.string() + " " + kind + ":" + png.string(), &status);
+    shell_output("/usr/bin/convert-im6.q16 " + pam.string() + " " + kind + ":" + png.string(), &status);
     ASSERT_EQ(status, 0);
     fs::remove(pam);
 }
@@ -298,12 +351,7 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
     write_bytes(dir / "damaged.spr", damaged);
     const std::string out = (dir / "out.spr").string();
     const std::string p = dir.string() + "/";
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> refusals = {
         {{"info", p + "missing.spr"}, 1, p + "missing.spr"},
         {{"export", p + "damaged.spr", palette, p + "outdir"}, 1, p + "damaged.spr"},
         {{"export", small, p + "missing.pal", p + "outdir"}, 1, p + "missing.pal"},
@@ -319,13 +367,8 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
         {{"export", small, palette}, 2, "export takes"},
         {{"frobnicate"}, 2, "unknown subcommand"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.message);
-        const ToolRun run = run_tool("morvit-sprite", c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        expect_only({"small.spr", "test.pal", "wide.png", "deep.png", "ok.png", "bad.json", "damaged.spr"});
-    }
+    expect_refusals("morvit-sprite", refusals,
+                    {"small.spr", "test.pal", "wide.png", "deep.png", "ok.png", "bad.json", "damaged.spr"});
 }
 
 TEST(ToolCommandLines, HelpAndVersionGoToStandardOutput) {

@@ -136,12 +136,7 @@ TEST_F(TilesToolTest, BadInputNamesTheFileAndWritesNothing) {
     write_text(dir / "dark.txt", "64,64 128,0 0,0\n64,64 0,0 0,0\n");
     write_bytes(dir / "bad.til", Bytes{'N', 'O', 'P', 'E'});
     const std::string p = dir.string() + "/";
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> refusals = {
         {{"compose", kDemoTiles, kTilesPalette, p + "ragged.txt", p + "m.png"}, 1, p + "ragged.txt:2: rows of one"},
         {{"compose", kDemoTiles, kTilesPalette, p + "word.txt", p + "m.png"}, 1, p + "word.txt:2: \"sand\""},
         {{"compose", "--light", p + "word.txt", kDemoTiles, kTilesPalette, p + "ragged.txt", p + "m.png"},
@@ -160,13 +155,8 @@ TEST_F(TilesToolTest, BadInputNamesTheFileAndWritesNothing) {
         {{"info", p + "missing.til"}, 1, p + "missing.til"},
         {{"export", kDemoTiles, kTilesPalette}, 2, "export takes"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        const ToolRun run = run_tool("morvit-tiles", c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        expect_only({"ragged.txt", "word.txt", "row.txt", "pairs.txt", "dark.txt", "bad.til"});
-    }
+    expect_refusals("morvit-tiles", refusals,
+                    {"ragged.txt", "word.txt", "row.txt", "pairs.txt", "dark.txt", "bad.til"});
 }
 
 }  // namespace

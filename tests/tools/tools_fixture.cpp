@@ -21,11 +21,7 @@ namespace {
 const std::string kMagick = "/usr/bin/convert-im6.q16";
 const std::string kIdentify = "/usr/bin/identify-im6.q16";
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test_support::shell_quoted;
 
 // Byte by byte: GCC's -O3 sees an insert of a list past a small vector's end.
 void put_le(Bytes& out, uint32_t v, int bytes) {
@@ -36,29 +32,8 @@ void put_i32(Bytes& out, int32_t v) { put_le(out, static_cast<uint32_t>(v), 4); 
 
 }  // namespace
 
-std::string shell(const std::string& command, int* status) {
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int code = pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-    return out;
-}
-
 ToolRun run_tool(const std::string& tool, const std::vector<std::string>& args) {
-    std::string command = quoted(std::string(MORVIT_BINARY_DIR) + "/tools/programs/" + tool + "/" + tool);
-    for (const std::string& arg : args) {
-        command += ' ';
-        command += quoted(arg);
-    }
-    const std::string err_path = (fs::temp_directory_path() / ("tools-test-err-" + std::to_string(getpid()))).string();
-    ToolRun run;
-    run.out = shell(command + " 2>" + quoted(err_path), &run.status);
-    const Bytes err = read_bytes(err_path);
-    run.err.assign(err.begin(), err.end());
-    fs::remove(err_path);
-    return run;
+    return test_support::run_program(std::string(MORVIT_BINARY_DIR) + "/tools/programs/" + tool + "/" + tool, args);
 }
 
 Bytes read_bytes(const fs::path& path) {
@@ -73,14 +48,6 @@ void write_bytes(const fs::path& path, const Bytes& bytes) {
 
 void write_text(const fs::path& path, const std::string& text) { write_bytes(path, Bytes(text.begin(), text.end())); }
 
-void ToolsTest::SetUp() {
-    std::string name = (fs::temp_directory_path() / "morvit-tools-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir = name;
-}
-
-void ToolsTest::TearDown() { fs::remove_all(dir); }
-
 void ToolsTest::expect_only(const std::vector<std::string>& names) const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir)) found.push_back(entry.path().filename().string());
@@ -88,6 +55,17 @@ void ToolsTest::expect_only(const std::vector<std::string>& names) const {
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
+}
+
+void ToolsTest::expect_refusals(const std::string& tool, const std::vector<Refusal>& refusals,
+                                const std::vector<std::string>& inputs) const {
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.args[0] + " " + refusal.message);
+        const ToolRun run = run_tool(tool, refusal.args);
+        EXPECT_EQ(run.status, refusal.status);
+        EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+        expect_only(inputs);
+    }
 }
 
 Bytes sprite_file(int frames, int rotations, int width, int height, const std::vector<Bytes>& blocks, int hsize,
@@ -120,13 +98,13 @@ Bytes test_palette_file() {
 }
 
 Bytes magick_rgba(const fs::path& path, int frame) {
-    const std::string out =
-        shell(kMagick + " " + quoted(path.string() + "[" + std::to_string(frame) + "]") + " -depth 8 rgba:-");
+    const std::string out = shell_output(
+        kMagick + " " + shell_quoted(path.string() + "[" + std::to_string(frame) + "]") + " -depth 8 rgba:-");
     return Bytes(out.begin(), out.end());
 }
 
 std::vector<std::string> magick_sizes(const fs::path& path) {
-    std::istringstream text(shell(kIdentify + " -format '%wx%h\\n' " + quoted(path.string())));
+    std::istringstream text(shell_output(kIdentify + " -format '%wx%h\\n' " + shell_quoted(path.string())));
     std::vector<std::string> sizes;
     for (std::string line; std::getline(text, line);) sizes.push_back(line);
     return sizes;

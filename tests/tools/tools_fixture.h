@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run_fixture.h"
+#include "tests/support/scratch_dir_fixture.h"
+
 namespace tools_test {
 
 namespace fs = std::filesystem;
@@ -23,15 +26,18 @@ inline const std::string kDemoPalette = kDataDir + "/demo.pal";
 inline const std::string kDemoTiles = kDataDir + "/demo.til";
 inline const std::string kTilesPalette = kDataDir + "/tiles.pal";
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using ToolRun = test_support::ProgramRun;
+using test_support::shell_output;
 
-// Runs tools/TOOL/TOOL with args; its standard output and error apart.
+// Runs tools/programs/TOOL/TOOL with args; its standard output and error apart.
 ToolRun run_tool(const std::string& tool, const std::vector<std::string>& args);
-// Runs a shell command line; its standard output.
-std::string shell(const std::string& command, int* status = nullptr);
+
+// A command line the tool must refuse: its exit status and a part of its message.
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+};
 
 Bytes read_bytes(const fs::path& path);
 void write_bytes(const fs::path& path, const Bytes& bytes);
@@ -40,11 +46,14 @@ void write_text(const fs::path& path, const std::string& text);
 // A fresh scratch folder for each test.
 class ToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    fs::path dir;
+    test_support::ScratchDir scratch{"tools-test"};
+    const fs::path dir = scratch.path();
     // No file in dir other than those named.
     void expect_only(const std::vector<std::string>& names) const;
+    // Runs tool on each refusal: its status, its message, and no file left
+    // in dir but the inputs named.
+    void expect_refusals(const std::string& tool, const std::vector<Refusal>& refusals,
+                         const std::vector<std::string>& inputs) const;
 };
 
 // --- the tests' own writers ------------------------------------------------
