@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host_private {
@@ -36,6 +37,8 @@ void script_service(bool headless);
 // Reads and checks the script at path as load does, without ending the
 // program: false with the message (no program name) in error.
 bool script_read(const char* path, std::string* error);
+// The same over a script's text in memory.
+bool script_read_text(std::string_view text, std::string* error);
 bool script_writes_shots();  // the script read has a "shot" command
 
 // Key bytes for the keyboard controller, in order: a sequence (at most

@@ -371,6 +371,12 @@ bool script_read(const char* path, std::string* error) {
     return read;
 }
 
+bool script_read_text(std::string_view text, std::string* error) {
+    script = Script{};
+    ScriptReader reader;
+    return reader.take(text, error) && reader.finish_line(error);
+}
+
 bool script_writes_shots() {
     return std::any_of(script.commands.begin(), script.commands.end(),
                        [](const Command& c) { return c.op == Op::shot; });

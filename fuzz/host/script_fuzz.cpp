@@ -5,8 +5,8 @@
 // shots are only read, so the fuzzer writes no files of its choosing.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "fuzz/imagefiles/scratch_file.h"
 #include "host/host_private.h"
 #include "pc/pc.h"
 
@@ -39,11 +39,10 @@ void start_pc() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (start_pc(), true);
     (void)ready;
-    const char* path = image_fuzz::input_file(".script");
-    if (!image_fuzz::write_input(path, data, size)) return 0;
     std::string error;
     host_private::keyboard_clear();
-    if (!host_private::script_read(path, &error) || host_private::script_writes_shots()) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!host_private::script_read_text(text, &error) || host_private::script_writes_shots()) return 0;
     for (int frame = 0; frame < kReplayFrames; ++frame) {
         host_private::keyboard_flush();
         host_private::script_service(false);

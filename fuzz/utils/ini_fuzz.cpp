@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// Feeds arbitrary text to the ini reader through a temporary file, and to the
-// path and date text routines. Input: section line, key line, then the file.
-#include <unistd.h>
-
+// Feeds arbitrary text to the ini reader, from memory, and to the path and
+// date text routines. Input: section line, key line, then the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +22,9 @@ std::string take_line(std::string* text) {
 
 void read_ini(const std::string& file, const std::string& section, const std::string& key) {
     char value[UTIL_INI_LINE_SIZE];
-    Ini_GetString(file.c_str(), section.c_str(), key.c_str(), value, sizeof value);
+    Ini_GetStringFromMemory(file.data(), file.size(), section.c_str(), key.c_str(), value, sizeof value);
     char small[4];
-    Ini_GetString(file.c_str(), section.c_str(), key.c_str(), small, sizeof small);
-    int number = 0;
-    Ini_GetSigned(file.c_str(), section.c_str(), key.c_str(), &number);
-    Ini_GetUnsigned(file.c_str(), section.c_str(), key.c_str(), &number);
+    Ini_GetStringFromMemory(file.data(), file.size(), section.c_str(), key.c_str(), small, sizeof small);
 }
 
 void split_paths(const std::string& text) {
@@ -58,15 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string section = take_line(&text);
     const std::string key = take_line(&text);
 
-    const std::string file = "fuzz-" + std::to_string(getpid()) + ".ini";
-    FILE* stream = std::fopen(file.c_str(), "wb");
-    if (stream == nullptr) {
-        return 0;
-    }
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fclose(stream);
-    read_ini(file, section, key);
-    std::remove(file.c_str());
+    read_ini(text, section, key);
 
     split_paths(section);
     date_texts(key);

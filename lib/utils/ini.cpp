@@ -71,12 +71,10 @@ int Ini_FindSection(FILE* stream, const char* section, long* end) {
     return 1;
 }
 
-int Ini_GetString(const char* file, const char* section, const char* key, char* out, int size) {
-    FILE* stream = pc_dos_fopen(file, "rt");
-    if (stream == nullptr) {
-        Util_ErrorLog("Unable to open [%s] for read, [%s].", file, pc_dos_strerror(errno));
-        return 0;
-    }
+namespace {
+
+// The value of key in section of an open ini stream; closes the stream.
+int get_string(FILE* stream, const char* section, const char* key, char* out, int size) {
     long end = 0;
     if (!Ini_FindSection(stream, section, &end)) {
         std::fclose(stream);
@@ -105,6 +103,24 @@ int Ini_GetString(const char* file, const char* section, const char* key, char* 
     }
     std::fclose(stream);
     return found;
+}
+
+}  // namespace
+
+int Ini_GetString(const char* file, const char* section, const char* key, char* out, int size) {
+    FILE* stream = pc_dos_fopen(file, "rt");
+    if (stream == nullptr) {
+        Util_ErrorLog("Unable to open [%s] for read, [%s].", file, pc_dos_strerror(errno));
+        return 0;
+    }
+    return get_string(stream, section, key, out, size);
+}
+
+int Ini_GetStringFromMemory(const char* text, size_t length, const char* section, const char* key, char* out,
+                            int size) {
+    if (length == 0) return 0;  // an empty file holds no section
+    FILE* stream = fmemopen(const_cast<char*>(text), length, "r");
+    return stream == nullptr ? 0 : get_string(stream, section, key, out, size);
 }
 
 int Ini_GetSigned(const char* file, const char* section, const char* key, int* value) {

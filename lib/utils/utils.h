@@ -93,6 +93,8 @@ int Util_WriteLine(const char* text, FILE* stream);
 
 // The value, cut to size - 1 characters and trimmed. Returns 1 if found, else 0.
 int Ini_GetString(const char* file, const char* section, const char* key, char* out, int size);
+// The same over the length bytes of an ini file's text in memory.
+int Ini_GetStringFromMemory(const char* text, size_t length, const char* section, const char* key, char* out, int size);
 // The value as a signed number (strtol base 0: decimal, 0x hexadecimal, 0 octal),
 // saturated to 32 bits. Returns 1 if found, else 0.
 int Ini_GetSigned(const char* file, const char* section, const char* key, int* value);

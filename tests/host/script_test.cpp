@@ -2,6 +2,7 @@
 // The input script: its errors, its bounds, its frame-by-frame replay and
 // its end, and the keys and mouse it sends reaching the PC.
 #include "host/host.h"
+#include "host/host_private.h"
 #include "pc/pc.h"
 #include "tests/host/host_fixture.h"
 
@@ -43,6 +44,9 @@ TEST(HostScriptDeathTest, BadLineEndsWithStatus2AndItsReason) {
     for (const BadScript& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EXIT(start_with_script("bad.script", c.text), testing::ExitedWithCode(2), exactly(c.message));
+        std::string error;  // the text in memory gets the same reason
+        EXPECT_FALSE(host_private::script_read_text(c.text, &error));
+        EXPECT_EQ("morvit: " + error, c.message);
     }
 }
 

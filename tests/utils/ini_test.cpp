@@ -17,12 +17,20 @@ namespace {
 
 class IniTest : public TempDirTest {
 protected:
-    // The value of key in section of "test.ini" holding text, or "<none>".
+    // The value of key in section of "test.ini" holding text, or "<none>";
+    // the memory entry must give the same answer from the same text.
     std::string lookup(const std::string& text, const char* section, const char* key, int size = 64) {
         write_file("test.ini", text);
         char out[64] = "untouched";
-        return Ini_GetString("test.ini", section, key, out, size) ? std::string(out)
-                                                                  : "<none:" + std::string(out) + ">";
+        const std::string from_file =
+            Ini_GetString("test.ini", section, key, out, size) ? std::string(out) : "<none:" + std::string(out) + ">";
+        char memory_out[64] = "untouched";
+        const std::string from_memory =
+            Ini_GetStringFromMemory(text.data(), text.size(), section, key, memory_out, size)
+                ? std::string(memory_out)
+                : "<none:" + std::string(memory_out) + ">";
+        EXPECT_EQ(from_memory, from_file) << text;
+        return from_file;
     }
 };
 
