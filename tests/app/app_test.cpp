@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "tests/app/app_fixture.h"
@@ -65,8 +66,8 @@ FixtureSprite grid_sprite(int frames, int rotations, bool hotspots) {
 }
 
 // A shot read back: colour indices as displayed.
-struct Shot : HOST_PICTURE {
-    uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
+struct Shot : HOST_PNG_IMAGE {
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 struct RunResult {
@@ -128,13 +129,13 @@ protected:
 
     Shot shot(const std::string& name) const {
         Shot image;
-        EXPECT_TRUE(host_read_png(path(name).c_str(), &image));
+        EXPECT_TRUE(read_png_shot(path(name).c_str(), &image));
         EXPECT_EQ(image.width, 640);
         EXPECT_EQ(image.height, 480);
-        if (image.indices.size() != 640u * 480u) {
+        if (image.pixels.size() != 640u * 480u) {
             image.width = 640;
             image.height = 480;
-            image.indices.assign(640 * 480, 0);
+            image.pixels.assign(640 * 480, 0);
         }
         return image;
     }
@@ -184,7 +185,7 @@ std::vector<uint8_t> status_reference(const std::string& line1, const std::strin
 }
 
 std::vector<uint8_t> status_rows(const Shot& shot) {
-    return std::vector<uint8_t>(shot.indices.begin(), shot.indices.begin() + 48 * 640);
+    return std::vector<uint8_t>(shot.pixels.begin(), shot.pixels.begin() + 48 * 640);
 }
 
 struct State {
@@ -354,7 +355,7 @@ TEST_F(Viewer, ImageFollowsTheMouse) {
     expect_cell(shots[1], 0, 0, 400 - kWidth, 300 - kHeight);
     EXPECT_EQ(shots[1].at(kLeft + 20, kTop + 20), 0);
     // (0, 0) equals the position before the start-up placement: no redraw.
-    EXPECT_TRUE(shots[2].indices == shots[1].indices);
+    EXPECT_TRUE(shots[2].pixels == shots[1].pixels);
     // Clamped to (640 + 40, 480 + 30): the image lies just off the screen.
     for (int y = 48; y < 480; ++y)
         for (int x = 0; x < 640; ++x) ASSERT_EQ(shots[3].at(x, y), 0) << x << "," << y;
@@ -372,7 +373,7 @@ TEST_F(Viewer, KeysOutsideTheTableChangeNothing) {
                                            "key home",     "key kp-5", "key pause", "key lshift", "key tab",
                                            "key kp-minus", "key del",  "key 1"};
     auto shots = run_steps({path("test.pal"), path("grid.spr")}, keys);
-    for (size_t i = 1; i < shots.size(); ++i) EXPECT_TRUE(shots[i].indices == shots[0].indices) << keys[i - 1];
+    for (size_t i = 1; i < shots.size(); ++i) EXPECT_TRUE(shots[i].pixels == shots[0].pixels) << keys[i - 1];
 }
 
 TEST_F(Viewer, FrameLargerThanTheScreenIsClipped) {

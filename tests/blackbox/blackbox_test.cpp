@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 
 namespace {
 
@@ -296,9 +297,9 @@ protected:
         return run_morvit(args, &script);
     }
 
-    HOST_PICTURE read_shot(const std::string& name) {
-        HOST_PICTURE picture;
-        EXPECT_TRUE(host_read_png(file_path(name).c_str(), &picture)) << name;
+    HOST_PNG_IMAGE read_shot(const std::string& name) {
+        HOST_PNG_IMAGE picture;
+        EXPECT_TRUE(read_png_shot(file_path(name).c_str(), &picture)) << name;
         EXPECT_EQ(picture.width, kScreenWidth);
         EXPECT_EQ(picture.height, kScreenHeight);
         return picture;
@@ -382,13 +383,13 @@ bool in_text_cell(const Expected& e, int x, int y) {
 // inside the status lines' cells an undrawn pixel may be 0 or 7. The rows
 // that belong to one line only (1..12, 17..28, 31..46) must have their
 // rightmost text pixel in that line's last character cell.
-void expect_view(const HOST_PICTURE& shot, const Expected& e, const std::string& what) {
-    ASSERT_EQ(shot.indices.size(), static_cast<size_t>(kScreenWidth * kScreenHeight)) << what;
+void expect_view(const HOST_PNG_IMAGE& shot, const Expected& e, const std::string& what) {
+    ASSERT_EQ(shot.pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight)) << what;
     int bad = 0;
     std::ostringstream first;
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) {
-            const int i = y * kScreenWidth + x, got = shot.indices[i];
+            const int i = y * kScreenWidth + x, got = shot.pixels[i];
             const bool ok = (!e.drawn[i] && in_text_cell(e, x, y)) ? (got == 0 || got == 7) : got == e.pixels[i];
             if (!ok && bad++ < 8) first << " (" << x << "," << y << ")=" << got << " want " << e.pixels[i];
         }
@@ -403,7 +404,7 @@ void expect_view(const HOST_PICTURE& shot, const Expected& e, const std::string&
                 const int i = y * kScreenWidth + x;
                 if (e.drawn[i]) {
                     covered |= x >= last_cell && x < last_cell + 8;
-                } else if (shot.indices[i] == 7) {
+                } else if (shot.pixels[i] == 7) {
                     rightmost = std::max(rightmost, x);
                 }
             }
@@ -563,14 +564,17 @@ TEST_F(Blackbox, FirstViewIsCentredWithThePaletteOnTheDisplay) {
     const Sprite s = grid_sprite(5, 3, 2);
     const Result run = view_sprite(s, "shot first.png\nkey esc\nframes 5\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    const HOST_PICTURE shot = read_shot("first.png");
+    const HOST_PNG_IMAGE shot = read_shot("first.png");
     expect_view(shot, render(s, centred(s)), "first view");
-    ASSERT_EQ(shot.palette_size, 256);
-    for (int c = 0; c < 256; ++c)
+    ASSERT_EQ(shot.palette.size(), 256u);
+    for (int c = 0; c < 256; ++c) {
+        const HOST_PNG_COLOUR& colour = shot.palette[c];
+        const int got[3] = {colour.r, colour.g, colour.b};
         for (int k = 0; k < 3; ++k) {
             const int v = PaletteRgb(c)[k];
-            EXPECT_EQ(shot.palette[3 * c + k], (v << 2) | (v >> 4)) << "colour " << c << " channel " << k;
+            EXPECT_EQ(got[k], (v << 2) | (v >> 4)) << "colour " << c << " channel " << k;
         }
+    }
 }
 
 struct KeyCase {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // The headless host: the scan-code table, the input script (its errors, its
 // frame-by-frame replay and its end), shots read back by index, and the
-// browser build's PNG writer read back by libpng.
+// shots' PNG writer read back by the codec.
 #include "host/host.h"
 #include "host/host_private.h"
 #include "pc/pc.h"
+#include "tests/host/shot_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -368,30 +369,30 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened) {
 
     std::string path = shot_path("shot.png");
     ASSERT_TRUE(host_write_shot(path.c_str()));
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 480);
-    ASSERT_EQ(picture.palette_size, 256);
+    ASSERT_EQ(picture.palette.size(), 256u);
     std::vector<uint8_t> expected(640 * 480, 0);
     expected[0] = 5;
     expected[639] = 255;
     expected[300 * 640 + 17] = 7;
     expected[479 * 640 + 639] = 5;
-    EXPECT_EQ(picture.indices, expected);
-    EXPECT_EQ(picture.palette[15], 255);   // 63 -> 255
-    EXPECT_EQ(picture.palette[16], 130);   // 32 -> 130
-    EXPECT_EQ(picture.palette[17], 4);     // 1 -> 4
-    EXPECT_EQ(picture.palette[765], 85);   // 21 -> 85
-    EXPECT_EQ(picture.palette[766], 170);  // 42 -> 170
-    EXPECT_EQ(picture.palette[767], 65);   // 16 -> 65
+    EXPECT_EQ(picture.pixels, expected);
+    EXPECT_EQ(palette_byte(picture, 15), 255);   // 63 -> 255
+    EXPECT_EQ(palette_byte(picture, 16), 130);   // 32 -> 130
+    EXPECT_EQ(palette_byte(picture, 17), 4);     // 1 -> 4
+    EXPECT_EQ(palette_byte(picture, 765), 85);   // 21 -> 85
+    EXPECT_EQ(palette_byte(picture, 766), 170);  // 42 -> 170
+    EXPECT_EQ(palette_byte(picture, 767), 65);   // 16 -> 65
 
     // The DAC's pixel mask applies to what is displayed, so to the shot.
     pc_outp(0x3C6, 0x0F);
     ASSERT_TRUE(host_write_shot(path.c_str()));
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
-    EXPECT_EQ(picture.indices[639], 15);
-    EXPECT_EQ(picture.indices[300 * 640 + 17], 7);
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
+    EXPECT_EQ(picture.pixels[639], 15);
+    EXPECT_EQ(picture.pixels[300 * 640 + 17], 7);
 }
 
 // The window's conversion against the shot's picture through the widened
@@ -416,8 +417,8 @@ TEST(HostPresent, ConvertedFrameIsTheShotsPictureThroughTheDac) {
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 const uint8_t* rgb = &dac[3 * frame.indices[size_t(y) * frame.width + x]];
-                const uint32_t expected = 0xFF000000u | uint32_t{host_private::widen(rgb[2])} << 16 |
-                                          uint32_t{host_private::widen(rgb[1])} << 8 | host_private::widen(rgb[0]);
+                const uint32_t expected = 0xFF000000u | uint32_t{host_png_widen(rgb[2])} << 16 |
+                                          uint32_t{host_png_widen(rgb[1])} << 8 | host_png_widen(rgb[0]);
                 uint32_t got;
                 std::memcpy(&got, &out[size_t(y) * pitch + 4 * x], 4);
                 wrong += got != expected;
@@ -456,11 +457,11 @@ TEST(HostShot, TextModeGivesABlackPicture) {
     fresh_pc();
     std::string path = shot_path("text.png");
     ASSERT_TRUE(host_write_shot(path.c_str()));
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
-    EXPECT_EQ(picture.indices, std::vector<uint8_t>(640 * 480, 0));
+    EXPECT_EQ(picture.pixels, std::vector<uint8_t>(640 * 480, 0));
 }
 
 TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd) {
@@ -471,18 +472,18 @@ TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd) {
     pc_interrupt_point();
     pc_video_memory()[pc_display().start + 3] = 42;
     flip();
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
-    EXPECT_EQ(picture.indices[3], 42);
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
+    EXPECT_EQ(picture.pixels[3], 42);
 }
 
 TEST(HostShot, FailuresAreReported) {
     fresh_pc();
     EXPECT_FALSE(host_write_shot("/nonexistent/dir/shot.png"));
-    HOST_PICTURE picture;
-    EXPECT_FALSE(host_read_png("/nonexistent/dir/shot.png", &picture));
+    HOST_PNG_IMAGE picture;
+    EXPECT_FALSE(read_png_shot("/nonexistent/dir/shot.png", &picture));
     std::string not_png = write_script("not.png", "plain text, no picture");
-    EXPECT_FALSE(host_read_png(not_png.c_str(), &picture));
+    EXPECT_FALSE(read_png_shot(not_png.c_str(), &picture));
 }
 
 // The writer without libpng: runs of every length a match can have (and
@@ -497,17 +498,19 @@ TEST(HostShot, PngWithoutLibpngReadsBackByIndex) {
     uint8_t dac[768];
     for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
 
-    std::vector<uint8_t> png = host_private::encode_png(frame, dac);
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(host_private::encode_shot(frame, dac, &png, &error)) << error;
     std::string path = shot_path("no-libpng.png");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 80);
-    EXPECT_EQ(picture.indices, frame.indices);
-    ASSERT_EQ(picture.palette_size, 256);
-    for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], host_private::widen(dac[i])) << i;
+    EXPECT_EQ(picture.pixels, frame.indices);
+    ASSERT_EQ(picture.palette.size(), 256u);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(palette_byte(picture, i), host_png_widen(dac[i])) << i;
     EXPECT_LT(png.size(), frame.indices.size() / 3);  // the runs are compressed
 }
 
