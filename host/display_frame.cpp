@@ -144,8 +144,8 @@ bool host_private::update_colour_table(const PC_DISPLAY& display, ColourTable* t
     table->built = true;
     for (int i = 0; i < 256; ++i) {
         const uint8_t* rgb = &display.dac[3 * (i & display.pixel_mask)];
-        table->colours[i] = 0xFF000000u | uint32_t{host_png_widen(rgb[2])} << 16 | uint32_t{host_png_widen(rgb[1])} << 8 |
-                              host_png_widen(rgb[0]);
+        table->colours[i] = 0xFF000000u | uint32_t{host_png_widen(rgb[2])} << 16 |
+                            uint32_t{host_png_widen(rgb[1])} << 8 | host_png_widen(rgb[0]);
     }
     return true;
 }

@@ -111,7 +111,7 @@ bool parse_header(const Chunk& chunk, HOST_PNG_HEADER* header) {
 
 // The chunks that matter once the header is read.
 struct Contents {
-    Bytes stream;  // the IDAT chunks' data, joined
+    Bytes stream;                 // the IDAT chunks' data, joined
     Chunk palette, transparency;  // data null: none
 };
 

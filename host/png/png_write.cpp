@@ -46,10 +46,18 @@ void filter_row(int filter, const uint8_t* row, const uint8_t* above, size_t siz
         const int c = above && i >= bpp ? above[i - bpp] : 0;
         int predicted = 0;
         switch (filter) {
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) / 2; break;
-            case 4: predicted = paeth(a, b, c); break;
+            case 1:
+                predicted = a;
+                break;
+            case 2:
+                predicted = b;
+                break;
+            case 3:
+                predicted = (a + b) / 2;
+                break;
+            case 4:
+                predicted = paeth(a, b, c);
+                break;
         }
         out[1 + i] = static_cast<uint8_t>(row[i] - predicted);
     }
@@ -128,9 +136,13 @@ void put_palette(Bytes& png, const std::vector<HOST_PNG_COLOUR>& palette) {
 }  // namespace
 
 bool host_png_encode(const HOST_PNG_IMAGE& image, std::vector<uint8_t>* png, std::string* error) {
+    return png_private::encode(image, png_private::deflate, png, error);
+}
+
+bool png_private::encode(const HOST_PNG_IMAGE& image, Deflate deflate, std::vector<uint8_t>* png, std::string* error) {
     if (!check_image(image, error)) return false;
     const Bytes rows = filtered_rows(image);
-    Bytes stream = png_private::deflate(rows.data(), rows.size());
+    const Bytes stream = deflate(rows.data(), rows.size());
     if (stream.empty()) {
         *error = "out of memory compressing the picture";
         return false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
-// The zlib streams of the image data, by stb's inflate and deflate: the same
-// code natively and in the browser build, which has no zlib. Compiled here
-// alone, with internal linkage, so that none of stb's names leave the module.
+// The zlib streams of the image data by stb: its inflate in every build, its
+// deflate in the browser build, which has no zlib. stb is compiled here
+// alone, with internal linkage, so that none of its names leave the module.
 #include "host/png/png_private.h"
 
 #include <cstdlib>
@@ -62,7 +62,7 @@ uint32_t png_private::crc32(const uint8_t* data, size_t size) {
     return crc ^ 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> png_private::deflate(const uint8_t* data, size_t size) {
+std::vector<uint8_t> png_private::stb_deflate(const uint8_t* data, size_t size) {
     int length = 0;
     std::unique_ptr<unsigned char, decltype(&std::free)> stream(
         stbi_zlib_compress(const_cast<uint8_t*>(data), static_cast<int>(size), &length, kDeflateQuality), &std::free);
@@ -78,3 +78,7 @@ bool png_private::inflate(const uint8_t* data, size_t size, std::vector<uint8_t>
     return made >= 0 && static_cast<size_t>(made) == out->size() &&
            adler32(out->data(), out->size()) == be32(data + size - kAdlerBytes);
 }
+
+#if defined(__EMSCRIPTEN__)
+std::vector<uint8_t> png_private::deflate(const uint8_t* data, size_t size) { return stb_deflate(data, size); }
+#endif
