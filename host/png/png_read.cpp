@@ -28,6 +28,12 @@ constexpr uint8_t kClear = 0;
 // MiB for the other chunks, is more than any PNG of so many pixels needs.
 constexpr size_t kMaxFileBytesPerPixel = 16;
 constexpr size_t kFileSlack = size_t{1} << 20;
+// Deflate gives at most 258 bytes for 2 bits (a longest match, each of its
+// codes one bit long): more inflated bytes than that cannot come from a
+// stream, so a picture too large for its stream is refused before its
+// buffer is allocated.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr uint64_t kStreamSlack = 1024;
 
 struct Pass {
     int x0, y0, dx, dy;
@@ -357,6 +363,10 @@ bool host_png_decode(const uint8_t* data, size_t size, size_t max_pixels, HOST_P
     if (!read_contents(data, size, png_private::kSignature.size() + kChunkFrame + kHeaderSize, &contents, error) ||
         (indexed && !read_palette(contents, layout, &out, error)) || !read_key(contents, &layout, error))
         return false;
+    if (raw_bytes > contents.stream.size() * kMaxDeflateRatio + kStreamSlack) {
+        *error = "the image data is too short for the picture";
+        return false;
+    }
     Bytes raw(raw_bytes);
     if (!png_private::inflate(contents.stream.data(), contents.stream.size(), &raw)) {
         *error = "the image data is damaged";

@@ -228,6 +228,11 @@ TEST(PngCodec, DamagedTruncatedAndOversizedInputIsRefusedWithItsReason) {
     bad_depth.bit_depth = 16;
     bad_depth.plte.clear();
     bad_depth.trns.clear();
+    // The header says a million pixels; the stream holds 2 x 1.
+    Bytes huge = png_fixture_encode(random_fixture(HOST_PNG_GREY, 8, false, 2, 1));
+    huge[16 + 1] = 0x10;
+    const uint32_t header_crc = png_private::crc32(&huge[12], 4 + 13);
+    for (int i = 0; i < 4; ++i) huge[29 + i] = uint8_t(header_crc >> (24 - 8 * i));
     PNG_FIXTURE key_size = random_fixture(HOST_PNG_RGB, 8, false, 4, 4);
     key_size.trns.pop_back();
     Bytes garbage_stream = good;
@@ -258,6 +263,7 @@ TEST(PngCodec, DamagedTruncatedAndOversizedInputIsRefusedWithItsReason) {
         {"bad depth", png_fixture_encode(bad_depth), kNoLimit, "a bad IHDR chunk"},
         {"bad colour key", png_fixture_encode(key_size), kNoLimit, "a bad tRNS chunk"},
         {"damaged stream", garbage_stream, kNoLimit, "the image data is damaged"},
+        {"a stream too short for the picture", huge, kNoLimit, "the image data is too short for the picture"},
         {"unknown critical chunk", with_chunk_before_end(good, "QUUX", {1, 2}), kNoLimit,
          "an unknown critical chunk QUUX"},
     };
