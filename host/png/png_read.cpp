@@ -155,11 +155,10 @@ struct Layout {
     std::array<uint32_t, 3> key{};
 };
 
-bool read_palette(const Contents& contents, const Layout& layout, HOST_PNG_IMAGE* image, std::string* error) {
+bool read_palette(const Contents& contents, HOST_PNG_IMAGE* image, std::string* error) {
     const Chunk& plte = contents.palette;
     const size_t entries = plte.size / 3;
-    if (!plte.data || plte.size % 3 != 0 || entries == 0 || entries > kMaxPalette ||
-        entries > (size_t{1} << layout.header.bit_depth)) {
+    if (!plte.data || plte.size % 3 != 0 || entries == 0 || entries > kMaxPalette) {
         *error = plte.data ? "a bad PLTE chunk" : "an indexed PNG without a palette";
         return false;
     }
@@ -361,7 +360,7 @@ bool host_png_decode(const uint8_t* data, size_t size, size_t max_pixels, HOST_P
     HOST_PNG_IMAGE out;
     out.indexed = indexed;
     if (!read_contents(data, size, png_private::kSignature.size() + kChunkFrame + kHeaderSize, &contents, error) ||
-        (indexed && !read_palette(contents, layout, &out, error)) || !read_key(contents, &layout, error))
+        (indexed && !read_palette(contents, &out, error)) || !read_key(contents, &layout, error))
         return false;
     if (raw_bytes > contents.stream.size() * kMaxDeflateRatio + kStreamSlack) {
         *error = "the image data is too short for the picture";
