@@ -131,7 +131,8 @@ PNG_FIXTURE random_fixture(int colour_type, int depth, bool interlaced, int widt
     for (int i = 0; i < width * height * channels; ++i)
         f.samples.push_back(
             static_cast<uint16_t>(colour_type == HOST_PNG_INDEXED ? random() % entries : random() & top));
-    for (int i = 0; i < width * 2 * channels; ++i) f.samples[i] = f.samples[i % channels];  // key matches
+    for (int i = 0; i < width * std::min(height, 2) * channels; ++i)
+        f.samples[i] = f.samples[i % channels];  // key matches
     if (colour_type == HOST_PNG_INDEXED) {
         for (int i = 0; i < 3 * entries; ++i) f.plte.push_back(static_cast<uint8_t>(random()));
         f.trns = {0, 77, 255};
