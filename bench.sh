@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/dev/ensure-packages.sh
-ensure_packages bench cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev nlohmann-json3-dev \
+ensure_packages bench cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libstb-dev zlib1g-dev libgif-dev nlohmann-json3-dev \
   libbenchmark-dev \
   liballegro4-dev gnuplot-nox xvfb
 

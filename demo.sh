@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 root=$(pwd)
 
 . tools/dev/ensure-packages.sh
-ensure_packages demo cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev nlohmann-json3-dev
+ensure_packages demo cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libstb-dev zlib1g-dev libgif-dev nlohmann-json3-dev
 
 cmake -S . -B build -G Ninja -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF >/dev/null
 cmake --build build

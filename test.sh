@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/dev/ensure-packages.sh
-ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
+ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev libstb-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool imagemagick netpbm \
   python3 clang-format groff-base libgif-dev nlohmann-json3-dev
 
@@ -23,10 +23,14 @@ mkdir -p build-web
 ensure_packages test "${web_packages[@]}" >build-web/packages.log 2>&1 &
 web_install=$!
 
-# Only the host (and the tools' image-file module, for libpng) knows SDL2,
-# libpng and emscripten.
-if grep -rlE '#include *[<"](SDL|png|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|tools/programs/toolkit|bench|build[^/]*)/' ; then
-  echo "SDL2, libpng or emscripten used outside host/ (and tools/programs/toolkit/)" >&2
+# Only the host knows SDL2 and emscripten, and libpng is only the benchmark's
+# peer; only the PNG codec (host/png) uses stb and zlib.
+if grep -rlE '#include *[<"](SDL|png\.h|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
+  echo "SDL2, libpng or emscripten used outside host/ (and bench/)" >&2
+  exit 1
+fi
+if grep -rlE '#include *[<"](stb_|zlib\.h)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host/png|build[^/]*)/' ; then
+  echo "stb or zlib used outside host/png/" >&2
   exit 1
 fi
 

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/dev/ensure-packages.sh
-ensure_packages web cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev nlohmann-json3-dev \
+ensure_packages web cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libstb-dev zlib1g-dev libgif-dev nlohmann-json3-dev \
   emscripten python3
 
 # Debian's emscripten finds its JavaScript optimiser's parser (acorn) here.

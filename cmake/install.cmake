@@ -65,8 +65,8 @@ function(morvit_pkg_config name host requires description)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/morvit.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${MORVIT_PC_DIR})
 endfunction()
-morvit_pkg_config(morvit host_window "sdl2 libpng" "256-colour game library, with the SDL2 window host")
-morvit_pkg_config(morvit-headless host_headless "libpng" "256-colour game library, with the headless host")
+morvit_pkg_config(morvit host_window "sdl2 zlib" "256-colour game library, with the SDL2 window host")
+morvit_pkg_config(morvit-headless host_headless "zlib" "256-colour game library, with the headless host")
 
 # Man pages: each docs/man/NAME.SECTION.in with the version filled in.
 file(GLOB MORVIT_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.in)

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: Zlib
 // Writes the seed inputs of the harnesses that read image files, scripts,
 // paths and "hlog.ini", each file by our own writers (the 4-bit BMP, which
-// none of them writes, field by field), into corpus/<harness>/ beside each
+// none of them writes, field by field; the PNGs of kinds the host does not
+// write by the tests' small encoder), into corpus/<harness>/ beside each
 // harness:   fuzz_mkseeds FUZZ_SOURCE_DIR
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cutil/pixmap24/pixmap24.h"
 #include "host/host.h"
+#include "host/png/png.h"
+#include "tests/host/png_fixture.h"
 #include "lib/graph/graph.h"
 
 namespace {
@@ -75,9 +80,41 @@ bool write_pcx(const std::string& dir) {
     return PCX_SaveBitmap((dir + "seed-7x5.pcx").c_str(), &bitmap, palette.data());
 }
 
-bool write_png(const std::string& dir) {
+// A shot by the host's writer, and one picture of every colour type and bit
+// depth (two of them interlaced) by the tests' encoder.
+bool write_pngs(const std::string& dir) {
     const std::vector<unsigned char> indices = pattern(8 * 4), dac = pattern(768);
-    return host_write_png((dir + "seed-8x4.png").c_str(), indices.data(), 8, 4, dac.data());
+    if (!host_write_png((dir + "seed-8x4.png").c_str(), indices.data(), 8, 4, dac.data())) return false;
+    const std::pair<int, std::vector<int>> kinds[] = {{HOST_PNG_GREY, {1, 2, 4, 8, 16}},
+                                                      {HOST_PNG_RGB, {8, 16}},
+                                                      {HOST_PNG_INDEXED, {1, 2, 4, 8}},
+                                                      {HOST_PNG_GREY_ALPHA, {8, 16}},
+                                                      {HOST_PNG_RGBA, {8, 16}}};
+    for (const auto& [type, depths] : kinds)
+        for (int depth : depths) {
+            PNG_FIXTURE f;
+            f.width = 9;
+            f.height = 7;
+            f.bit_depth = depth;
+            f.colour_type = type;
+            f.interlaced = depth == 2 || depth == 16;
+            const int channels = png_fixture_channels(type), entries = std::min(1 << depth, 16);
+            const std::vector<unsigned char> bytes = pattern(size_t(f.width) * f.height * channels * 2);
+            for (size_t i = 0; i < bytes.size() / 2; ++i)
+                f.samples.push_back(static_cast<uint16_t>(
+                    type == HOST_PNG_INDEXED ? bytes[i] % entries
+                                             : (bytes[2 * i] << 8 | bytes[2 * i + 1]) >> (16 - depth)));
+            if (type == HOST_PNG_INDEXED) {
+                f.plte = pattern(3 * size_t(entries));
+                f.trns = {0, 128};
+            }
+            if (type == HOST_PNG_GREY || type == HOST_PNG_RGB) f.trns.assign(2 * size_t(channels), 0);
+            const std::vector<uint8_t> png = png_fixture_encode(f);
+            const std::string name = "seed-type" + std::to_string(type) + "-" + std::to_string(depth) + "bit" +
+                                     (f.interlaced ? "-interlaced" : "") + ".png";
+            if (!write_file(dir + name, std::string(png.begin(), png.end()))) return false;
+        }
+    return true;
 }
 
 bool write_texts(const std::string& dir, std::initializer_list<std::string> texts) {
@@ -125,7 +162,7 @@ int main(int argc, char** argv) {
                          write_bmps(corpus("imagefiles", "imagefiles_pixmap_fuzz")) &&
                          write_pcx(corpus("imagefiles", "imagefiles_pcx_fuzz")) &&
                          write_pcx(corpus("imagefiles", "imagefiles_fgpcx_fuzz")) &&
-                         write_pcx(corpus("kit", "kit_pcx_fuzz")) && write_png(corpus("host", "host_png_fuzz")) &&
+                         write_pcx(corpus("kit", "kit_pcx_fuzz")) && write_pngs(corpus("host", "host_png_fuzz")) &&
                          write_scripts(corpus("host", "host_script_fuzz")) &&
                          write_paths(corpus("pc", "pc_dos_path_fuzz")) && write_ini(corpus("log", "log_hlog_fuzz"));
     if (!written) std::fprintf(stderr, "fuzz_mkseeds: cannot write the seeds under %s\n", top.c_str());

@@ -2,6 +2,7 @@
 // The picture on display as the DAC sees it, which the hosts draw and the
 // shots write, and its colours as RGBA for a texture or a canvas.
 #include "host/host_private.h"
+#include "host/png/png.h"
 
 #include <algorithm>
 #include <bit>
@@ -169,7 +170,8 @@ bool host_private::update_colour_table(const PC_DISPLAY& display, ColourTable* t
     table->built = true;
     for (int i = 0; i < 256; ++i) {
         const uint8_t* rgb = &display.dac[3 * (i & display.pixel_mask)];
-        table->colours[i] = 0xFF000000u | uint32_t{widen(rgb[2])} << 16 | uint32_t{widen(rgb[1])} << 8 | widen(rgb[0]);
+        table->colours[i] = 0xFF000000u | uint32_t{host_png_widen(rgb[2])} << 16 |
+                            uint32_t{host_png_widen(rgb[1])} << 8 | host_png_widen(rgb[0]);
     }
     return true;
 }

@@ -5,9 +5,7 @@
 // MORVIT_VIDEO=headless). MORVIT_SCRIPT=FILE replays an input script.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 // Called first thing in main(): reads the environment, checks the script
 // (a bad line ends the program with status 2) and installs the PC's hooks.
@@ -19,7 +17,8 @@ void host_start(const char* program, int argc, char** argv);
 void host_set_quit_hook(void (*hook)());
 
 // Write the picture on display as a 640x480 8-bit indexed PNG with the DAC as
-// palette (6-bit values widened). Returns true when written.
+// palette (6-bit values widened). Returns true when written. Shots are read
+// back with the PNG codec, host/png/png.h.
 bool host_write_shot(const char* path);
 
 // Write a width x height picture of colour indices (row after row) as an
@@ -39,15 +38,3 @@ constexpr int HOST_KEY_MAX_BYTES = 6;
 int host_key_bytes(const char* name, bool pressed, uint8_t* out);
 int host_key_bytes_scancode(int scancode, bool pressed, uint8_t* out);
 int host_key_bytes_dom_code(const char* code, bool pressed, uint8_t* out);
-
-// ---------------------------------------------------------------------------
-// Reading a shot back, for tests: an 8-bit indexed PNG as pixel indices (row
-// after row) and its palette (RGB triples). Returns false (and says why on
-// standard error) for a missing file or any other kind of PNG.
-struct HOST_PICTURE {
-    int width = 0, height = 0;
-    std::vector<uint8_t> indices;        // width * height
-    std::array<uint8_t, 768> palette{};  // palette_size RGB triples, rest 0
-    int palette_size = 0;
-};
-bool host_read_png(const char* path, HOST_PICTURE* picture);

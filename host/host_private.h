@@ -92,11 +92,6 @@ struct Frame {
     std::vector<uint8_t> indices;
 };
 void display_frame(const PC_DISPLAY& display, Frame* frame);
-// 6-bit DAC value widened to 8 bits, as the screen shows it.
-constexpr uint8_t widen(uint8_t v) {
-    v &= 0x3F;
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
 
 // The colour the screen shows for each byte of video memory, the bytes R, G,
 // B, 255 in memory order (what an RGBA texture and a canvas's ImageData take):
@@ -132,9 +127,9 @@ struct ShownBytes {
 // size changed.
 bool remember_shown_bytes(const PC_DISPLAY& display, ShownBytes* shown);
 
-// The PNG file of a shot, 8-bit indexed with the DAC widened as palette, made
-// without libpng, which the browser build does not have.
-std::vector<uint8_t> encode_png(const Frame& frame, const uint8_t* dac);
+// The PNG file of a shot: 8-bit indexed, with the 256 DAC colours widened
+// as palette. False with the reason in error.
+bool encode_shot(const Frame& frame, const uint8_t* dac, std::vector<uint8_t>* png, std::string* error);
 
 // Real time into the BIOS tick count and the keyboard's typematic repeat:
 // real_time_advance passes on the time since the last call or real_time_start.

@@ -64,7 +64,9 @@ void save_picture() {
     PC_DISPLAY display = pc_display();
     host_private::Frame frame;
     host_private::display_frame(display, &frame);
-    std::vector<uint8_t> png = host_private::encode_png(frame, display.dac);
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!host_private::encode_shot(frame, display.dac, &png, &error)) return;
     EM_ASM({ Module['savePicture'](HEAPU8.slice($0, $0 + $1)); }, png.data(), png.size());
 }
 
@@ -208,7 +210,8 @@ bool host_private::shot_write(const char* path, std::string* error) {
     PC_DISPLAY display = pc_display();
     Frame frame;
     display_frame(display, &frame);
-    std::vector<uint8_t> png = encode_png(frame, display.dac);
+    std::vector<uint8_t> png;
+    if (!encode_shot(frame, display.dac, &png, error)) return false;
     FILE* file = std::fopen(path, "wb");
     bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
     if (file && std::fclose(file) != 0) written = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "tests/app/app_fixture.h"
@@ -62,8 +63,8 @@ FixtureSprite grid_sprite(int frames, int rotations, bool hotspots) {
 }
 
 // A shot read back: colour indices as displayed.
-struct Shot : HOST_PICTURE {
-    uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
+struct Shot : HOST_PNG_IMAGE {
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 using RunResult = test_support::ProgramRun;
@@ -94,13 +95,13 @@ protected:
 
     Shot shot(const std::string& name) const {
         Shot image;
-        EXPECT_TRUE(host_read_png(path(name).c_str(), &image));
+        EXPECT_TRUE(read_png_shot(path(name).c_str(), &image));
         EXPECT_EQ(image.width, 640);
         EXPECT_EQ(image.height, 480);
-        if (image.indices.size() != 640u * 480u) {
+        if (image.pixels.size() != 640u * 480u) {
             image.width = 640;
             image.height = 480;
-            image.indices.assign(640 * 480, 0);
+            image.pixels.assign(640 * 480, 0);
         }
         return image;
     }
@@ -150,7 +151,7 @@ std::vector<uint8_t> status_reference(const std::string& line1, const std::strin
 }
 
 std::vector<uint8_t> status_rows(const Shot& shot) {
-    return std::vector<uint8_t>(shot.indices.begin(), shot.indices.begin() + 48 * 640);
+    return std::vector<uint8_t>(shot.pixels.begin(), shot.pixels.begin() + 48 * 640);
 }
 
 struct State {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -27,10 +28,10 @@ int make(const std::string& dir) {
 }
 
 int count(const char* path, int colour) {
-    HOST_PICTURE picture;
-    if (!host_read_png(path, &picture)) return 1;  // it said why
+    HOST_PNG_IMAGE picture;
+    if (!read_png_shot(path, &picture)) return 1;  // it said why
     int n = 0;
-    for (uint8_t v : picture.indices) n += v == colour;
+    for (uint8_t v : picture.pixels) n += v == colour;
     std::printf("%d\n", n);
     return 0;
 }
@@ -50,11 +51,12 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
 
 // The window's pixels from its top-left corner, at scale 1, against the
 // shot's colours; says where they first differ.
-bool pixels_match(XImage* image, const HOST_PICTURE& picture) {
+bool pixels_match(XImage* image, const HOST_PNG_IMAGE& picture) {
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            const uint8_t* rgb = &picture.palette[3 * picture.indices[static_cast<size_t>(y) * picture.width + x]];
+            const HOST_PNG_COLOUR& colour = picture.palette[picture.pixels[static_cast<size_t>(y) * picture.width + x]];
+            const unsigned rgb[3] = {colour.r, colour.g, colour.b};
             const unsigned shown[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
                                        channel(pixel, image->blue_mask)};
             if (shown[0] != rgb[0] || shown[1] != rgb[1] || shown[2] != rgb[2]) {
@@ -68,8 +70,8 @@ bool pixels_match(XImage* image, const HOST_PICTURE& picture) {
 
 // 0 when the window shows the shot's picture, unscaled, at its top-left corner.
 int shows(const char* id, const char* shot) {
-    HOST_PICTURE picture;
-    if (!host_read_png(shot, &picture)) return 1;  // it said why
+    HOST_PNG_IMAGE picture;
+    if (!read_png_shot(shot, &picture)) return 1;  // it said why
     Display* display = open_display();
     if (!display) return 1;
     XImage* image = XGetImage(display, window_id(id), 0, 0, picture.width, picture.height, AllPlanes, ZPixmap);

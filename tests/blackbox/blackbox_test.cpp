@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 
 namespace {
 
@@ -299,9 +300,9 @@ protected:
         return run_morvit(args, &script);
     }
 
-    HOST_PICTURE read_shot(const std::string& name) {
-        HOST_PICTURE picture;
-        EXPECT_TRUE(host_read_png(file_path(name).c_str(), &picture)) << name;
+    HOST_PNG_IMAGE read_shot(const std::string& name) {
+        HOST_PNG_IMAGE picture;
+        EXPECT_TRUE(read_png_shot(file_path(name).c_str(), &picture)) << name;
         EXPECT_EQ(picture.width, kScreenWidth);
         EXPECT_EQ(picture.height, kScreenHeight);
         return picture;
@@ -385,13 +386,13 @@ bool in_text_cell(const Expected& e, int x, int y) {
 // inside the status lines' cells an undrawn pixel may be 0 or 7. The rows
 // that belong to one line only (1..12, 17..28, 31..46) must have their
 // rightmost text pixel in that line's last character cell.
-void expect_view(const HOST_PICTURE& shot, const Expected& e, const std::string& what) {
-    ASSERT_EQ(shot.indices.size(), static_cast<size_t>(kScreenWidth * kScreenHeight)) << what;
+void expect_view(const HOST_PNG_IMAGE& shot, const Expected& e, const std::string& what) {
+    ASSERT_EQ(shot.pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight)) << what;
     int bad = 0;
     std::ostringstream first;
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) {
-            const int i = y * kScreenWidth + x, got = shot.indices[i];
+            const int i = y * kScreenWidth + x, got = shot.pixels[i];
             const bool ok = (!e.drawn[i] && in_text_cell(e, x, y)) ? (got == 0 || got == 7) : got == e.pixels[i];
             if (!ok && bad++ < 8) first << " (" << x << "," << y << ")=" << got << " want " << e.pixels[i];
         }
@@ -406,7 +407,7 @@ void expect_view(const HOST_PICTURE& shot, const Expected& e, const std::string&
                 const int i = y * kScreenWidth + x;
                 if (e.drawn[i]) {
                     covered |= x >= last_cell && x < last_cell + 8;
-                } else if (shot.indices[i] == 7) {
+                } else if (shot.pixels[i] == 7) {
                     rightmost = std::max(rightmost, x);
                 }
             }
@@ -567,14 +568,17 @@ TEST_F(Blackbox, FirstViewIsCentredWithThePaletteOnTheDisplay) {
     const Sprite s = grid_sprite(5, 3, 2);
     const Result run = view_sprite(s, "shot first.png\nkey esc\nframes 5\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    const HOST_PICTURE shot = read_shot("first.png");
+    const HOST_PNG_IMAGE shot = read_shot("first.png");
     expect_view(shot, render(s, centred(s)), "first view");
-    ASSERT_EQ(shot.palette_size, 256);
-    for (int c = 0; c < 256; ++c)
+    ASSERT_EQ(shot.palette.size(), 256u);
+    for (int c = 0; c < 256; ++c) {
+        const HOST_PNG_COLOUR& colour = shot.palette[c];
+        const int got[3] = {colour.r, colour.g, colour.b};
         for (int k = 0; k < 3; ++k) {
             const int v = PaletteRgb(c)[k];
-            EXPECT_EQ(shot.palette[3 * c + k], (v << 2) | (v >> 4)) << "colour " << c << " channel " << k;
+            EXPECT_EQ(got[k], (v << 2) | (v >> 4)) << "colour " << c << " channel " << k;
         }
+    }
 }
 
 struct KeyCase {
@@ -830,10 +834,10 @@ TEST_F(Blackbox, ExtremeDeclaredSizesRunCleanly) {
             "key b\nframes 2\nmouse 0 3\nframes 2\nmouse 32767 32767\nframes 2\nshot a.png\nkey esc\n";
         const Result run = run_morvit({"test.pal", "huge.spr"}, &script);
         ASSERT_EQ(run.status, 0) << run.err;
-        const HOST_PICTURE shot = read_shot("a.png");
-        ASSERT_EQ(shot.indices.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
+        const HOST_PNG_IMAGE shot = read_shot("a.png");
+        ASSERT_EQ(shot.pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
         for (int y = 48; y < kScreenHeight; y += 7)
-            for (int x = 0; x < kScreenWidth; x += 7) ASSERT_EQ(shot.indices[y * kScreenWidth + x], 0) << x << "," << y;
+            for (int x = 0; x < kScreenWidth; x += 7) ASSERT_EQ(shot.pixels[y * kScreenWidth + x], 0) << x << "," << y;
     }
 }
 
@@ -880,11 +884,14 @@ TEST_F(Blackbox, LongRunsAcrossVideoBankBoundaries) {
 // little-endian), the indices, the palette's size and its RGB triples.
 class PictureHash {
 public:
-    void add(const HOST_PICTURE& picture) {
+    void add(const HOST_PNG_IMAGE& picture) {
         for (int v : {picture.width, picture.height}) add_word(static_cast<uint32_t>(v));
-        add_bytes(picture.indices.data(), picture.indices.size());
-        add_word(static_cast<uint32_t>(picture.palette_size));
-        add_bytes(picture.palette.data(), 3 * static_cast<size_t>(std::clamp(picture.palette_size, 0, 256)));
+        add_bytes(picture.pixels.data(), picture.pixels.size());
+        add_word(static_cast<uint32_t>(picture.palette.size()));
+        for (const HOST_PNG_COLOUR& colour : picture.palette) {
+            const uint8_t rgb[3] = {colour.r, colour.g, colour.b};
+            add_bytes(rgb, 3);
+        }
     }
     std::string text() const {
         char out[17];

@@ -51,16 +51,16 @@ TEST_F(FgmiscTest, StartsIn640By480WithTheFontAndReturnsToTextMode) {
 
 TEST_F(FgmiscTest, StatusLinesAtZeroAndTwelveOverlapByFourRows) {
     fgprintat(0, 0, 7, "Frame %d/%d", 1, 12);
-    HOST_PICTURE p = shot();
+    HOST_PNG_IMAGE p = shot();
     std::vector<uint8_t> want(640 * 480, 0);
     add_text(want, 0, 0, "Frame 1/12", 7);
-    EXPECT_EQ(p.indices, want);
+    EXPECT_EQ(p.pixels, want);
     for (int x = 0; x < 640; ++x) EXPECT_EQ(at(p, x, 0), 0) << x;  // row 0 stays free
 
     fgprintat(0, 12, 7, "%s", "Hotspot");
     add_text(want, 0, 12, "Hotspot", 7);
     p = shot();
-    EXPECT_EQ(p.indices, want);
+    EXPECT_EQ(p.pixels, want);
     int x, y;
     kit_get_cursor(&x, &y);
     EXPECT_EQ(x, 7 * 8);
@@ -70,8 +70,8 @@ TEST_F(FgmiscTest, StatusLinesAtZeroAndTwelveOverlapByFourRows) {
 TEST_F(FgmiscTest, PrintingDrawsOnlySetPixelsAndNothingForEmptyText) {
     fgfillrect(0, 0, 639, 479, 3);
     fgprintat(20, 30, 9, "%s", "");
-    HOST_PICTURE p = shot();
-    EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 3), 640 * 480);
+    HOST_PNG_IMAGE p = shot();
+    EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 3), 640 * 480);
     int x, y;
     kit_get_cursor(&x, &y);  // after the (empty) text, as for any other
     EXPECT_EQ(x, 20);
@@ -93,16 +93,16 @@ TEST_F(FgmiscTest, FormattedTextIsCutAt255Characters) {
 
 TEST_F(FgmiscTest, FillCornersMayComeInAnyOrderAndTheCursorStays) {
     fgfillrect(0, 0, 639, 479, 5);
-    const HOST_PICTURE forward = shot();
+    const HOST_PNG_IMAGE forward = shot();
     fgfillrect(0, 0, 639, 479, 0);
     kit_move_to(33, 44);
     fgfillrect(639, 479, 0, 0, 5);
-    EXPECT_EQ(shot().indices, forward.indices);
+    EXPECT_EQ(shot().pixels, forward.pixels);
     EXPECT_EQ(count_set(forward), 640 * 480);
 
     fgfillrect(0, 0, 639, 479, 0);
     fgfillrect(30, 10, 20, 15, 6);  // mixed: x descending, y ascending
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 11 * 6);
     EXPECT_EQ(at(p, 20, 10), 6);
     EXPECT_EQ(at(p, 30, 15), 6);
@@ -115,7 +115,7 @@ TEST_F(FgmiscTest, FillCornersMayComeInAnyOrderAndTheCursorStays) {
 
 TEST_F(FgmiscTest, LineWithOneEndOffTheScreenDrawsTheVisiblePart) {
     fgdrawline(620, 100, 660, 140, 12);
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 20);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(at(p, 620 + i, 100 + i), 12) << i;
     int x, y;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 #include "lib/debug/debug.h"
 #include "lib/graph/graph.h"
 #include "pc/pc.h"
@@ -365,12 +366,12 @@ protected:
     std::vector<uint8_t> shot(const char* name) const {
         const std::string path = std::string(name) + ".png";
         EXPECT_TRUE(host_write_shot(path.c_str()));
-        HOST_PICTURE picture;
-        EXPECT_TRUE(host_read_png(path.c_str(), &picture));
+        HOST_PNG_IMAGE picture;
+        EXPECT_TRUE(read_png_shot(path.c_str(), &picture));
         std::remove(path.c_str());
         EXPECT_EQ(picture.width, 640);
         EXPECT_EQ(picture.height, 480);
-        return picture.indices;
+        return picture.pixels;
     }
     static int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         if (a.size() != b.size()) return -1;

@@ -3,6 +3,7 @@
 // the bytes remembered to tell a changed picture.
 #include "host/host_private.h"
 #include "pc/pc.h"
+#include "host/png/png.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ TEST(HostPresent, ConvertedFrameIsTheShotsPictureThroughTheDac) {
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 const uint8_t* rgb = &dac[3 * frame.indices[size_t(y) * frame.width + x]];
-                const uint32_t expected = 0xFF000000u | uint32_t{host_private::widen(rgb[2])} << 16 |
-                                          uint32_t{host_private::widen(rgb[1])} << 8 | host_private::widen(rgb[0]);
+                const uint32_t expected = 0xFF000000u | uint32_t{host_png_widen(rgb[2])} << 16 |
+                                          uint32_t{host_png_widen(rgb[1])} << 8 | host_png_widen(rgb[0]);
                 uint32_t got;
                 std::memcpy(&got, &out[size_t(y) * pitch + 4 * x], 4);
                 wrong += got != expected;

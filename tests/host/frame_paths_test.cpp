@@ -4,6 +4,7 @@
 // out pixel by pixel from video memory, the pixel mask and the DAC.
 #include "host/host_private.h"
 #include "pc/pc.h"
+#include "host/png/png.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ std::vector<uint32_t> expected_colours(const PC_DISPLAY& display) {
         for (int x = 0; x < display.width; ++x) {
             const uint8_t index = display.memory[display.start + y * display.bytes_per_line + x] & display.pixel_mask;
             const uint8_t* rgb = &display.dac[3 * index];
-            colours.push_back(0xFF000000u | uint32_t{host_private::widen(rgb[2])} << 16 |
-                              uint32_t{host_private::widen(rgb[1])} << 8 | host_private::widen(rgb[0]));
+            colours.push_back(0xFF000000u | uint32_t{host_png_widen(rgb[2])} << 16 |
+                              uint32_t{host_png_widen(rgb[1])} << 8 | host_png_widen(rgb[0]));
         }
     return colours;
 }

@@ -3,6 +3,7 @@
 #include "host/host.h"
 #include "pc/pc.h"
 #include "tests/host/host_fixture.h"
+#include "tests/host/shot_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,41 +33,41 @@ TEST(HostShot, IndicesFromTheDisplayStartWithTheDacWidened) {
 
     std::string path = shot_path("shot.png");
     ASSERT_TRUE(host_write_shot(path.c_str()));
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 480);
-    ASSERT_EQ(picture.palette_size, 256);
+    ASSERT_EQ(picture.palette.size(), 256u);
     std::vector<uint8_t> expected(640 * 480, 0);
     expected[0] = 5;
     expected[639] = 255;
     expected[300 * 640 + 17] = 7;
     expected[479 * 640 + 639] = 5;
-    EXPECT_EQ(picture.indices, expected);
-    EXPECT_EQ(picture.palette[15], 255);   // 63 -> 255
-    EXPECT_EQ(picture.palette[16], 130);   // 32 -> 130
-    EXPECT_EQ(picture.palette[17], 4);     // 1 -> 4
-    EXPECT_EQ(picture.palette[765], 85);   // 21 -> 85
-    EXPECT_EQ(picture.palette[766], 170);  // 42 -> 170
-    EXPECT_EQ(picture.palette[767], 65);   // 16 -> 65
+    EXPECT_EQ(picture.pixels, expected);
+    EXPECT_EQ(palette_byte(picture, 15), 255);   // 63 -> 255
+    EXPECT_EQ(palette_byte(picture, 16), 130);   // 32 -> 130
+    EXPECT_EQ(palette_byte(picture, 17), 4);     // 1 -> 4
+    EXPECT_EQ(palette_byte(picture, 765), 85);   // 21 -> 85
+    EXPECT_EQ(palette_byte(picture, 766), 170);  // 42 -> 170
+    EXPECT_EQ(palette_byte(picture, 767), 65);   // 16 -> 65
 
     // The DAC's pixel mask applies to what is displayed, so to the shot.
     pc_outp(PC_PORT_DAC_PIXEL_MASK, 0x0F);
     ASSERT_TRUE(host_write_shot(path.c_str()));
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
-    EXPECT_EQ(picture.indices[639], 15);
-    EXPECT_EQ(picture.indices[300 * 640 + 17], 7);
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
+    EXPECT_EQ(picture.pixels[639], 15);
+    EXPECT_EQ(picture.pixels[300 * 640 + 17], 7);
 }
 
 TEST(HostShot, TextModeGivesABlackPicture) {
     fresh_pc();
     std::string path = shot_path("text.png");
     ASSERT_TRUE(host_write_shot(path.c_str()));
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
-    EXPECT_EQ(picture.indices, std::vector<uint8_t>(640 * 480, 0));
+    EXPECT_EQ(picture.pixels, std::vector<uint8_t>(640 * 480, 0));
 }
 
 TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd) {
@@ -77,18 +78,18 @@ TEST(HostShot, ScriptShotIsTakenAtTheFrameEnd) {
     pc_interrupt_point();
     pc_video_memory()[pc_display().start + 3] = 42;
     flip();
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
-    EXPECT_EQ(picture.indices[3], 42);
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
+    EXPECT_EQ(picture.pixels[3], 42);
 }
 
 TEST(HostShot, FailuresAreReported) {
     fresh_pc();
     EXPECT_FALSE(host_write_shot("/nonexistent/dir/shot.png"));
-    HOST_PICTURE picture;
-    EXPECT_FALSE(host_read_png("/nonexistent/dir/shot.png", &picture));
+    HOST_PNG_IMAGE picture;
+    EXPECT_FALSE(read_png_shot("/nonexistent/dir/shot.png", &picture));
     std::string not_png = write_script("not.png", "plain text, no picture");
-    EXPECT_FALSE(host_read_png(not_png.c_str(), &picture));
+    EXPECT_FALSE(read_png_shot(not_png.c_str(), &picture));
 }
 
 }  // namespace

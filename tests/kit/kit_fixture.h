@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/host/shot_fixture.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 
@@ -25,20 +26,20 @@ inline std::filesystem::path scratch_dir() {
 inline std::string scratch_file(const char* name) { return (scratch_dir() / name).string(); }
 
 // The picture on display as the host shows it, read back from a shot.
-inline HOST_PICTURE shot() {
-    HOST_PICTURE picture;
+inline HOST_PNG_IMAGE shot() {
+    HOST_PNG_IMAGE picture;
     const std::string path = scratch_file("shot.png");
     EXPECT_TRUE(host_write_shot(path.c_str()));
-    EXPECT_TRUE(host_read_png(path.c_str(), &picture));
+    EXPECT_TRUE(read_png_shot(path.c_str(), &picture));
     return picture;
 }
 
-inline int at(const HOST_PICTURE& p, int x, int y) { return p.indices[size_t(y) * size_t(p.width) + size_t(x)]; }
+inline int at(const HOST_PNG_IMAGE& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)]; }
 
 // Number of pixels of a picture that are not colour 0.
-inline int count_set(const HOST_PICTURE& p) {
+inline int count_set(const HOST_PNG_IMAGE& p) {
     int n = 0;
-    for (uint8_t v : p.indices) n += v != 0;
+    for (uint8_t v : p.pixels) n += v != 0;
     return n;
 }
 

@@ -234,7 +234,7 @@ TEST_F(PcxTest, ImageOnTheScreenIsClippedAndCrossesBanks) {
     kit_set_clip_rect(0, 619, 0, 479);
     kit_move_to(600, 95);  // rows 95 to 114 cross the end of bank 0 (row 102)
     EXPECT_EQ(kit_show_pcx(path.c_str(), 3), 0);
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 20 * 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) ASSERT_EQ(at(p, 600 + x, 95 + y), s.pixels[size_t(y * 64 + x)]) << x << "," << y;

@@ -70,7 +70,7 @@ TEST_F(KitTest, DrawingOnTheHiddenPageShowsOnlyAfterTheFlip) {
     EXPECT_EQ(pc_video_memory()[200 * 640 + 100], 0);
 
     kit_set_visual_page(1);
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 100);
     EXPECT_EQ(at(p, 100, 200), 14);
     EXPECT_EQ(at(p, 109, 209), 14);
@@ -84,7 +84,7 @@ TEST_F(KitTest, RowsAcrossABankEndAreSplitBetweenBanks) {
     kit_fill_rect(0, 639, 101, 103);  // row 102 holds the end of bank 0 at column 256
     pc_set_bank_observer(nullptr, nullptr);
     EXPECT_EQ(banks, (std::vector<int>{0, 1}));
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 3 * 640);
     for (int x : {0, 255, 256, 639}) EXPECT_EQ(at(p, x, 102), 3) << x;
     EXPECT_EQ(kit_get_bank(), 1);
@@ -114,7 +114,7 @@ TEST_F(KitTest, TextIsPlacedByItsJustificationAndMovesTheCursor) {
         kit_get_cursor(&x, &y);
         EXPECT_EQ(x, c.after_x);
         EXPECT_EQ(y, c.after_y);
-        const HOST_PICTURE p = shot();
+        const HOST_PNG_IMAGE p = shot();
         int expected = 0;
         for (int i = 0; i < 2; ++i) {
             const uint8_t* glyph = kit_get_glyph8x16(uint8_t('A' + i));
@@ -156,7 +156,7 @@ TEST_F(KitTest, TextIgnoresTheClipRectangleButStaysOnTheScreen) {
     kit_print_text("HH", 2);
     kit_move_to(-4, -10);
     kit_print_text("H", 1);
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(at(p, 301, 201), 5);  // left stroke of H, first row
     EXPECT_EQ(at(p, 637, 471), 5);
     EXPECT_EQ(at(p, 1, 0), 5);  // right stroke of the H at -4 (cell column 5), cell row 9
@@ -179,7 +179,7 @@ TEST_F(KitTest, TextStopsAtATerminatorAndIgnoresBadCounts) {
 // ---------------------------------------------------------------------------
 // Lines and fills
 
-std::vector<std::pair<int, int>> set_pixels(const HOST_PICTURE& p) {
+std::vector<std::pair<int, int>> set_pixels(const HOST_PNG_IMAGE& p) {
     std::vector<std::pair<int, int>> out;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
@@ -257,7 +257,7 @@ TEST_F(KitTest, LineLeavingTheScreenDrawsTheVisiblePartAndEndsOutside) {
     kit_set_color(4);
     kit_move_to(600, 10);
     kit_draw_line_to(700, 10);
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 40);
     EXPECT_EQ(at(p, 639, 10), 4);
     int x, y;
@@ -274,7 +274,7 @@ TEST_F(KitTest, LinesWithExtremeEndsFinishAndDrawOnlyOnTheScreen) {
     kit_draw_line_to(INT_MIN, INT_MAX);
     kit_move_to(INT_MIN, 240);
     kit_draw_line_to(INT_MAX, 240);
-    const HOST_PICTURE p = shot();
+    const HOST_PNG_IMAGE p = shot();
     for (int x = 0; x < 640; ++x) EXPECT_EQ(at(p, x, 240), 6) << x;
     EXPECT_GT(count_set(p), 640);
 }
@@ -283,7 +283,7 @@ TEST_F(KitTest, FillsAreInclusiveUnclippedAndBoundedByTheScreen) {
     kit_set_clip_rect(0, 9, 0, 9);
     kit_set_color(8);
     kit_fill_rect(20, 29, 30, 34);
-    HOST_PICTURE p = shot();
+    HOST_PNG_IMAGE p = shot();
     EXPECT_EQ(count_set(p), 50);
     EXPECT_EQ(at(p, 20, 30), 8);
     EXPECT_EQ(at(p, 29, 34), 8);

@@ -32,8 +32,7 @@ struct TOOLKIT_PNG {
     std::vector<uint8_t> rgba;            // RGB and RGBA: 4 bytes per pixel, alpha 255 where the file has none
 };
 
-// 6-bit DAC intensity widened to 8 bits as the screen shows it, and back.
-uint8_t Toolkit_Widen(int dac);
+// An 8-bit channel as a 6-bit DAC intensity (host_png_widen is the way back).
 int Toolkit_Narrow(uint8_t channel);
 
 // The colours of the loaded palettestuff file, widened.
@@ -44,8 +43,9 @@ TOOLKIT_PALETTE Toolkit_LoadedPalette();
 std::vector<uint8_t> Toolkit_EncodePng(const TOOLKIT_INDEXED_IMAGE& image, const TOOLKIT_PALETTE& palette,
                                        int transparent);
 
-// Reads an 8-bit indexed, RGB or RGBA PNG (interlaced or not). False with
-// "PATH: reason" in error for anything else, or a damaged or missing file.
+// Reads an 8-bit indexed, RGB or RGBA PNG (interlaced or not) through the
+// PNG codec. False with "PATH: reason" in error for anything else, or a
+// damaged or missing file.
 bool Toolkit_ReadPng(const std::string& path, TOOLKIT_PNG* png, std::string* error);
 
 // A GIF89a that loops for ever: the frames (all of one size) at delay

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Zlib
-// Shots without libpng, for the browser build: the same 8-bit indexed PNG as
-// the other hosts write (same size, indices and palette). The pixels are
-// compressed with deflate's fixed codes, runs of one index as matches at
-// distance 1, which suits pictures of flat colour.
-#include "host/host_private.h"
+// The browser build's former shot writer, kept as a peer for the PNG
+// benchmark: one deflate block of fixed codes, runs of one index as matches
+// at distance 1.
+#include "bench/png/fixed_code_png.h"
 
 #include <array>
 #include <string_view>
@@ -101,7 +100,7 @@ Bytes zlib_compress(const Bytes& data) {
     return out;
 }
 
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0xFFFFFFFFu) {
+uint32_t fixed_crc32(const uint8_t* data, size_t size, uint32_t crc = 0xFFFFFFFFu) {
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
@@ -114,27 +113,25 @@ void put_chunk(Bytes& png, std::string_view type, const Bytes& data) {
     size_t start = png.size();
     png.insert(png.end(), type.begin(), type.end());
     png.insert(png.end(), data.begin(), data.end());
-    put_be32(png, crc32(&png[start], png.size() - start) ^ 0xFFFFFFFFu);
+    put_be32(png, fixed_crc32(&png[start], png.size() - start) ^ 0xFFFFFFFFu);
 }
 
 }  // namespace
 
-std::vector<uint8_t> host_private::encode_png(const Frame& frame, const uint8_t* dac) {
+std::vector<uint8_t> fixed_code_png(const uint8_t* indices, int width, int height, const uint8_t* rgb) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
-    put_be32(header, static_cast<uint32_t>(frame.width));
-    put_be32(header, static_cast<uint32_t>(frame.height));
+    put_be32(header, static_cast<uint32_t>(width));
+    put_be32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {8, 3, 0, 0, 0});  // 8-bit indexed, no interlace
     put_chunk(png, "IHDR", header);
-    Bytes palette(768);
-    for (size_t i = 0; i < palette.size(); ++i) palette[i] = widen(dac[i]);
-    put_chunk(png, "PLTE", palette);
+    put_chunk(png, "PLTE", Bytes(rgb, rgb + 768));
     Bytes rows;
-    rows.reserve(static_cast<size_t>(frame.width + 1) * frame.height);
-    for (int y = 0; y < frame.height; ++y) {
+    rows.reserve(static_cast<size_t>(width + 1) * height);
+    for (int y = 0; y < height; ++y) {
         rows.push_back(0);  // filter: none
-        auto row = frame.indices.begin() + static_cast<ptrdiff_t>(y) * frame.width;
-        rows.insert(rows.end(), row, row + frame.width);
+        const uint8_t* row = indices + static_cast<size_t>(y) * width;
+        rows.insert(rows.end(), row, row + width);
     }
     put_chunk(png, "IDAT", zlib_compress(rows));
     put_chunk(png, "IEND", {});

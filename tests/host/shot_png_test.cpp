@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Zlib
-// The browser build's PNG writer, read back by libpng.
+// The shots' PNG encoding, read back by the codec.
 #include "host/host.h"
 #include "host/host_private.h"
+#include "host/png/png.h"
 #include "tests/host/host_fixture.h"
+#include "tests/host/shot_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,9 @@
 
 namespace {
 
-// The writer without libpng: runs of every length a match can have (and
+// The shot encoder: runs of every length a match can have (and
 // longer), single pixels and runs across rows all come back as they were.
-TEST(HostShot, PngWithoutLibpngReadsBackByIndex) {
+TEST(HostShot, EncodedShotReadsBackByIndex) {
     host_private::Frame frame;
     frame.width = 640;
     frame.height = 80;
@@ -24,17 +26,19 @@ TEST(HostShot, PngWithoutLibpngReadsBackByIndex) {
     uint8_t dac[768];
     for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
 
-    std::vector<uint8_t> png = host_private::encode_png(frame, dac);
-    std::string path = shot_path("no-libpng.png");
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(host_private::encode_shot(frame, dac, &png, &error)) << error;
+    std::string path = shot_path("encoded.png");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    HOST_PICTURE picture;
-    ASSERT_TRUE(host_read_png(path.c_str(), &picture));
+    HOST_PNG_IMAGE picture;
+    ASSERT_TRUE(read_png_shot(path.c_str(), &picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 80);
-    EXPECT_EQ(picture.indices, frame.indices);
-    ASSERT_EQ(picture.palette_size, 256);
-    for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], host_private::widen(dac[i])) << i;
+    EXPECT_EQ(picture.pixels, frame.indices);
+    ASSERT_EQ(picture.palette.size(), 256u);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(palette_byte(picture, i), host_png_widen(dac[i])) << i;
     EXPECT_LT(png.size(), frame.indices.size() / 3);  // the runs are compressed
 }
 
