@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Zlib
-// The host: connects the emulated PC to the real machine. A program links one
-// host: host_headless (no display, input from the script) or host_window (an
-// SDL2 window opens when the program first sets a graphics mode, unless
-// MORVIT_VIDEO=headless). MORVIT_SCRIPT=FILE replays an input script.
+// The host: connects the emulated PC to the real machine. A program links
+// exactly one host: host_headless (no display, input from the script),
+// host_window (an SDL2 window opens when the program first sets a graphics
+// mode, unless MORVIT_VIDEO=headless) or, in the browser build, host_web (the
+// page's canvas, keys and pointer). MORVIT_SCRIPT=FILE replays an input script.
+// The start-up also works out the data directories (MORVIT_DATA_DIR, the
+// build tree's data folder, bin/../share/morvit) and hands them to the PC.
 #pragma once
 
 #include <cstdint>
