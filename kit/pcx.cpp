@@ -18,7 +18,6 @@
 #include <climits>
 #include <vector>
 
-
 #include "kit/kit_private.h"
 #include "pc/dos_files.h"
 

@@ -25,7 +25,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
 
 constexpr int kFileHeaderSize = 54;

@@ -15,7 +15,6 @@
 #include "lib/graph/graph.h"
 #include "pc/dos_files.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
