@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Zlib
 # The library as others use it: its headers, static libraries and umbrella
 # targets, the CMake package, the pkg-config files (install component "dev")
-# and the man pages. The programs and the data files are installed by their
+# and the man pages ("man"). The programs and the data files are installed by their
 # own folders, in the default component "runtime" (morvit.cmake).
 include(CMakePackageConfigHelpers)
 
@@ -94,11 +94,14 @@ morvit_pkg_config(morvit host_window "sdl2 ${MORVIT_PC_HEADLESS_REQUIRES}"
 morvit_pkg_config(morvit-headless host_headless "${MORVIT_PC_HEADLESS_REQUIRES}"
   "256-colour game library, with the headless host")
 
-# Man pages: each docs/man/NAME.SECTION.in with the version filled in.
+# Man pages: each docs/man/NAME.SECTION.in with the version filled in
+# (component "man"; the Debian package has them compressed, package.cmake).
 file(GLOB MORVIT_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.in)
+set(MORVIT_MAN_PAGE_FILES "")
 foreach(source IN LISTS MORVIT_MAN_PAGES)
   get_filename_component(page ${source} NAME_WLE)
   string(REGEX MATCH "[0-9]$" section ${page})
   configure_file(${source} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT man)
+  list(APPEND MORVIT_MAN_PAGE_FILES ${PROJECT_BINARY_DIR}/man/${page})
 endforeach()
