@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Zlib
 # Installs what the build needs, checks the house style and the layers, then
 # builds and runs every test three ways: a Release build (whose tests include
-# the consumer test: the library installed and used from outside), a build
+# the consumer test: the library installed and used from outside; and the
+# package test: the Debian packages built, checked and used), a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
 # harnesses (clang). Warnings are errors in all of them. Last comes the browser
 # test (tests/web): the page built with emscripten, in headless Chromium.
@@ -12,7 +13,7 @@ cd "$(dirname "$0")"
 . tools/dev/ensure-packages.sh
 ensure_packages test cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev libstb-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool imagemagick netpbm \
-  python3 clang-format groff-base libgif-dev nlohmann-json3-dev
+  python3 clang-format groff-base libgif-dev nlohmann-json3-dev dpkg-dev file lintian
 
 # The browser test's packages install in the background while the other
 # builds run. nodejs comes with emscripten; npm only where no npm is found

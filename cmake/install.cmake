@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Zlib
 # The library as others use it: its headers, static libraries and umbrella
-# targets, the CMake package, the pkg-config files and the man pages. The
-# programs and the data files are installed by their own folders.
+# targets, the CMake package, the pkg-config files (install component "dev")
+# and the man pages ("man"). The programs and the data files are installed by their
+# own folders, in the default component "runtime" (morvit.cmake).
 include(CMakePackageConfigHelpers)
 
 get_property(MORVIT_LIBRARIES GLOBAL PROPERTY MORVIT_INSTALLED_LIBRARIES)
@@ -21,25 +22,34 @@ morvit_umbrella(morvit_umbrella_headless headless host_headless)
 
 # Headers keep their paths from the top: -I<prefix>/include/morvit, then
 # #include "lib/sprite/sprite.h". A module's private header stays behind.
+# They compile as C++17 as well (the consumer test checks each one).
 install(DIRECTORY
   ${PROJECT_SOURCE_DIR}/pc ${PROJECT_SOURCE_DIR}/kit ${PROJECT_SOURCE_DIR}/host
   ${PROJECT_SOURCE_DIR}/lib ${PROJECT_SOURCE_DIR}/cutil
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvit
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvit COMPONENT dev
   FILES_MATCHING PATTERN "*.h" PATTERN "*_private.h" EXCLUDE)
-install(FILES ${PROJECT_BINARY_DIR}/include/morvit_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvit)
+install(FILES ${PROJECT_BINARY_DIR}/include/morvit_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvit
+  COMPONENT dev)
 
-install(TARGETS ${MORVIT_LIBRARIES} morvit_umbrella_window morvit_umbrella_headless
-  EXPORT MorvitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Two export sets, so that the package reads the window host's targets, and
+# looks for SDL2, only when they are asked for.
+set(MORVIT_HEADLESS_LIBRARIES ${MORVIT_LIBRARIES})
+list(REMOVE_ITEM MORVIT_HEADLESS_LIBRARIES host_window)
+install(TARGETS ${MORVIT_HEADLESS_LIBRARIES} morvit_umbrella_headless
+  EXPORT MorvitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(TARGETS host_window morvit_umbrella_window
+  EXPORT MorvitWindowTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 
-# The CMake package: find_package(Morvit).
+# The CMake package: find_package(Morvit [COMPONENTS headless window]).
 set(MORVIT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Morvit)
-install(EXPORT MorvitTargets NAMESPACE Morvit:: DESTINATION ${MORVIT_PACKAGE_DIR})
+install(EXPORT MorvitTargets NAMESPACE Morvit:: DESTINATION ${MORVIT_PACKAGE_DIR} COMPONENT dev)
+install(EXPORT MorvitWindowTargets NAMESPACE Morvit:: DESTINATION ${MORVIT_PACKAGE_DIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/MorvitConfig.cmake.in
   ${PROJECT_BINARY_DIR}/MorvitConfig.cmake
   INSTALL_DESTINATION ${MORVIT_PACKAGE_DIR} PATH_VARS MORVIT_INSTALL_DATA_DIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/MorvitConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/MorvitConfig.cmake ${PROJECT_BINARY_DIR}/MorvitConfigVersion.cmake
-  DESTINATION ${MORVIT_PACKAGE_DIR})
+  DESTINATION ${MORVIT_PACKAGE_DIR} COMPONENT dev)
 
 # pkg-config: morvit.pc (the window host) and morvit-headless.pc. The
 # libraries are static, so their own dependencies are plain Requires, and
@@ -60,19 +70,22 @@ function(morvit_pkg_config name host requires description)
   string(STRIP "${links}" MORVIT_PC_LIBS)
   set(MORVIT_PC_NAME ${name})
   set(MORVIT_PC_HOST_SYMBOL morvit_${host})
-  set(MORVIT_PC_REQUIRES ${requires})
+  string(STRIP "${requires}" MORVIT_PC_REQUIRES)
   set(MORVIT_PC_DESCRIPTION ${description})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/morvit.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${MORVIT_PC_DIR})
+  install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${MORVIT_PC_DIR} COMPONENT dev)
 endfunction()
 morvit_pkg_config(morvit host_window "sdl2 zlib" "256-colour game library, with the SDL2 window host")
 morvit_pkg_config(morvit-headless host_headless "zlib" "256-colour game library, with the headless host")
 
-# Man pages: each docs/man/NAME.SECTION.in with the version filled in.
+# Man pages: each docs/man/NAME.SECTION.in with the version filled in
+# (component "man"; the Debian package has them compressed, package.cmake).
 file(GLOB MORVIT_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.in)
+set(MORVIT_MAN_PAGE_FILES "")
 foreach(source IN LISTS MORVIT_MAN_PAGES)
   get_filename_component(page ${source} NAME_WLE)
   string(REGEX MATCH "[0-9]$" section ${page})
   configure_file(${source} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT man)
+  list(APPEND MORVIT_MAN_PAGE_FILES ${PROJECT_BINARY_DIR}/man/${page})
 endforeach()

@@ -1,6 +1,11 @@
 # SPDX-License-Identifier: Zlib
 # Helpers for the module folders, tests/, bench/ and fuzz/.
 
+# What a folder installs without naming a component (the programs, the data
+# files) is the programs' package, "runtime"; install.cmake puts the
+# library's files in "dev". package.cmake makes one .deb of each.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
+
 set(MORVIT_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz harness runs as a test")
 
 # morvit_library(NAME n SOURCES ... [LINKS ...] [INTERNAL]): the static library
@@ -24,8 +29,12 @@ function(morvit_library)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/morvit>)
   target_link_libraries(${L_NAME} PUBLIC ${L_LINKS})
-  target_compile_features(${L_NAME} PUBLIC cxx_std_20)
-  if(NOT L_INTERNAL)
+  # The sources are C++20; an installed library's headers are C++17 as well,
+  # so a program using it needs only that.
+  if(L_INTERNAL)
+    target_compile_features(${L_NAME} PUBLIC cxx_std_20)
+  else()
+    target_compile_features(${L_NAME} PRIVATE cxx_std_20 INTERFACE cxx_std_17)
     string(REGEX REPLACE "^(lib|cutil)_" "" module ${L_NAME})
     set_target_properties(${L_NAME} PROPERTIES OUTPUT_NAME morvit_${module})
     set_property(GLOBAL APPEND PROPERTY MORVIT_INSTALLED_LIBRARIES ${L_NAME})

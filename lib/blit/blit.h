@@ -5,7 +5,6 @@
 // a zero width walks the rows without touching pixels.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,27 +168,36 @@ inline void Blit_CoverRun(size_t n, Block&& block) {
     }
 }
 
-// Copies n bytes; d and s do not overlap.
-inline void Blit_CopyRun(unsigned char* d, const unsigned char* s, size_t n) {
-    Blit_CoverRun(n, [d, s]<size_t N>(size_t at) {
+// Blit_CopyRun's block: N bytes at a time through a local array, one load
+// and one store each. A class rather than a template lambda, which this
+// header (compiled by library users as C++17 too) cannot use.
+struct Blit_CopyBlock {
+    unsigned char* d;
+    const unsigned char* s;
+    template <size_t N>
+    void operator()(size_t at) const {
         unsigned char block[N];
         std::memcpy(block, s + at, N);
         std::memcpy(d + at, block, N);
-    });
-}
+    }
+};
+
+// Copies n bytes; d and s do not overlap.
+inline void Blit_CopyRun(unsigned char* d, const unsigned char* s, size_t n) { Blit_CoverRun(n, Blit_CopyBlock{d, s}); }
 
 // d[i] = table[s[i]] for n bytes, four at a time. s may be d itself (a
 // shade): each word is looked up whole before it is stored.
 inline void Blit_LookupRun(unsigned char* d, const unsigned char* s, size_t n, const unsigned char* table) {
     if (n >= 16) return Blit_Lookup(d, s, static_cast<int>(n), table);
     size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 4 <= n; i += 4) {
-            const uint32_t word = static_cast<uint32_t>(table[s[i]]) | static_cast<uint32_t>(table[s[i + 1]]) << 8 |
-                                  static_cast<uint32_t>(table[s[i + 2]]) << 16 |
-                                  static_cast<uint32_t>(table[s[i + 3]]) << 24;
-            std::memcpy(d + i, &word, 4);
-        }
+    // The byte order as the compiler predefines it: std::endian is C++20.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t word = static_cast<uint32_t>(table[s[i]]) | static_cast<uint32_t>(table[s[i + 1]]) << 8 |
+                              static_cast<uint32_t>(table[s[i + 2]]) << 16 |
+                              static_cast<uint32_t>(table[s[i + 3]]) << 24;
+        std::memcpy(d + i, &word, 4);
     }
+#endif
     for (; i < n; ++i) d[i] = table[s[i]];
 }
