@@ -10,7 +10,7 @@
 // (big-endian 16-bit) and a transparent index (0xFFFF: none). A 768-byte
 // file holds 256 colours.
 // .hex: one RRGGBB a line, in either case, with an optional leading "#";
-// blank lines are skipped.
+// blank lines are skipped; it holds one colour or more.
 // Paint.NET .txt: one AARRGGBB a line, lines starting with ";" comments;
 // the alpha is ignored on reading and written as FF.
 // A text file is a .hex or a .txt by its first line that is not blank: ";" or
