@@ -118,12 +118,14 @@ TEST_F(PaletteToolTest, TheNewReadersTakeWhatPaletteSitesAndPaintNetWrite) {
         EXPECT_TRUE(PaletteFormats_Read(Bytes(c.text.begin(), c.text.end()), "p", &colours, &error)) << error;
         EXPECT_EQ(colours, c.colours);
     }
-    Bytes act(768, 0);
+    Bytes act(768, 0);  // starting as a Paint.NET comment, but not text
+    act[0] = ';';
     act[767] = 9;
     std::vector<TOOLKIT_COLOUR> colours;
     std::string error;
     ASSERT_TRUE(PaletteFormats_Read(act, "p", &colours, &error));
     ASSERT_EQ(colours.size(), 256u);
+    EXPECT_EQ(colours[0], (TOOLKIT_COLOUR{';', 0, 0}));
     EXPECT_EQ(colours[255], (TOOLKIT_COLOUR{0, 0, 9}));
 }
 

@@ -192,6 +192,14 @@ const HexFormat* hex_format(const std::vector<uint8_t>& bytes) {
     return nullptr;
 }
 
+// Only printable ASCII, blanks and line ends: an .act, whose count always
+// holds a byte 0 or 1, is never taken for text.
+bool printable(const std::vector<uint8_t>& bytes) {
+    for (const uint8_t byte : bytes)
+        if ((byte < 0x20 || byte > 0x7E) && byte != '\t' && byte != '\r' && byte != '\n') return false;
+    return true;
+}
+
 std::string gpl(const std::vector<TOOLKIT_COLOUR>& colours, const std::string& name) {
     std::string text = std::string(kGplMagic) + "\nName: " + name + "\nColumns: 16\n#\n";
     char line[64];
@@ -255,7 +263,7 @@ bool PaletteFormats_Read(const std::vector<uint8_t>& bytes, const std::string& n
     if (starts_with(bytes, kJascMagic)) return read_jasc(lines, name, colours, error);
     const HexFormat* format = hex_format(bytes);
     if (bytes.size() == PALETTE_FORMATS_ACT_SIZE || bytes.size() == PALETTE_FORMATS_ACT_EXTENDED_SIZE) {
-        if (format != nullptr && read_hex(*format, lines, name, colours, error)) return true;
+        if (format != nullptr && printable(bytes) && read_hex(*format, lines, name, colours, error)) return true;
         colours->clear();
         return read_act(bytes, name, colours, error);
     }

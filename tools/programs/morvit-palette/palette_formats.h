@@ -15,7 +15,8 @@
 // the alpha is ignored on reading and written as FF.
 // A text file is a .hex or a .txt by its first line that is not blank: ";" or
 // eight hexadecimal digits make a .txt, six (after an optional "#") a .hex.
-// A file of 768 or 772 bytes is an .act unless it reads whole as one of these.
+// A file of 768 or 772 bytes is an .act unless it is printable text (ASCII,
+// tabs and line ends) that reads whole as one of these.
 #pragma once
 
 #include <cstdint>
