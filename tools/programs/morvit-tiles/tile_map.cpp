@@ -6,11 +6,12 @@
 #include <map>
 #include <sstream>
 
+#include "lib/tile/tile.h"
 #include "tools/programs/toolkit/command_line.h"
 
 namespace {
 
-constexpr int kSets = 8, kValues = 8, kVariations = 4, kCorners = 4;
+constexpr int kCorners = 4;
 constexpr int kVariationShift = 12, kSetShift = 14, kCornerBits = 3;
 
 // What a text grid holds, in the words of its messages, and its largest side.
@@ -86,9 +87,9 @@ public:
         if (words.empty() || (words[0] != "terrain" && words[0] != "mask")) return false;
         const bool terrain = words[0] == "terrain";
         int set = 0, value = 0;
-        if (terrain ? words.size() != 4 || !Toolkit_ParseInt(words[2], 0, kSets - 1, &set) ||
-                          !Toolkit_ParseInt(words[3], 0, kValues - 1, &value)
-                    : words.size() != 3 || !Toolkit_ParseInt(words[2], 0, kVariations - 1, &value)) {
+        if (terrain ? words.size() != 4 || !Toolkit_ParseInt(words[2], 0, TILE_SETS - 1, &set) ||
+                          !Toolkit_ParseInt(words[3], 0, TILE_VALUES - 1, &value)
+                    : words.size() != 3 || !Toolkit_ParseInt(words[2], 0, TILEMAXMASKVARIATIONS - 1, &value)) {
             *reason = terrain ? "expected \"terrain NAME SET VALUE\" with SET and VALUE 0..7"
                               : "expected \"mask NAME VARIATION\" with VARIATION 0..3";
             return true;
