@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // Writes the seed inputs of the harnesses that read image files, scripts,
-// paths and "hlog.ini", each file by our own writers (the 4-bit BMP, which
-// none of them writes, field by field; the PNGs of kinds the host does not
-// write by the tests' small encoder), into corpus/<harness>/ beside each
-// harness:   fuzz_mkseeds FUZZ_SOURCE_DIR
+// paths, "hlog.ini", paint programs' palettes and tile maps, each file by our
+// own writers (the 4-bit BMP, which none of them writes, field by field; the
+// PNGs of kinds the host does not write by the tests' small encoder), into
+// corpus/<harness>/ beside each harness:   fuzz_mkseeds FUZZ_SOURCE_DIR
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "host/png/png.h"
 #include "tests/host/png_fixture.h"
 #include "lib/graph/graph.h"
+#include "tools/programs/morvit-palette/palette_formats.h"
 
 namespace {
 
@@ -150,6 +151,36 @@ bool write_ini(const std::string& dir) {
                        });
 }
 
+// The palettes of every writer; the first byte 0 puts no magic in front.
+bool write_palettes(const std::string& dir) {
+    std::vector<TOOLKIT_COLOUR> colours;
+    for (int i = 0; i < 16; ++i) colours.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 37)});
+    const struct {
+        PALETTE_FORMATS_FORMAT format;
+        const char* name;
+    } formats[] = {{PALETTE_FORMATS_FORMAT::GPL, "gpl"},
+                   {PALETTE_FORMATS_FORMAT::JASC, "jasc"},
+                   {PALETTE_FORMATS_FORMAT::ACT, "act"},
+                   {PALETTE_FORMATS_FORMAT::HEX, "hex"},
+                   {PALETTE_FORMATS_FORMAT::PAINT_NET, "paintnet"}};
+    for (const auto& f : formats) {
+        const std::vector<uint8_t> bytes = PaletteFormats_Write(f.format, colours, "seed");
+        if (!write_file(dir + "seed-" + f.name, std::string(1, '\0') + std::string(bytes.begin(), bytes.end())))
+            return false;
+    }
+    return true;
+}
+
+// Maps (first byte even) by codes and by names, and a light grid (odd).
+bool write_tile_maps(const std::string& dir) {
+    return write_texts(dir, {
+                                "\x04# codes\n0x4924 0x18d1 146\n0x1249 0 0x14db6\n",
+                                "\x02terrain g 4 4\nterrain s 4 3\nterrain none 4 0\nmask ragged 2\n"
+                                "gggg gssg/ragged s.none.g.g\ng none 0x10000\n",
+                                "\x01# corners\n64,64 64,64 40,40\n64,64 80,80 64,64\n",
+                            });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +195,9 @@ int main(int argc, char** argv) {
                          write_pcx(corpus("imagefiles", "imagefiles_fgpcx_fuzz")) &&
                          write_pcx(corpus("kit", "kit_pcx_fuzz")) && write_pngs(corpus("host", "host_png_fuzz")) &&
                          write_scripts(corpus("host", "host_script_fuzz")) &&
-                         write_paths(corpus("pc", "pc_dos_path_fuzz")) && write_ini(corpus("log", "log_hlog_fuzz"));
+                         write_paths(corpus("pc", "pc_dos_path_fuzz")) && write_ini(corpus("log", "log_hlog_fuzz")) &&
+                         write_palettes(corpus("tools", "tools_palette_formats_fuzz")) &&
+                         write_tile_maps(corpus("tools", "tools_tile_map_fuzz"));
     if (!written) std::fprintf(stderr, "fuzz_mkseeds: cannot write the seeds under %s\n", top.c_str());
     return written ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Zlib
 // morvit-palette on the demo palette of our generator and on palettes
 // written here.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "lib/palette/palette.h"
 #include "tests/tools/tools_fixture.h"
+#include "tools/programs/morvit-palette/palette_formats.h"
 
 namespace tools_test {
 namespace {
@@ -38,7 +41,7 @@ TEST_F(PaletteToolTest, SwatchReadByImageMagickShowsTheColoursInOrder) {
 TEST_F(PaletteToolTest, EveryFormatRoundTripsToTheSamePalettestuffFile) {
     // The demo palette's tables are computed as build computes them, so the
     // file comes back byte for byte.
-    for (const char* name : {"demo.gpl", "demo.pal", "demo.act", "swatch.png"}) {
+    for (const char* name : {"demo.gpl", "demo.pal", "demo.act", "demo.hex", "demo.txt", "swatch.png"}) {
         SCOPED_TRACE(name);
         const fs::path exported = dir / name, built = dir / "built.pal";
         ASSERT_EQ(run_tool("morvit-palette", {"export", kDemoPalette, exported.string()}).status, 0);
@@ -46,7 +49,84 @@ TEST_F(PaletteToolTest, EveryFormatRoundTripsToTheSamePalettestuffFile) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_bytes(built), read_bytes(kDemoPalette));
     }
-    EXPECT_EQ(read_bytes(dir / "demo.act").size(), 768u);
+    EXPECT_EQ(read_bytes(dir / "demo.act").size(), 772u);
+}
+
+// count distinct colours; widened DAC values when dac, as a palettestuff file holds them.
+std::vector<TOOLKIT_COLOUR> test_colours(int count, bool dac) {
+    std::vector<TOOLKIT_COLOUR> colours;
+    for (int c = 0; c < count; ++c) {
+        const auto v = test_dac(c);
+        colours.push_back(dac ? TOOLKIT_COLOUR{widen(v[0]), widen(v[1]), widen(v[2])}
+                              : TOOLKIT_COLOUR{uint8_t(c), uint8_t(255 - c), uint8_t(c * 37 + 11)});
+    }
+    return colours;
+}
+
+struct FormatCase {
+    PALETTE_FORMATS_FORMAT format;
+    const char* extension;
+};
+constexpr FormatCase kFormats[] = {{PALETTE_FORMATS_FORMAT::GPL, ".gpl"},
+                                   {PALETTE_FORMATS_FORMAT::JASC, ".pal"},
+                                   {PALETTE_FORMATS_FORMAT::ACT, ".act"},
+                                   {PALETTE_FORMATS_FORMAT::HEX, ".hex"},
+                                   {PALETTE_FORMATS_FORMAT::PAINT_NET, ".txt"}};
+
+TEST_F(PaletteToolTest, EveryFormatKeepsCountOrderAndColours) {
+    for (const FormatCase& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        for (const int count : {1, 16, 256}) {
+            SCOPED_TRACE(count);
+            const std::vector<TOOLKIT_COLOUR> colours = test_colours(count, false);
+            std::vector<TOOLKIT_COLOUR> back;
+            std::string error;
+            ASSERT_TRUE(PaletteFormats_Read(PaletteFormats_Write(f.format, colours, "p"), "p", &back, &error)) << error;
+            EXPECT_EQ(back, colours);
+        }
+        // Through the tool: built and exported again, a 16-colour file comes back byte for byte.
+        // (The source sits in a folder of its own: a JASC source is a .pal too.)
+        const fs::path source = dir / "in" / (std::string("sixteen") + f.extension), built = dir / "sixteen.pal",
+                       exported = dir / (std::string("again") + f.extension);
+        fs::create_directories(dir / "in");
+        write_bytes(source, PaletteFormats_Write(f.format, test_colours(16, true), "sixteen"));
+        ASSERT_EQ(run_tool("morvit-palette", {"build", built.string(), source.string()}).status, 0);
+        ASSERT_EQ(run_tool("morvit-palette", {"export", built.string(), exported.string()}).status, 0);
+        EXPECT_EQ(read_bytes(exported), read_bytes(source));
+    }
+}
+
+TEST_F(PaletteToolTest, TheNewReadersTakeWhatPaletteSitesAndPaintNetWrite) {
+    const std::vector<TOOLKIT_COLOUR> two = {{0x1a, 0x2b, 0x3c}, {0xff, 0x00, 0x80}};
+    std::string crlf_hex;  // 96 lines of 8 bytes: the size of an .act, read as the text it is
+    for (int i = 0; i < 96; ++i) crlf_hex += "1a2b3c\r\n";
+    struct Case {
+        std::string text;
+        std::vector<TOOLKIT_COLOUR> colours;
+    } const cases[] = {
+        {"1a2b3c\nFF0080\n", two},
+        {"\n#1A2B3C\r\n\n  #ff0080  \n\n", two},
+        {"; paint.net Palette File\n;comment\nFF1A2B3C\n  ; indented comment\n00ff0080\n", two},
+        {"ff1a2b3c\r\n80FF0080", two},
+        {"; only comments\n", {}},
+        {crlf_hex, std::vector<TOOLKIT_COLOUR>(96, two[0])},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<TOOLKIT_COLOUR> colours;
+        std::string error;
+        EXPECT_TRUE(PaletteFormats_Read(Bytes(c.text.begin(), c.text.end()), "p", &colours, &error)) << error;
+        EXPECT_EQ(colours, c.colours);
+    }
+    Bytes act(768, 0);  // starting as a Paint.NET comment, but not text
+    act[0] = ';';
+    act[767] = 9;
+    std::vector<TOOLKIT_COLOUR> colours;
+    std::string error;
+    ASSERT_TRUE(PaletteFormats_Read(act, "p", &colours, &error));
+    ASSERT_EQ(colours.size(), 256u);
+    EXPECT_EQ(colours[0], (TOOLKIT_COLOUR{';', 0, 0}));
+    EXPECT_EQ(colours[255], (TOOLKIT_COLOUR{0, 0, 9}));
 }
 
 TEST_F(PaletteToolTest, AGimpPaletteWrittenHereLoadsInTheViewer) {
@@ -77,6 +157,17 @@ TEST_F(PaletteToolTest, BadSourcesNameTheFileAndLineAndWriteNothing) {
     write_text(dir / "bad.pal", "JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n4 5 6\r\n");
     write_text(dir / "many.pal", "JASC-PAL\n0100\n300\n");
     write_bytes(dir / "short.act", Bytes(700, 1));
+    std::string many_hex;
+    for (int i = 0; i < 257; ++i) many_hex += "#000000\n";
+    write_text(dir / "many.hex", many_hex);
+    write_text(dir / "bad.hex", "123456\n12345\n");
+    write_text(dir / "bad.txt", "; paint.net\nFF123456\n#FF123456\n");
+    std::string many_txt = ";\n";
+    for (int i = 0; i < 257; ++i) many_txt += "FF000000\n";
+    write_text(dir / "many.txt", many_txt);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    write_text(dir / "big.gpl", "GIMP Palette\n");
+    fs::resize_file(dir / "big.gpl", (16u << 20) + 1);
     const std::string p = dir.string() + "/";
     const std::string out = p + "out.pal";
     const std::vector<Refusal> refusals = {
@@ -84,14 +175,26 @@ TEST_F(PaletteToolTest, BadSourcesNameTheFileAndLineAndWriteNothing) {
         {{"build", out, p + "bad.gpl"}, 1, p + "bad.gpl:3: malformed colour line"},
         {{"build", out, p + "bad.pal"}, 1, p + "bad.pal:5: the file ends after 2 of 3 colours"},
         {{"build", out, p + "many.pal"}, 1, p + "many.pal:3: more than 256 colours"},
-        {{"build", out, p + "short.act"}, 1, p + "short.act: not a GIMP"},
+        {{"build", out, p + "short.act"},
+         1,
+         p + "short.act: not a GIMP .gpl, JASC .pal, .act, .hex, Paint.NET .txt or PNG palette"},
+        {{"build", out, p + "many.hex"}, 1, p + "many.hex:257: more than 256 colours"},
+        {{"build", out, p + "bad.hex"}, 1, p + "bad.hex:2: malformed colour line (expected RRGGBB in hexadecimal)"},
+        {{"build", out, p + "many.txt"}, 1, p + "many.txt:258: more than 256 colours"},
+        {{"build", out, p + "bad.txt"}, 1, p + "bad.txt:3: malformed colour line (expected AARRGGBB in hexadecimal)"},
+        {{"build", out, p + "fifo"}, 1, p + "fifo: not a regular file"},
+        {{"build", out, "/dev/zero"}, 1, "/dev/zero: not a regular file"},
+        {{"build", out, p + "big.gpl"}, 1, p + "big.gpl: file too large (a source has at most 16 MiB)"},
         {{"build", out, p + "missing.gpl"}, 1, p + "missing.gpl: No such file"},
         {{"info", p + "short.act"}, 1, p + "short.act"},
         {{"export", p + "missing.pal", p + "x.gpl"}, 1, p + "missing.pal"},
-        {{"export", kDemoPalette, p + "x.txt"}, 2, "extension"},
+        {{"export", kDemoPalette, p + "x.doc"}, 2, "extension .png, .gpl, .pal, .act, .hex or .txt"},
+        {{"export", "--format", "txt", kDemoPalette, p + "x.txt"}, 2, "--format png|gpl|jasc|act|hex|paintnet"},
         {{"build", "--dark", "red", out, p + "bad.gpl"}, 2, "--dark"},
     };
-    expect_refusals("morvit-palette", refusals, {"many.gpl", "bad.gpl", "bad.pal", "many.pal", "short.act"});
+    expect_refusals("morvit-palette", refusals,
+                    {"many.gpl", "bad.gpl", "bad.pal", "many.pal", "short.act", "many.hex", "bad.hex", "many.txt",
+                     "bad.txt", "fifo", "big.gpl"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lib/palette/palette.h"
 #include "lib/tile/tile.h"
 #include "tests/tools/tools_fixture.h"
+#include "tools/programs/morvit-tiles/tile_map.h"
 
 namespace tools_test {
 namespace {
@@ -85,6 +86,84 @@ TEST_F(TilesToolTest, ComposeDrawsTheMapsCodes) {
             const unsigned char* tile = Tile_Compose(codes[ty][tx]);
             for (int i : {0, 301, 575}) expect_colour(&rgba[4 * ((ty * 24 + i / 24) * 72 + tx * 24 + i % 24)], tile[i]);
         }
+}
+
+// The legend of the map-by-names tests: two sets, a value 0 and two masks.
+constexpr const char* kLegend =
+    "terrain g 4 4   # grass\n"
+    "terrain s 4 3\n"
+    "terrain none 4 0\n"
+    "terrain Snow_2 7 7\n"
+    "mask ragged 2\n"
+    "mask m3 3\n";
+
+constexpr int code_of(int set, int c0, int c1, int c2, int c3, int variation = 0) {
+    return c0 | c1 << 3 | c2 << 6 | c3 << 9 | variation << 12 | set << 14;
+}
+
+TEST_F(TilesToolTest, NamesGiveTheCodesOfTheirSetValuesAndMask) {
+    const struct {
+        const char* cells;
+        std::vector<int> codes;
+    } cases[] = {
+        {"g", {code_of(4, 4, 4, 4, 4)}},
+        {"g.s.none.g", {code_of(4, 4, 3, 0, 4)}},
+        {"gssg gsgs/ragged", {code_of(4, 4, 3, 3, 4), code_of(4, 4, 3, 4, 3, 2)}},
+        {"Snow_2/m3 none", {code_of(7, 7, 7, 7, 7, 3), code_of(4, 0, 0, 0, 0)}},
+        {"0x4924 g 146", {0x4924, code_of(4, 4, 4, 4, 4), 146}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells);
+        TILE_MAP_GRID<int> rows;
+        std::string error;
+        ASSERT_TRUE(TileMap_ReadCodes(std::string(kLegend) + c.cells + "\n", "map", &rows, &error)) << error;
+        EXPECT_EQ(rows, TILE_MAP_GRID<int>{c.codes});
+    }
+}
+
+TEST_F(TilesToolTest, NamesRefusedNameTheLineAndTheReason) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"terrain g 8 1\n", "map:1: expected \"terrain NAME SET VALUE\" with SET and VALUE 0..7"},
+        {"terrain g 1\n", "map:1: expected \"terrain NAME SET VALUE\" with SET and VALUE 0..7"},
+        {"mask m 4\n", "map:1: expected \"mask NAME VARIATION\" with VARIATION 0..3"},
+        {"terrain 2g 1 1\n", "map:1: \"2g\" is not a name: a letter, then letters, digits or _"},
+        {"mask terrain 1\n", "map:1: \"terrain\" is not a name: a letter, then letters, digits or _"},
+        {"terrain g 1 1\nmask g 1\n", "map:2: \"g\" is named twice"},
+        {"terrain g 1 1\ng.g\n",
+         "map:2: \"g.g\": a tile by names is four terrain names joined by \".\", four terrain letters or one name, "
+         "then an optional /MASK"},
+        {"terrain g 1 1\ng.g.q.g\n", "map:2: \"g.g.q.g\": no terrain is named \"q\""},
+        {"terrain g 1 1\ngrass\n", "map:2: \"grass\": no terrain is named \"grass\""},
+        {"terrain g 1 1\nterrain w 2 1\ngwgg\n",
+         "map:3: \"gwgg\": its corners are of sets 1 and 2; a tile has one set"},
+        {"terrain g 1 1\ng/z\n", "map:2: \"g/z\": no mask is named \"z\""},
+        {"g 1\nterrain g 1 1\n", "map:1: \"g\": no terrain is named \"g\""},
+        {"terrain g 1 1\n", "map: no tile codes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TILE_MAP_GRID<int> rows;
+        std::string error;
+        EXPECT_FALSE(TileMap_ReadCodes(c.text, "map", &rows, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(TilesToolTest, ComposeByNamesDrawsAsByCodes) {
+    write_text(dir / "names.txt", std::string(kLegend) + "gggg gssg/ragged s.none.g.g\nSnow_2 none s.s.g.g/m3\n");
+    write_text(dir / "codes.txt",
+               std::to_string(code_of(4, 4, 4, 4, 4)) + " " + std::to_string(code_of(4, 4, 3, 3, 4, 2)) + " " +
+                   std::to_string(code_of(4, 3, 0, 4, 4)) + "\n" + std::to_string(code_of(7, 7, 7, 7, 7)) +
+                   " 0x10000 " + std::to_string(code_of(4, 3, 3, 4, 4, 3)) + "\n");
+    for (const char* name : {"names", "codes"}) {
+        const ToolRun run = run_tool("morvit-tiles", {"compose", kDemoTiles, kTilesPalette,
+                                                      (dir / name).string() + ".txt", (dir / name).string() + ".png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(read_bytes(dir / "names.png"), read_bytes(dir / "codes.png"));
 }
 
 TEST_F(TilesToolTest, ComposeLightsEachTileFromItsFourCorners) {

@@ -2,6 +2,7 @@
 // morvit-palette: information on palettestuff files, their colours as a
 // swatch PNG or a paint program's palette, and palettestuff files built from
 // a paint program's palette. See docs/tools.md.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kSwatchColumns = 16;
 constexpr int kSwatchCell = 16;
+constexpr int kIdentityShade = SHADE_LEVELS / 2;  // the shade row that leaves every colour
 
 constexpr const char* kHelp =
     "Usage: morvit-palette info FILE.pal\n"
@@ -29,10 +31,14 @@ constexpr const char* kHelp =
     "\n"
     "info      the 256 colours (DAC intensities and #RRGGBB) and the distinct count\n"
     "export    OUT as a 16 x 16 swatch PNG (.png), a GIMP palette (.gpl), a JASC\n"
-    "          palette (.pal) or a 768-byte .act, by OUT's extension\n"
-    "  --format F          png, gpl, jasc or act, whatever the extension\n"
-    "build     a palettestuff file from SOURCE: a GIMP .gpl, a JASC .pal, an .act\n"
-    "          or an indexed PNG's palette; colours beyond the source's are black.\n"
+    "          palette (.pal), an .act, a .hex or a Paint.NET palette (.txt), by\n"
+    "          OUT's extension; the palettes hold the colours up to the last one\n"
+    "          that is not black or that the file's tables use\n"
+    "  --format F          png, gpl, jasc, act, hex or paintnet, whatever the\n"
+    "                      extension\n"
+    "build     a palettestuff file from SOURCE (a regular file of at most 16 MiB):\n"
+    "          a GIMP .gpl, a JASC .pal, an .act, a .hex, a Paint.NET .txt or an\n"
+    "          indexed PNG's palette; colours beyond the source's are black.\n"
     "          The colour map is by nearest colour, the light and shade tables are\n"
     "          computed as for the demo palette.\n"
     "  --dark RRGGBB       the colour shade rows 0..31 fade towards (000000)\n"
@@ -78,14 +84,40 @@ TOOLKIT_INDEXED_IMAGE swatch() {
     return image;
 }
 
-std::string format_of(const TOOLKIT_COMMAND_LINE& line) {
-    if (line.has("format")) return line.value("format");
+// The formats of export: the name --format takes and the extension.
+struct ExportFormat {
+    const char* name;
+    const char* extension;
+    PALETTE_FORMATS_FORMAT palette;  // unused for the swatch
+};
+constexpr ExportFormat kExportFormats[] = {
+    {"png", ".png", PALETTE_FORMATS_FORMAT::GPL},   {"gpl", ".gpl", PALETTE_FORMATS_FORMAT::GPL},
+    {"jasc", ".pal", PALETTE_FORMATS_FORMAT::JASC}, {"act", ".act", PALETTE_FORMATS_FORMAT::ACT},
+    {"hex", ".hex", PALETTE_FORMATS_FORMAT::HEX},   {"paintnet", ".txt", PALETTE_FORMATS_FORMAT::PAINT_NET}};
+constexpr const ExportFormat* kSwatch = &kExportFormats[0];
+
+// The format of --format, else of OUT's extension; null for none.
+const ExportFormat* format_of(const TOOLKIT_COMMAND_LINE& line) {
     const std::string extension = std::filesystem::path(line.operands[1]).extension().string();
-    if (extension == ".png") return "png";
-    if (extension == ".gpl") return "gpl";
-    if (extension == ".pal") return "jasc";
-    if (extension == ".act") return "act";
-    return "";
+    for (const ExportFormat& format : kExportFormats)
+        if (line.has("format") ? line.value("format") == format.name : extension == format.extension) return &format;
+    return nullptr;
+}
+
+// The colours of the loaded palettestuff file that it uses: up to the last
+// one that is not black or that rgb_to_index or a shade row names (at least
+// one; the identity row names every colour and does not count). A
+// palettestuff file holds no count; this is the source's count when it was
+// built from one, and building from these colours gives the same file.
+std::vector<TOOLKIT_COLOUR> used_colours(const TOOLKIT_PALETTE& palette) {
+    int last = 0;
+    for (int c = 0; c < 256; ++c)
+        if (palette[c] != TOOLKIT_COLOUR{}) last = c;
+    for (const uint8_t index : rgb_to_index) last = std::max<int>(last, index);
+    for (int v = 0; v < SHADE_LEVELS; ++v)
+        if (v != kIdentityShade)
+            for (const uint8_t index : shade_table[v]) last = std::max<int>(last, index);
+    return {palette.begin(), palette.begin() + last + 1};
 }
 
 int run_export(const std::vector<std::string>& args) {
@@ -93,31 +125,47 @@ int run_export(const std::vector<std::string>& args) {
     int status = 0;
     if (!Toolkit_ParseSubcommand(args, {{"format", true}}, 2, "export takes FILE.pal OUT", &line, &status))
         return status;
-    const std::string format = format_of(line), &out = line.operands[1];
-    if (format != "png" && format != "gpl" && format != "jasc" && format != "act")
-        return Toolkit_UsageError("give OUT the extension .png, .gpl, .pal or .act, or --format png|gpl|jasc|act");
+    const ExportFormat* format = format_of(line);
+    if (format == nullptr)
+        return Toolkit_UsageError(
+            "give OUT the extension .png, .gpl, .pal, .act, .hex or .txt, or --format png|gpl|jasc|act|hex|paintnet");
     if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
+    const std::string name = std::filesystem::path(line.operands[0]).stem().string();
+    const std::vector<uint8_t> bytes = format == kSwatch
+                                           ? Toolkit_EncodePng(swatch(), palette, TOOLKIT_NO_TRANSPARENCY)
+                                           : PaletteFormats_Write(format->palette, used_colours(palette), name);
     std::string error;
-    bool written = false;
-    if (format == "png") {
-        written = Toolkit_WriteFile(out, Toolkit_EncodePng(swatch(), palette, TOOLKIT_NO_TRANSPARENCY), &error);
-    } else if (format == "gpl") {
-        const std::string name = std::filesystem::path(line.operands[0]).stem().string();
-        written = Toolkit_WriteText(out, PaletteFormats_Gpl(palette, name), &error);
-    } else if (format == "jasc") {
-        written = Toolkit_WriteText(out, PaletteFormats_Jasc(palette), &error);
-    } else {
-        written = Toolkit_WriteFile(out, PaletteFormats_Act(palette), &error);
-    }
+    const bool written = Toolkit_WriteFile(line.operands[1], bytes, &error);
     if (!written) Toolkit_Error(error);
     return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
+}
+
+// SOURCE is read whole, so it must be a regular file of at most this size:
+// a device or a FIFO would wait for ever or fill the memory.
+constexpr uintmax_t kMaxSourceBytes = 16u << 20;
+
+// False with "PATH: reason" in error for a source that exists and is not a
+// regular file, or is too large; a missing one is left to the reader.
+bool source_readable(const std::string& path, std::string* error) {
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (code || !std::filesystem::exists(status)) return true;
+    if (!std::filesystem::is_regular_file(status)) {
+        *error = path + ": not a regular file";
+        return false;
+    }
+    if (std::filesystem::file_size(path, code) > kMaxSourceBytes) {
+        *error = path + ": file too large (a source has at most 16 MiB)";
+        return false;
+    }
+    return true;
 }
 
 // The colours of SOURCE: an indexed PNG's palette, or a paint program's palette file.
 bool read_source(const std::string& path, std::vector<TOOLKIT_COLOUR>* colours, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    if (!source_readable(path, error) || !Toolkit_ReadFile(path, &bytes, error)) return false;
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (bytes.size() < 4 || !std::equal(kPngSignature, kPngSignature + 4, bytes.begin()))
         return PaletteFormats_Read(bytes, path, colours, error);

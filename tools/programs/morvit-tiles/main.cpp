@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "tools/programs/toolkit/command_line.h"
 #include "tools/programs/toolkit/image_files.h"
 #include "tools/programs/toolkit/json_files.h"
+#include "tools/programs/morvit-tiles/tile_map.h"
 #include "tools/programs/toolkit/output_file.h"
 
 namespace {
@@ -24,7 +23,6 @@ using json = nlohmann::ordered_json;
 
 constexpr int kGap = 1;
 constexpr int kSheetColumns = TILE_PATTERNS;
-constexpr int kMaxMapTiles = 512;  // a side
 
 constexpr const char* kHelp =
     "Usage: morvit-tiles info FILE.til\n"
@@ -40,7 +38,11 @@ constexpr const char* kHelp =
     "          replacement textures (a row a group, zero patterns across) and the\n"
     "          four mask pictures; OUT.json gives each tile's place, set and code\n"
     "compose   the map MAP.txt (rows of tile codes, decimal or 0x hexadecimal,\n"
-    "          \"#\" to the end of a line a comment) as an indexed PNG\n"
+    "          or by names: \"terrain NAME SET VALUE\" and \"mask NAME VARIATION\"\n"
+    "          lines name textures and masks, and a cell is four corner names\n"
+    "          joined by \".\" (top-left, then clockwise), four letters or one\n"
+    "          name, then an optional /MASK; \"#\" to the end of a line a\n"
+    "          comment) as an indexed PNG\n"
     "\n"
     "  --light LIGHT.txt   compose: light the map from a grid of corner light\n"
     "                      pairs P,Q (0..127 each), one corner more each way\n"
@@ -154,74 +156,20 @@ int run_export(const std::vector<std::string>& args) {
     return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
 }
 
-// What a text grid holds, in the words of its messages, and its largest side.
-struct GridKind {
-    const char* cell;
-    const char* units;
-    const char* empty;
-    size_t max_side;
-};
-constexpr GridKind kMapGrid{"a tile code 0..0x1ffff", "tiles", "no tile codes", kMaxMapTiles};
-constexpr GridKind kLightGrid{"a light pair P,Q of 0..127", "corners", "no light pairs", kMaxMapTiles + 1};
-
-using LightPair = std::array<unsigned char, 2>;  // (p, q) as Tile_Light24 takes them
+// The text of a grid file, read by reader; false with the reason in error.
 template <typename Cell>
-using Grid = std::vector<std::vector<Cell>>;
-
-bool parse_code(const std::string& word, int* code) {
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 0);
-    *code = static_cast<int>(value);
-    return *end == '\0' && value >= 0 && value < (1 << 17);
-}
-
-bool parse_light_pair(const std::string& word, LightPair* pair) {
-    const size_t comma = word.find(',');
-    int p = 0, q = 0;
-    if (comma == std::string::npos || !Toolkit_ParseInt(word.substr(0, comma), 0, 127, &p) ||
-        !Toolkit_ParseInt(word.substr(comma + 1), 0, 127, &q))
-        return false;
-    *pair = {static_cast<unsigned char>(p), static_cast<unsigned char>(q)};
-    return true;
-}
-
-// The rows of a grid of words ("#" to the end of a line a comment, blank
-// lines skipped); false with "NAME:LINE: reason" in error.
-template <typename Cell>
-bool read_grid(const std::string& path, const GridKind& kind, bool (*parse)(const std::string&, Cell*),
-               Grid<Cell>* rows, std::string* error) {
+bool read_grid_file(const std::string& path,
+                    bool (*reader)(const std::string&, const std::string&, TILE_MAP_GRID<Cell>*, std::string*),
+                    TILE_MAP_GRID<Cell>* rows, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
-    std::istringstream text(std::string(bytes.begin(), bytes.end()));
-    std::string row;
-    for (int number = 1; std::getline(text, row); ++number) {
-        std::istringstream words(row.substr(0, row.find('#')));
-        std::vector<Cell> cells;
-        for (std::string word; words >> word;) {
-            cells.emplace_back();
-            if (!parse(word, &cells.back())) {
-                *error = path + ":" + std::to_string(number) + ": \"" + word + "\" is not " + kind.cell;
-                return false;
-            }
-        }
-        if (cells.empty()) continue;
-        if ((!rows->empty() && cells.size() != rows->front().size()) || cells.size() > kind.max_side ||
-            rows->size() == kind.max_side) {
-            const std::string side = std::to_string(kind.max_side);
-            *error = path + ":" + std::to_string(number) + ": rows of one length, at most " + side + " by " + side +
-                     " " + kind.units;
-            return false;
-        }
-        rows->push_back(std::move(cells));
-    }
-    if (rows->empty()) *error = path + ": " + kind.empty;
-    return !rows->empty();
+    return Toolkit_ReadFile(path, &bytes, error) && reader(std::string(bytes.begin(), bytes.end()), path, rows, error);
 }
 
 // The light grid of --light, one corner more each way than the map's tiles;
 // false with the reason in error.
-bool read_light(const std::string& path, const Grid<int>& map, Grid<LightPair>* light, std::string* error) {
-    if (!read_grid(path, kLightGrid, parse_light_pair, light, error)) return false;
+bool read_light(const std::string& path, const TILE_MAP_GRID<int>& map, TILE_MAP_GRID<TILE_MAP_LIGHT_PAIR>* light,
+                std::string* error) {
+    if (!read_grid_file(path, TileMap_ReadLight, light, error)) return false;
     const size_t rows = map.size() + 1, columns = map[0].size() + 1;
     if (light->size() == rows && (*light)[0].size() == columns) return true;
     *error = path + ": " + std::to_string((*light)[0].size()) + " by " + std::to_string(light->size()) +
@@ -230,14 +178,16 @@ bool read_light(const std::string& path, const Grid<int>& map, Grid<LightPair>* 
 }
 
 // Lights the tile at (tx, ty) from its four corners, as Tile_Light24 orders them.
-void light_tile(const Grid<LightPair>& light, size_t tx, size_t ty, unsigned char* tile) {
-    const LightPair* corners[4] = {&light[ty][tx], &light[ty][tx + 1], &light[ty + 1][tx + 1], &light[ty + 1][tx]};
+void light_tile(const TILE_MAP_GRID<TILE_MAP_LIGHT_PAIR>& light, size_t tx, size_t ty, unsigned char* tile) {
+    const TILE_MAP_LIGHT_PAIR* corners[4] = {&light[ty][tx], &light[ty][tx + 1], &light[ty + 1][tx + 1],
+                                             &light[ty + 1][tx]};
     unsigned char pairs[8];
     for (int k = 0; k < 4; ++k) std::copy_n(corners[k]->data(), 2, pairs + 2 * k);
     Tile_Light24(pairs, tile);
 }
 
-TOOLKIT_INDEXED_IMAGE compose_map(const Grid<int>& rows, const Grid<LightPair>& light, bool quiet) {
+TOOLKIT_INDEXED_IMAGE compose_map(const TILE_MAP_GRID<int>& rows, const TILE_MAP_GRID<TILE_MAP_LIGHT_PAIR>& light,
+                                  bool quiet) {
     TOOLKIT_INDEXED_IMAGE map;
     map.width = static_cast<int>(rows[0].size()) * TILE_SIZE;
     map.height = static_cast<int>(rows.size()) * TILE_SIZE;
@@ -262,10 +212,10 @@ int run_compose(const std::vector<std::string>& args) {
     if (!Toolkit_ParseSubcommand(args, {{"quiet", false}, {"light", true}}, 4,
                                  "compose takes FILE.til PALETTE.pal MAP.txt OUT.png", &line, &status))
         return status;
-    Grid<int> rows;
-    Grid<LightPair> light;
+    TILE_MAP_GRID<int> rows;
+    TILE_MAP_GRID<TILE_MAP_LIGHT_PAIR> light;
     std::string error;
-    if (!read_grid(line.operands[2], kMapGrid, parse_code, &rows, &error) ||
+    if (!read_grid_file(line.operands[2], TileMap_ReadCodes, &rows, &error) ||
         (line.has("light") && !read_light(line.value("light"), rows, &light, &error))) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
