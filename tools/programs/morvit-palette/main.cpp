@@ -2,9 +2,7 @@
 // morvit-palette: information on palettestuff files, their colours as a
 // swatch PNG or a paint program's palette, and palettestuff files built from
 // a paint program's palette. See docs/tools.md.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,16 +40,11 @@ constexpr const char* kHelp =
     "  --version           the version\n"
     "Exit status: 0 done, 1 a bad or unreadable file, 2 a usage error.\n";
 
-bool load_palettestuff(const std::string& path) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return PaletteStuff_Load(path.c_str()) == 1;
-}
-
 int run_info(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
     if (!Toolkit_ParseSubcommand(args, {}, 1, "info takes FILE.pal", &line, &status)) return status;
-    if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
+    if (!Toolkit_LoadPalettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
     int distinct = 0;
     for (int c = 0; c < 256; ++c) {
@@ -96,7 +89,7 @@ int run_export(const std::vector<std::string>& args) {
     const std::string format = format_of(line), &out = line.operands[1];
     if (format != "png" && format != "gpl" && format != "jasc" && format != "act")
         return Toolkit_UsageError("give OUT the extension .png, .gpl, .pal or .act, or --format png|gpl|jasc|act");
-    if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
+    if (!Toolkit_LoadPalettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
     std::string error;
     bool written = false;
@@ -117,12 +110,13 @@ int run_export(const std::vector<std::string>& args) {
 // The colours of SOURCE: an indexed PNG's palette, or a paint program's palette file.
 bool read_source(const std::string& path, std::vector<TOOLKIT_COLOUR>* colours, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_PNG_FILE, &bytes, error)) return false;
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (bytes.size() < 4 || !std::equal(kPngSignature, kPngSignature + 4, bytes.begin()))
-        return PaletteFormats_Read(bytes, path, colours, error);
+        return Toolkit_WithinLimit(path, bytes.size(), TOOLKIT_MAX_PALETTE_SOURCE, error) &&
+               PaletteFormats_Read(bytes, path, colours, error);
     TOOLKIT_PNG png;
-    if (!Toolkit_ReadPng(path, &png, error)) return false;
+    if (!Toolkit_DecodePng(bytes, path, TOOLKIT_MAX_PNG_PIXELS, &png, error)) return false;
     if (!png.indexed) {
         *error = path + ": an RGB PNG has no palette; give an indexed PNG";
         return false;
@@ -139,12 +133,11 @@ bool parse_rgb(const std::string& text, PALETTE_TABLES_RGB* rgb) {
     return true;
 }
 
-// The library saves the file through a temporary name, so a failure leaves
-// the old file (or none) as it was; its messages go to standard error.
-// 0, or the errno of the failure.
-int save_palettestuff(const std::string& path) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return PaletteStuff_Save(path.c_str()) == 0 ? 0 : errno;
+// The palette module's tables as a palettestuff file, saved as every output is.
+bool save_palettestuff(const std::string& path, std::string* error) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(PALETTESTUFF_FILE_SIZE));
+    PaletteStuff_SaveToMemory(bytes.data());
+    return Toolkit_WriteFile(path, bytes, error);
 }
 
 int run_build(const std::vector<std::string>& args) {
@@ -167,8 +160,8 @@ int run_build(const std::vector<std::string>& args) {
     for (size_t c = 0; c < colours.size(); ++c)
         dac[c] = {Toolkit_Narrow(colours[c].r), Toolkit_Narrow(colours[c].g), Toolkit_Narrow(colours[c].b)};
     PaletteTables_Fill(dac, static_cast<int>(colours.size()), ramp);
-    if (const int failure = save_palettestuff(line.operands[0]); failure != 0) {
-        Toolkit_Error(line.operands[0] + ": " + std::strerror(failure));
+    if (!save_palettestuff(line.operands[0], &error)) {
+        Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }
     return TOOLKIT_EXIT_OK;

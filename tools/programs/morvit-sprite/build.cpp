@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // morvit-sprite build: PNG cells (from a JSON description, a sheet cut into
 // cells, or one file a cell) encoded into a sprite file by the sprite encoder.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -39,11 +40,13 @@ bool parse_size(const std::string& text, int* width, int* height) {
            Toolkit_ParseInt(text.substr(x + 1), 1, SPRITE_DESCRIPTION_MAX_SIDE, height);
 }
 
-// Frames and rotations of a sheet of whole cells with 1-pixel gaps.
+// Frames and rotations of a sheet of whole cells with 1-pixel gaps: at
+// most as many cells as a sprite holds.
 bool cut_sheet(const std::string& sheet, SPRITE_DESCRIPTION* description, std::string* error) {
-    TOOLKIT_PNG png;
-    if (!Toolkit_ReadPng(sheet, &png, error)) return false;
     const int w = description->width + kSheetGap, h = description->height + kSheetGap;
+    const size_t most = size_t(w) * size_t(h) * SPRITE_DESCRIPTION_MAX_CELLS;
+    TOOLKIT_PNG png;
+    if (!Toolkit_ReadPng(sheet, std::min(most, TOOLKIT_MAX_PNG_PIXELS), &png, error)) return false;
     if ((png.width + kSheetGap) % w != 0 || (png.height + kSheetGap) % h != 0) {
         *error = sheet + ": a " + std::to_string(png.width) + "x" + std::to_string(png.height) +
                  " sheet is not a grid of " + std::to_string(description->width) + "x" +
@@ -74,7 +77,7 @@ bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* descripti
     }
     *usage = false;
     TOOLKIT_PNG first;
-    if (!Toolkit_ReadPng(line.operands[1], &first, error)) return false;
+    if (!Toolkit_ReadPng(line.operands[1], TOOLKIT_MAX_CELL_PIXELS, &first, error)) return false;
     description->width = first.width, description->height = first.height;
     for (int k = 0; k < description->frames * description->rotations; ++k) {
         SPRITE_DESCRIPTION_CELL cell;
@@ -87,7 +90,7 @@ bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* descripti
 
 bool read_description(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
-    return Toolkit_ReadFile(path, &bytes, error) &&
+    return Toolkit_ReadFile(path, TOOLKIT_MAX_TEXT_FILE, &bytes, error) &&
            SpriteDescription_Parse(std::string(bytes.begin(), bytes.end()), path, description, error);
 }
 
@@ -135,7 +138,7 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
 // "frame,rotation,hotspot,x,y,infront" lines (a first line of names allowed).
 bool read_hotspot_csv(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_TEXT_FILE, &bytes, error)) return false;
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
     for (auto& cell : description->cells) cell.hotspots.clear();
     std::string row;
@@ -159,15 +162,18 @@ bool read_hotspot_csv(const std::string& path, SPRITE_DESCRIPTION* description, 
     return true;
 }
 
+// The PNGs of a build, each read once; a sheet takes up to
+// TOOLKIT_MAX_PNG_PIXELS, a cell's own file up to TOOLKIT_MAX_CELL_PIXELS.
 class Images {
 public:
-    explicit Images(std::string base) : base_(std::move(base)) {}
+    Images(std::string base, bool sheet)
+        : base_(std::move(base)), max_pixels_(sheet ? TOOLKIT_MAX_PNG_PIXELS : TOOLKIT_MAX_CELL_PIXELS) {}
     const TOOLKIT_PNG* get(const std::string& name, std::string* error) {
         const std::string path = path_of(name);
         auto found = loaded_.find(path);
         if (found != loaded_.end()) return &found->second;
         TOOLKIT_PNG png;
-        if (!Toolkit_ReadPng(path, &png, error)) return nullptr;
+        if (!Toolkit_ReadPng(path, max_pixels_, &png, error)) return nullptr;
         return &loaded_.emplace(path, std::move(png)).first->second;
     }
     std::string path_of(const std::string& name) const {
@@ -176,6 +182,7 @@ public:
 
 private:
     std::string base_;
+    size_t max_pixels_;
     std::map<std::string, TOOLKIT_PNG> loaded_;
 };
 
@@ -243,7 +250,7 @@ bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout
     const SPRITE_DESCRIPTION& description = job.description;
     layout->fsize = description.frames, layout->rsize = description.rotations;
     layout->xsize = description.width, layout->ysize = description.height;
-    Images images(job.base);
+    Images images(job.base, !description.sheet.empty());
     TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), job.quiet);
     std::vector<int> pixels;
     for (const SPRITE_DESCRIPTION_CELL& cell : description.cells) {
@@ -272,7 +279,7 @@ int run_build(const std::vector<std::string>& args) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }
-    if (!job.palette.empty() && !load_palette(job.palette)) return TOOLKIT_EXIT_FAILURE;
+    if (!job.palette.empty() && !Toolkit_LoadPalettestuff(job.palette)) return TOOLKIT_EXIT_FAILURE;
     SPRITE_FILE_LAYOUT layout;
     if (!encode(job, !job.palette.empty(), &layout, &error) ||
         !Toolkit_WriteFile(job.output, SpriteEncoder_BuildFile(layout), &error)) {

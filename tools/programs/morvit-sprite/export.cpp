@@ -247,7 +247,7 @@ int run_export(const std::vector<std::string>& args) {
     ExportJob job;
     int status = 0;
     if (!parse_job(args, &job, &status)) return status;
-    if (!load_palette(job.palette_path)) return TOOLKIT_EXIT_FAILURE;
+    if (!Toolkit_LoadPalettestuff(job.palette_path)) return TOOLKIT_EXIT_FAILURE;
     Exported e;
     e.sprite = load_sprite(job.sprite_path);
     if (e.sprite == nullptr) return TOOLKIT_EXIT_FAILURE;

@@ -55,13 +55,15 @@ int uniform_code(int value, int set) { return value | value << 3 | value << 6 | 
 
 // Loads the tile set (and the palette, when given) through the library.
 bool load(const std::string& tiles, const std::string& palette) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    if (!palette.empty() && PaletteStuff_Load(palette.c_str()) != 1) return false;
-    if (tiles.empty()) {
-        std::printf("Error opening tile info file : no name\n");
+    if (!palette.empty() && !Toolkit_LoadPalettestuff(palette)) return false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!Toolkit_ReadFile(tiles, TILE_MAX_READ, &bytes, &error)) {
+        Toolkit_Error(error);
         return false;
     }
-    return Tile_Init(tiles.c_str()) == 1;
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return Tile_InitFromMemory(tiles.c_str(), bytes.data(), bytes.size()) == 1;
 }
 
 int run_info(const std::vector<std::string>& args) {
@@ -191,7 +193,7 @@ template <typename Cell>
 bool read_grid(const std::string& path, const GridKind& kind, bool (*parse)(const std::string&, Cell*),
                Grid<Cell>* rows, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_MAP_FILE, &bytes, error)) return false;
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
     std::string row;
     for (int number = 1; std::getline(text, row); ++number) {
