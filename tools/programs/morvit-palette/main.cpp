@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/palette/palette.h"
@@ -88,7 +89,10 @@ int run_export(const std::vector<std::string>& args) {
         return status;
     const std::string format = format_of(line), &out = line.operands[1];
     if (format != "png" && format != "gpl" && format != "jasc" && format != "act")
-        return Toolkit_UsageError("give OUT the extension .png, .gpl, .pal or .act, or --format png|gpl|jasc|act");
+        return line.has("format")
+                   ? Toolkit_OptionError("format", format, "must be png, gpl, jasc or act")
+                   : Toolkit_UsageError(
+                         "give OUT the extension .png, .gpl, .pal or .act, or --format png|gpl|jasc|act");
     if (!Toolkit_LoadPalettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
     std::string error;
@@ -147,9 +151,9 @@ int run_build(const std::vector<std::string>& args) {
                                  &status))
         return status;
     PALETTE_TABLES_RAMP ramp;
-    if ((line.has("dark") && !parse_rgb(line.value("dark"), &ramp.dark)) ||
-        (line.has("light") && !parse_rgb(line.value("light"), &ramp.light)))
-        return Toolkit_UsageError("--dark and --light take a colour RRGGBB in hexadecimal");
+    for (const auto& [name, rgb] : {std::pair{"dark", &ramp.dark}, std::pair{"light", &ramp.light}})
+        if (line.has(name) && !parse_rgb(line.value(name), rgb))
+            return Toolkit_OptionError(name, line.value(name), "must be a colour RRGGBB in hexadecimal");
     std::vector<TOOLKIT_COLOUR> colours;
     std::string error;
     if (!read_source(line.operands[1], &colours, &error)) {

@@ -65,14 +65,31 @@ bool cut_sheet(const std::string& sheet, SPRITE_DESCRIPTION* description, std::s
     return true;
 }
 
+// The values of the options, checked before any file is read: --cell,
+// --frames and --rotations into description. False after an option error.
+bool check_options(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* description, int* status) {
+    const std::string side = std::to_string(SPRITE_DESCRIPTION_MAX_SIDE);
+    if (line.has("cell") && !parse_size(line.value("cell"), &description->width, &description->height)) {
+        *status = Toolkit_OptionError("cell", line.value("cell"), "width and height must be 1 to " + side);
+        return false;
+    }
+    SPRITE_DESCRIPTION remapped;
+    if (line.has("remap") && !SpriteDescription_ParseRemap(line.value("remap"), &remapped)) {
+        *status = Toolkit_OptionError("remap", line.value("remap"), "must be FIRST-LAST of colours 0 to 255, or none");
+        return false;
+    }
+    return Toolkit_IntOption(line, "frames", 1, SPRITE_DESCRIPTION_MAX_CELLS, 0, &description->frames, status) &&
+           Toolkit_IntOption(line, "rotations", 1, SPRITE_DESCRIPTION_MAX_CELLS, 1, &description->rotations, status);
+}
+
 // --frames F --rotations R with F x R files, frame-major; the size is the first file's.
 bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* description, std::string* error, bool* usage) {
     *usage = true;
-    if (!Toolkit_ParseInt(line.value("frames"), 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->frames) ||
-        !Toolkit_ParseInt(line.value("rotations", "1"), 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->rotations) ||
-        static_cast<long long>(description->frames) * description->rotations !=
-            static_cast<long long>(line.operands.size()) - 1) {
-        *error = "--frames F --rotations R take F x R frame files, frame-major";
+    const long long files = static_cast<long long>(description->frames) * description->rotations;
+    if (files != static_cast<long long>(line.operands.size()) - 1) {
+        *error = "--frames " + std::to_string(description->frames) + " --rotations " +
+                 std::to_string(description->rotations) + " take " + std::to_string(files) +
+                 " frame files, frame-major; " + std::to_string(line.operands.size() - 1) + " given";
         return false;
     }
     *usage = false;
@@ -107,14 +124,14 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
         *status = Toolkit_UsageError("build takes OUT.spr and the images");
         return false;
     }
+    if (!check_options(line, &job->description, status)) return false;
     job->output = line.operands[0];
     job->palette = line.value("palette");
     job->hotspots = line.value("hotspots");
     job->quiet = line.has("quiet");
     bool parsed = false;
     if (line.has("sheet")) {
-        parsed = line.operands.size() == 1 &&
-                 parse_size(line.value("cell"), &job->description.width, &job->description.height);
+        parsed = line.operands.size() == 1 && line.has("cell");
         if (!parsed) error = "--sheet SHEET.png takes --cell WxH and no image operands";
         if (parsed) usage = false, parsed = cut_sheet(line.value("sheet"), &job->description, &error);
     } else if (line.has("frames")) {
@@ -126,11 +143,7 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
     } else {
         error = "build takes OUT.spr DESCRIPTION.json, --sheet SHEET.png --cell WxH, or --frames F --rotations R FILES";
     }
-    if (parsed && line.has("remap") && !SpriteDescription_ParseRemap(line.value("remap"), &job->description)) {
-        error = "--remap takes FIRST-LAST (colours 0..255) or none";
-        parsed = false;
-        usage = true;
-    }
+    if (parsed && line.has("remap")) SpriteDescription_ParseRemap(line.value("remap"), &job->description);
     if (!parsed) *status = usage ? Toolkit_UsageError(error) : (Toolkit_Error(error), TOOLKIT_EXIT_FAILURE);
     return parsed;
 }
