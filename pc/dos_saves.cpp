@@ -147,7 +147,7 @@ std::string stale_stem(const std::string& name) {
         return "";
     }
     const size_t pid_start = mark + sizeof kSaveMark - 1;
-    const std::string pid = name.substr(pid_start, dash - pid_start);
+    const std::string pid = pid_start < dash ? name.substr(pid_start, dash - pid_start) : "";
     if (!all_digits(pid) || pid.size() > 9) {
         return "";
     }
