@@ -110,20 +110,27 @@ int PaletteStuff_Load(const char* path) {
     return PaletteStuff_LoadFromMemory(path, bytes.data(), bytes.size());
 }
 
+void PaletteStuff_SaveToMemory(unsigned char* bytes) {
+    std::memcpy(bytes, kMagic, 4);
+    pc_put_le32(bytes + 4, static_cast<uint32_t>(PALETTESTUFF_VERSION));
+    unsigned char* to = bytes + 8;
+    swap_light_rgb_byte_order();
+    for (const Table& table : kTables) {
+        std::memcpy(to, table.data, table.size);
+        to += table.size;
+    }
+    swap_light_rgb_byte_order();
+}
+
 int PaletteStuff_Save(const char* path) {
     PC_SAVE save;
     if (!Log_SaveBegin(path, S_IRUSR | S_IWUSR, &save)) {
         std::printf("Error opening palettestuff file %s : %s\n", path, std::strerror(errno));
         std::exit(1);
     }
-    unsigned char header[8];
-    std::memcpy(header, kMagic, 4);
-    pc_put_le32(header + 4, static_cast<uint32_t>(PALETTESTUFF_VERSION));
-    bool written = write_bytes(save.file, header, sizeof header);
-    swap_light_rgb_byte_order();
-    for (const Table& table : kTables) written = written && write_bytes(save.file, table.data, table.size);
-    swap_light_rgb_byte_order();
-    if (!written) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(PALETTESTUFF_FILE_SIZE));
+    PaletteStuff_SaveToMemory(bytes.data());
+    if (!write_bytes(save.file, bytes.data(), bytes.size())) {
         pc_save_abandon(&save);
         return -1;
     }

@@ -40,6 +40,8 @@ int PaletteStuff_Load(const char* path);
 // The same from the size bytes of a file; name stands for the file in the
 // messages.
 int PaletteStuff_LoadFromMemory(const char* name, const unsigned char* bytes, size_t size);
+// The tables as a palettestuff file: PALETTESTUFF_FILE_SIZE bytes into bytes.
+void PaletteStuff_SaveToMemory(unsigned char* bytes);
 // Writes the tables as a palettestuff file, through a temporary file that
 // replaces the old one only when complete. 0 on success, -1 when a write or
 // the close fails (the old file is kept); ends the program (status 1) if the

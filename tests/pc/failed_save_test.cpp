@@ -2,7 +2,9 @@
 // Every saver, on a full device, in a read-only directory and on a full file
 // system: the save fails with its documented result, the old file stays byte
 // for byte and nothing is left beside it. A good save replaces the file,
-// keeps its mode and writes through a link.
+// keeps its mode, writes through a link (a dangling one too) and removes
+// the temporary files of ended processes. A save ended by a signal leaves
+// no temporary file.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include "host/host.h"
 #include "lib/graph/graph.h"
 #include "lib/palette/palette.h"
+#include "pc/dos_files.h"
 #include "tests/support/scratch_dir_fixture.h"
 
 namespace {
@@ -247,6 +251,88 @@ TEST_F(SaveTest, AGoodSaveReplacesTheFileKeepingItsModeAndWritesThroughALink) {
         EXPECT_EQ(read_file(fresh), written);
         EXPECT_EQ(listing(dir_), (std::vector<std::string>{"link", "new", "old"}));
     }
+}
+
+TEST_F(SaveTest, ADanglingLinkKeepsItsLinkAndGetsTheFileItNames) {
+    const std::string link = path("link"), made = path("made");
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        std::remove(made.c_str());
+        std::remove(link.c_str());
+        ASSERT_EQ(symlink("made", link.c_str()), 0);
+        EXPECT_EQ(save_in_child(saver, link), Outcome::saved);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_GT(read_file(made).size(), 0u);
+        EXPECT_EQ(listing(dir_), (std::vector<std::string>{"link", "made"}));
+    }
+}
+
+// Only ".NAME.save-PID-N" of the target's NAME whose process has ended goes.
+TEST_F(SaveTest, ASaveRemovesTheTemporaryFilesOfEndedProcessesBesideItsTarget) {
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended), live = std::to_string(getpid());
+    const std::vector<std::string> kept = {
+        ".old.save-" + live + "-1", ".other.save-" + dead + "-1", ".old.save-" + dead + "-x", ".old.save-" + dead,
+        "old.save-" + dead + "-1",  ".old.save-" + dead + "x-1",  ".old.sav-" + dead + "-1",
+    };
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        write_file(path("old"), kOldFile);
+        write_file(path(".old.save-" + dead + "-1"), kOldFile);
+        write_file(path(".old.save-" + dead + "-22"), kOldFile);
+        for (const std::string& name : kept) write_file(path(name), kOldFile);
+        EXPECT_EQ(save_in_child(saver, path("old")), Outcome::saved);
+        std::vector<std::string> expected = kept;
+        expected.push_back("old");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listing(dir_), expected);
+    }
+}
+
+// A signal during a save ends the program as it would have (the parent sees
+// the signal), with the temporary file gone and the old file as it was; one
+// the program ignores stays ignored, and after the save the program's
+// handling is what it was.
+TEST_F(SaveTest, ASaveEndedBySigintSigtermOrSighupLeavesNoTemporaryFile) {
+    const std::string old = path("old");
+    write_file(old, kOldFile);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            PC_SAVE save;
+            if (pc_save_begin(old.c_str(), 0666, &save) == nullptr) _exit(kSaverFailed);
+            std::fputs("half a file", save.file);
+            std::fflush(save.file);
+            std::raise(signal_number);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_EQ(listing(dir_), std::vector<std::string>{"old"});
+        EXPECT_EQ(read_file(old), kOldFile);
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);
+        PC_SAVE save;
+        if (pc_save_begin(old.c_str(), 0666, &save) == nullptr) _exit(kSaverFailed);
+        std::raise(SIGHUP);
+        std::fputs("new", save.file);
+        const bool saved = pc_save_commit(&save) == 0;
+        struct sigaction term {};
+        sigaction(SIGTERM, nullptr, &term);
+        _exit(saved && term.sa_handler == SIG_DFL && std::signal(SIGHUP, SIG_DFL) == SIG_IGN ? 0 : kSaverFailed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(old), (Bytes{'n', 'e', 'w'}));
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(PaletteToolTest, BadSourcesNameTheFileAndLineAndWriteNothing) {
     write_text(dir / "many.txt", many_txt);
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     write_text(dir / "big.gpl", "GIMP Palette\n");
-    fs::resize_file(dir / "big.gpl", (16u << 20) + 1);
+    fs::resize_file(dir / "big.gpl", (1u << 20) + 1);
     const std::string p = dir.string() + "/";
     const std::string out = p + "out.pal";
     const std::vector<Refusal> refusals = {
@@ -184,12 +184,14 @@ TEST_F(PaletteToolTest, BadSourcesNameTheFileAndLineAndWriteNothing) {
         {{"build", out, p + "bad.txt"}, 1, p + "bad.txt:3: malformed colour line (expected AARRGGBB in hexadecimal)"},
         {{"build", out, p + "fifo"}, 1, p + "fifo: not a regular file"},
         {{"build", out, "/dev/zero"}, 1, "/dev/zero: not a regular file"},
-        {{"build", out, p + "big.gpl"}, 1, p + "big.gpl: file too large (a source has at most 16 MiB)"},
+        {{"build", out, p + "big.gpl"}, 1, p + "big.gpl: file too large (more than 1048576 bytes)"},
         {{"build", out, p + "missing.gpl"}, 1, p + "missing.gpl: No such file"},
         {{"info", p + "short.act"}, 1, p + "short.act"},
         {{"export", p + "missing.pal", p + "x.gpl"}, 1, p + "missing.pal"},
         {{"export", kDemoPalette, p + "x.doc"}, 2, "extension .png, .gpl, .pal, .act, .hex or .txt"},
-        {{"export", "--format", "txt", kDemoPalette, p + "x.txt"}, 2, "--format png|gpl|jasc|act|hex|paintnet"},
+        {{"export", "--format", "txt", kDemoPalette, p + "x.txt"},
+         2,
+         "--format txt: must be png, gpl, jasc, act, hex or paintnet"},
         {{"build", "--dark", "red", out, p + "bad.gpl"}, 2, "--dark"},
     };
     expect_refusals("morvit-palette", refusals,

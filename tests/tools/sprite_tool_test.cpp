@@ -363,7 +363,9 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
         {{"build", out, "--sheet", p + "wide.png", "--cell", "5x3"}, 1, p + "wide.png: a 6x3 sheet"},
         {{"build", out, p + "bad.json"}, 1, p + "bad.json:3: malformed JSON"},
         {{"build", out, p + "missing.json"}, 1, p + "missing.json"},
-        {{"build", out, "--frames", "2", p + "ok.png"}, 2, "--frames F"},
+        {{"build", out, "--frames", "2", p + "ok.png"},
+         2,
+         "--frames 2 --rotations 1 take 2 frame files, frame-major; 1 given"},
         {{"export", small, palette}, 2, "export takes"},
         {{"frobnicate"}, 2, "unknown subcommand"},
     };

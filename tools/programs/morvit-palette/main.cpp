@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/palette/palette.h"
@@ -36,7 +36,8 @@ constexpr const char* kHelp =
     "          that is not black or that the file's tables use\n"
     "  --format F          png, gpl, jasc, act, hex or paintnet, whatever the\n"
     "                      extension\n"
-    "build     a palettestuff file from SOURCE (a regular file of at most 16 MiB):\n"
+    "build     a palettestuff file from SOURCE (a regular file of at most 1 MiB,\n"
+    "          or 32 MiB for a PNG):\n"
     "          a GIMP .gpl, a JASC .pal, an .act, a .hex, a Paint.NET .txt or an\n"
     "          indexed PNG's palette; colours beyond the source's are black.\n"
     "          The colour map is by nearest colour, the light and shade tables are\n"
@@ -48,16 +49,11 @@ constexpr const char* kHelp =
     "  --version           the version\n"
     "Exit status: 0 done, 1 a bad or unreadable file, 2 a usage error.\n";
 
-bool load_palettestuff(const std::string& path) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return PaletteStuff_Load(path.c_str()) == 1;
-}
-
 int run_info(const std::vector<std::string>& args) {
     TOOLKIT_COMMAND_LINE line;
     int status = 0;
     if (!Toolkit_ParseSubcommand(args, {}, 1, "info takes FILE.pal", &line, &status)) return status;
-    if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
+    if (!Toolkit_LoadPalettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
     int distinct = 0;
     for (int c = 0; c < 256; ++c) {
@@ -127,9 +123,12 @@ int run_export(const std::vector<std::string>& args) {
         return status;
     const ExportFormat* format = format_of(line);
     if (format == nullptr)
-        return Toolkit_UsageError(
-            "give OUT the extension .png, .gpl, .pal, .act, .hex or .txt, or --format png|gpl|jasc|act|hex|paintnet");
-    if (!load_palettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
+        return line.has("format")
+                   ? Toolkit_OptionError("format", line.value("format"), "must be png, gpl, jasc, act, hex or paintnet")
+                   : Toolkit_UsageError(
+                         "give OUT the extension .png, .gpl, .pal, .act, .hex or .txt, or --format "
+                         "png|gpl|jasc|act|hex|paintnet");
+    if (!Toolkit_LoadPalettestuff(line.operands[0])) return TOOLKIT_EXIT_FAILURE;
     const TOOLKIT_PALETTE palette = Toolkit_LoadedPalette();
     const std::string name = std::filesystem::path(line.operands[0]).stem().string();
     const std::vector<uint8_t> bytes = format == kSwatch
@@ -141,36 +140,16 @@ int run_export(const std::vector<std::string>& args) {
     return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
 }
 
-// SOURCE is read whole, so it must be a regular file of at most this size:
-// a device or a FIFO would wait for ever or fill the memory.
-constexpr uintmax_t kMaxSourceBytes = 16u << 20;
-
-// False with "PATH: reason" in error for a source that exists and is not a
-// regular file, or is too large; a missing one is left to the reader.
-bool source_readable(const std::string& path, std::string* error) {
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(path, code);
-    if (code || !std::filesystem::exists(status)) return true;
-    if (!std::filesystem::is_regular_file(status)) {
-        *error = path + ": not a regular file";
-        return false;
-    }
-    if (std::filesystem::file_size(path, code) > kMaxSourceBytes) {
-        *error = path + ": file too large (a source has at most 16 MiB)";
-        return false;
-    }
-    return true;
-}
-
 // The colours of SOURCE: an indexed PNG's palette, or a paint program's palette file.
 bool read_source(const std::string& path, std::vector<TOOLKIT_COLOUR>* colours, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!source_readable(path, error) || !Toolkit_ReadFile(path, &bytes, error)) return false;
+    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_PNG_FILE, &bytes, error)) return false;
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (bytes.size() < 4 || !std::equal(kPngSignature, kPngSignature + 4, bytes.begin()))
-        return PaletteFormats_Read(bytes, path, colours, error);
+        return Toolkit_WithinLimit(path, bytes.size(), TOOLKIT_MAX_PALETTE_SOURCE, error) &&
+               PaletteFormats_Read(bytes, path, colours, error);
     TOOLKIT_PNG png;
-    if (!Toolkit_ReadPng(path, &png, error)) return false;
+    if (!Toolkit_DecodePng(bytes, path, TOOLKIT_MAX_PNG_PIXELS, &png, error)) return false;
     if (!png.indexed) {
         *error = path + ": an RGB PNG has no palette; give an indexed PNG";
         return false;
@@ -187,12 +166,11 @@ bool parse_rgb(const std::string& text, PALETTE_TABLES_RGB* rgb) {
     return true;
 }
 
-// The library saves the file through a temporary name, so a failure leaves
-// the old file (or none) as it was; its messages go to standard error.
-// 0, or the errno of the failure.
-int save_palettestuff(const std::string& path) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return PaletteStuff_Save(path.c_str()) == 0 ? 0 : errno;
+// The palette module's tables as a palettestuff file, saved as every output is.
+bool save_palettestuff(const std::string& path, std::string* error) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(PALETTESTUFF_FILE_SIZE));
+    PaletteStuff_SaveToMemory(bytes.data());
+    return Toolkit_WriteFile(path, bytes, error);
 }
 
 int run_build(const std::vector<std::string>& args) {
@@ -202,9 +180,9 @@ int run_build(const std::vector<std::string>& args) {
                                  &status))
         return status;
     PALETTE_TABLES_RAMP ramp;
-    if ((line.has("dark") && !parse_rgb(line.value("dark"), &ramp.dark)) ||
-        (line.has("light") && !parse_rgb(line.value("light"), &ramp.light)))
-        return Toolkit_UsageError("--dark and --light take a colour RRGGBB in hexadecimal");
+    for (const auto& [name, rgb] : {std::pair{"dark", &ramp.dark}, std::pair{"light", &ramp.light}})
+        if (line.has(name) && !parse_rgb(line.value(name), rgb))
+            return Toolkit_OptionError(name, line.value(name), "must be a colour RRGGBB in hexadecimal");
     std::vector<TOOLKIT_COLOUR> colours;
     std::string error;
     if (!read_source(line.operands[1], &colours, &error)) {
@@ -215,8 +193,8 @@ int run_build(const std::vector<std::string>& args) {
     for (size_t c = 0; c < colours.size(); ++c)
         dac[c] = {Toolkit_Narrow(colours[c].r), Toolkit_Narrow(colours[c].g), Toolkit_Narrow(colours[c].b)};
     PaletteTables_Fill(dac, static_cast<int>(colours.size()), ramp);
-    if (const int failure = save_palettestuff(line.operands[0]); failure != 0) {
-        Toolkit_Error(line.operands[0] + ": " + std::strerror(failure));
+    if (!save_palettestuff(line.operands[0], &error)) {
+        Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }
     return TOOLKIT_EXIT_OK;

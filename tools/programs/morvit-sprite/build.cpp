@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // morvit-sprite build: PNG cells (from a JSON description, a sheet cut into
 // cells, or one file a cell) encoded into a sprite file by the sprite encoder.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -39,11 +40,13 @@ bool parse_size(const std::string& text, int* width, int* height) {
            Toolkit_ParseInt(text.substr(x + 1), 1, SPRITE_DESCRIPTION_MAX_SIDE, height);
 }
 
-// Frames and rotations of a sheet of whole cells with 1-pixel gaps.
+// Frames and rotations of a sheet of whole cells with 1-pixel gaps: at
+// most as many cells as a sprite holds.
 bool cut_sheet(const std::string& sheet, SPRITE_DESCRIPTION* description, std::string* error) {
-    TOOLKIT_PNG png;
-    if (!Toolkit_ReadPng(sheet, &png, error)) return false;
     const int w = description->width + kSheetGap, h = description->height + kSheetGap;
+    const size_t most = size_t(w) * size_t(h) * SPRITE_DESCRIPTION_MAX_CELLS;
+    TOOLKIT_PNG png;
+    if (!Toolkit_ReadPng(sheet, std::min(most, TOOLKIT_MAX_PNG_PIXELS), &png, error)) return false;
     if ((png.width + kSheetGap) % w != 0 || (png.height + kSheetGap) % h != 0) {
         *error = sheet + ": a " + std::to_string(png.width) + "x" + std::to_string(png.height) +
                  " sheet is not a grid of " + std::to_string(description->width) + "x" +
@@ -62,19 +65,36 @@ bool cut_sheet(const std::string& sheet, SPRITE_DESCRIPTION* description, std::s
     return true;
 }
 
+// The values of the options, checked before any file is read: --cell,
+// --frames and --rotations into description. False after an option error.
+bool check_options(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* description, int* status) {
+    const std::string side = std::to_string(SPRITE_DESCRIPTION_MAX_SIDE);
+    if (line.has("cell") && !parse_size(line.value("cell"), &description->width, &description->height)) {
+        *status = Toolkit_OptionError("cell", line.value("cell"), "width and height must be 1 to " + side);
+        return false;
+    }
+    SPRITE_DESCRIPTION remapped;
+    if (line.has("remap") && !SpriteDescription_ParseRemap(line.value("remap"), &remapped)) {
+        *status = Toolkit_OptionError("remap", line.value("remap"), "must be FIRST-LAST of colours 0 to 255, or none");
+        return false;
+    }
+    return Toolkit_IntOption(line, "frames", 1, SPRITE_DESCRIPTION_MAX_CELLS, 0, &description->frames, status) &&
+           Toolkit_IntOption(line, "rotations", 1, SPRITE_DESCRIPTION_MAX_CELLS, 1, &description->rotations, status);
+}
+
 // --frames F --rotations R with F x R files, frame-major; the size is the first file's.
 bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* description, std::string* error, bool* usage) {
     *usage = true;
-    if (!Toolkit_ParseInt(line.value("frames"), 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->frames) ||
-        !Toolkit_ParseInt(line.value("rotations", "1"), 1, SPRITE_DESCRIPTION_MAX_CELLS, &description->rotations) ||
-        static_cast<long long>(description->frames) * description->rotations !=
-            static_cast<long long>(line.operands.size()) - 1) {
-        *error = "--frames F --rotations R take F x R frame files, frame-major";
+    const long long files = static_cast<long long>(description->frames) * description->rotations;
+    if (files != static_cast<long long>(line.operands.size()) - 1) {
+        *error = "--frames " + std::to_string(description->frames) + " --rotations " +
+                 std::to_string(description->rotations) + " take " + std::to_string(files) +
+                 " frame files, frame-major; " + std::to_string(line.operands.size() - 1) + " given";
         return false;
     }
     *usage = false;
     TOOLKIT_PNG first;
-    if (!Toolkit_ReadPng(line.operands[1], &first, error)) return false;
+    if (!Toolkit_ReadPng(line.operands[1], TOOLKIT_MAX_CELL_PIXELS, &first, error)) return false;
     description->width = first.width, description->height = first.height;
     for (int k = 0; k < description->frames * description->rotations; ++k) {
         SPRITE_DESCRIPTION_CELL cell;
@@ -87,7 +107,7 @@ bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* descripti
 
 bool read_description(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
-    return Toolkit_ReadFile(path, &bytes, error) &&
+    return Toolkit_ReadFile(path, TOOLKIT_MAX_TEXT_FILE, &bytes, error) &&
            SpriteDescription_Parse(std::string(bytes.begin(), bytes.end()), path, description, error);
 }
 
@@ -104,14 +124,14 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
         *status = Toolkit_UsageError("build takes OUT.spr and the images");
         return false;
     }
+    if (!check_options(line, &job->description, status)) return false;
     job->output = line.operands[0];
     job->palette = line.value("palette");
     job->hotspots = line.value("hotspots");
     job->quiet = line.has("quiet");
     bool parsed = false;
     if (line.has("sheet")) {
-        parsed = line.operands.size() == 1 &&
-                 parse_size(line.value("cell"), &job->description.width, &job->description.height);
+        parsed = line.operands.size() == 1 && line.has("cell");
         if (!parsed) error = "--sheet SHEET.png takes --cell WxH and no image operands";
         if (parsed) usage = false, parsed = cut_sheet(line.value("sheet"), &job->description, &error);
     } else if (line.has("frames")) {
@@ -123,11 +143,7 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
     } else {
         error = "build takes OUT.spr DESCRIPTION.json, --sheet SHEET.png --cell WxH, or --frames F --rotations R FILES";
     }
-    if (parsed && line.has("remap") && !SpriteDescription_ParseRemap(line.value("remap"), &job->description)) {
-        error = "--remap takes FIRST-LAST (colours 0..255) or none";
-        parsed = false;
-        usage = true;
-    }
+    if (parsed && line.has("remap")) SpriteDescription_ParseRemap(line.value("remap"), &job->description);
     if (!parsed) *status = usage ? Toolkit_UsageError(error) : (Toolkit_Error(error), TOOLKIT_EXIT_FAILURE);
     return parsed;
 }
@@ -135,7 +151,7 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
 // "frame,rotation,hotspot,x,y,infront" lines (a first line of names allowed).
 bool read_hotspot_csv(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_TEXT_FILE, &bytes, error)) return false;
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
     for (auto& cell : description->cells) cell.hotspots.clear();
     std::string row;
@@ -159,15 +175,18 @@ bool read_hotspot_csv(const std::string& path, SPRITE_DESCRIPTION* description, 
     return true;
 }
 
+// The PNGs of a build, each read once; a sheet takes up to
+// TOOLKIT_MAX_PNG_PIXELS, a cell's own file up to TOOLKIT_MAX_CELL_PIXELS.
 class Images {
 public:
-    explicit Images(std::string base) : base_(std::move(base)) {}
+    Images(std::string base, bool sheet)
+        : base_(std::move(base)), max_pixels_(sheet ? TOOLKIT_MAX_PNG_PIXELS : TOOLKIT_MAX_CELL_PIXELS) {}
     const TOOLKIT_PNG* get(const std::string& name, std::string* error) {
         const std::string path = path_of(name);
         auto found = loaded_.find(path);
         if (found != loaded_.end()) return &found->second;
         TOOLKIT_PNG png;
-        if (!Toolkit_ReadPng(path, &png, error)) return nullptr;
+        if (!Toolkit_ReadPng(path, max_pixels_, &png, error)) return nullptr;
         return &loaded_.emplace(path, std::move(png)).first->second;
     }
     std::string path_of(const std::string& name) const {
@@ -176,6 +195,7 @@ public:
 
 private:
     std::string base_;
+    size_t max_pixels_;
     std::map<std::string, TOOLKIT_PNG> loaded_;
 };
 
@@ -243,7 +263,7 @@ bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout
     const SPRITE_DESCRIPTION& description = job.description;
     layout->fsize = description.frames, layout->rsize = description.rotations;
     layout->xsize = description.width, layout->ysize = description.height;
-    Images images(job.base);
+    Images images(job.base, !description.sheet.empty());
     TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), job.quiet);
     std::vector<int> pixels;
     for (const SPRITE_DESCRIPTION_CELL& cell : description.cells) {
@@ -272,7 +292,7 @@ int run_build(const std::vector<std::string>& args) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }
-    if (!job.palette.empty() && !load_palette(job.palette)) return TOOLKIT_EXIT_FAILURE;
+    if (!job.palette.empty() && !Toolkit_LoadPalettestuff(job.palette)) return TOOLKIT_EXIT_FAILURE;
     SPRITE_FILE_LAYOUT layout;
     if (!encode(job, !job.palette.empty(), &layout, &error) ||
         !Toolkit_WriteFile(job.output, SpriteEncoder_BuildFile(layout), &error)) {

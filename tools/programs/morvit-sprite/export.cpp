@@ -57,12 +57,11 @@ bool parse_job(const std::vector<std::string>& args, ExportJob* job, int* status
     job->hotspots = line.has("hotspots");
     job->quiet = line.has("quiet");
     job->gif = line.value("gif");
-    const bool numbers_ok =
-        (!line.has("bank") || Toolkit_ParseInt(line.value("bank"), 0, VIEWER_BANKS - 1, &job->bank)) &&
-        Toolkit_ParseInt(line.value("rotation", "0"), 0, 1 << 30, &job->gif_rotation) &&
-        Toolkit_ParseInt(line.value("fps", "10"), 1, kCentiseconds, &job->fps);
-    if (!numbers_ok) {
-        *status = Toolkit_UsageError("--bank takes 0..7, --rotation a rotation of the sprite, --fps 1..100");
+    if (!Toolkit_IntOption(line, "bank", 0, VIEWER_BANKS - 1, -1, &job->bank, status) ||
+        !Toolkit_IntOption(line, "fps", 1, kCentiseconds, 10, &job->fps, status))
+        return false;
+    if (line.has("rotation") && !Toolkit_ParseInt(line.value("rotation"), 0, 1 << 30, &job->gif_rotation)) {
+        *status = Toolkit_OptionError("rotation", line.value("rotation"), "must be a rotation of the sprite, from 0");
         return false;
     }
     if (job->gif.empty() && (line.has("rotation") || line.has("fps"))) {
@@ -247,12 +246,14 @@ int run_export(const std::vector<std::string>& args) {
     ExportJob job;
     int status = 0;
     if (!parse_job(args, &job, &status)) return status;
-    if (!load_palette(job.palette_path)) return TOOLKIT_EXIT_FAILURE;
+    if (!Toolkit_LoadPalettestuff(job.palette_path)) return TOOLKIT_EXIT_FAILURE;
     Exported e;
     e.sprite = load_sprite(job.sprite_path);
     if (e.sprite == nullptr) return TOOLKIT_EXIT_FAILURE;
     if (!job.gif.empty() && job.gif_rotation >= Sprite_Rotations(e.sprite))
-        return Toolkit_UsageError(job.sprite_path + " has no rotation " + std::to_string(job.gif_rotation));
+        return Toolkit_OptionError(
+            "rotation", std::to_string(job.gif_rotation),
+            "must be 0 to " + std::to_string(Sprite_Rotations(e.sprite) - 1) + ", the rotations of " + job.sprite_path);
     e.palette = Toolkit_LoadedPalette();
     const std::vector<uint8_t> table = viewer_bank(job.bank);
     std::string error;

@@ -7,7 +7,6 @@
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/toolkit/command_line.h"
 #include "tools/programs/toolkit/json_files.h"
-#include "tools/programs/toolkit/output_file.h"
 
 namespace morvit_sprite_private {
 
@@ -96,17 +95,6 @@ bool one_file(const std::vector<std::string>& args, const std::vector<TOOLKIT_OP
     return true;
 }
 
-bool read_file_layout(const std::string& path, FileLayout* layout, std::vector<std::string>* faults) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!Toolkit_ReadFile(path, &bytes, &error)) {
-        faults->push_back(error);
-        return false;
-    }
-    read_layout(bytes, layout, faults);
-    return true;
-}
-
 }  // namespace
 
 int run_info(const std::vector<std::string>& args) {
@@ -114,15 +102,13 @@ int run_info(const std::vector<std::string>& args) {
     int status = 0;
     if (!one_file(args, {{"json", false}}, &line, &status)) return status;
     const std::string& path = line.operands[0];
-    SPRITE* s = load_sprite(path);
+    std::vector<uint8_t> bytes;
+    if (!read_sprite_file(path, &bytes)) return TOOLKIT_EXIT_FAILURE;
+    SPRITE* s = load_sprite(path, bytes);
     if (s == nullptr) return TOOLKIT_EXIT_FAILURE;
     FileLayout layout;
     std::vector<std::string> faults;
-    read_file_layout(path, &layout, &faults);
-    if (!faults.empty() || layout.block_sizes.size() != size_t(Sprite_Frames(s)) * Sprite_Rotations(s)) {
-        Toolkit_Error(path + ": the file changed while it was read");
-        return TOOLKIT_EXIT_FAILURE;
-    }
+    read_layout(bytes, &layout, &faults);  // the loader took these bytes: they are sound
     const std::vector<CellInfo> cells = cell_infos(s, layout);
     if (line.has("json"))
         std::fputs(Toolkit_JsonText(info_json(path, s, cells)).c_str(), stdout);
@@ -141,11 +127,7 @@ int run_check(const std::vector<std::string>& args) {
     if (!one_file(args, {{"quiet", false}}, &line, &status)) return status;
     const std::string& path = line.operands[0];
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!Toolkit_ReadFile(path, &bytes, &error)) {
-        Toolkit_Error(error);
-        return TOOLKIT_EXIT_FAILURE;
-    }
+    if (!read_sprite_file(path, &bytes)) return TOOLKIT_EXIT_FAILURE;
     SPRITE_FAULT fault;
     if (Sprite_Validate(bytes.data(), bytes.size(), 0, 0, &fault) != SPRITE_SOUND)
         Toolkit_Error(path + ": " + fault.reason);

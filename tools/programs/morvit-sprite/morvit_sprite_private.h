@@ -18,11 +18,13 @@ int run_check(const std::vector<std::string>& args);
 int run_export(const std::vector<std::string>& args);
 int run_build(const std::vector<std::string>& args);
 
+// The sprite file at path (at most TOOLKIT_MAX_SPRITE_FILE bytes); false
+// after a message.
+bool read_sprite_file(const std::string& path, std::vector<uint8_t>* bytes);
 // Loads through the library, its messages on standard error; null on failure.
 SPRITE* load_sprite(const std::string& path);
 // The same from the file's bytes, path naming it.
 SPRITE* load_sprite(const std::string& path, const std::vector<uint8_t>& bytes);
-bool load_palette(const std::string& path);
 
 // One cell as the viewer's drawer draws it through remap.
 struct DrawnCell {

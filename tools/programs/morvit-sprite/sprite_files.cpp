@@ -8,6 +8,7 @@
 #include "pc/pc.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/toolkit/command_line.h"
+#include "tools/programs/toolkit/output_file.h"
 
 namespace morvit_sprite_private {
 
@@ -72,19 +73,21 @@ DrawnCell draw_cell(CellSurface& surface, const uint8_t* block, int width, int h
 
 }  // namespace
 
+bool read_sprite_file(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::string error;
+    if (Toolkit_ReadFile(path, TOOLKIT_MAX_SPRITE_FILE, bytes, &error)) return true;
+    Toolkit_Error(error);
+    return false;
+}
+
 SPRITE* load_sprite(const std::string& path) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return Sprite_Load(path.c_str(), 0, 0);
+    std::vector<uint8_t> bytes;
+    return read_sprite_file(path, &bytes) ? load_sprite(path, bytes) : nullptr;
 }
 
 SPRITE* load_sprite(const std::string& path, const std::vector<uint8_t>& bytes) {
     TOOLKIT_MESSAGES_TO_STDERR to_stderr;
     return Sprite_LoadFromMemory(path.c_str(), bytes.data(), bytes.size(), 0, 0);
-}
-
-bool load_palette(const std::string& path) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    return PaletteStuff_Load(path.c_str()) == 1;
 }
 
 std::vector<uint8_t> viewer_bank(int bank) {

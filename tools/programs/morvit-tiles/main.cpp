@@ -57,13 +57,15 @@ int uniform_code(int value, int set) { return value | value << 3 | value << 6 | 
 
 // Loads the tile set (and the palette, when given) through the library.
 bool load(const std::string& tiles, const std::string& palette) {
-    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
-    if (!palette.empty() && PaletteStuff_Load(palette.c_str()) != 1) return false;
-    if (tiles.empty()) {
-        std::printf("Error opening tile info file : no name\n");
+    if (!palette.empty() && !Toolkit_LoadPalettestuff(palette)) return false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!Toolkit_ReadFile(tiles, TILE_MAX_READ, &bytes, &error)) {
+        Toolkit_Error(error);
         return false;
     }
-    return Tile_Init(tiles.c_str()) == 1;
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return Tile_InitFromMemory(tiles.c_str(), bytes.data(), bytes.size()) == 1;
 }
 
 int run_info(const std::vector<std::string>& args) {
@@ -162,7 +164,8 @@ bool read_grid_file(const std::string& path,
                     bool (*reader)(const std::string&, const std::string&, TILE_MAP_GRID<Cell>*, std::string*),
                     TILE_MAP_GRID<Cell>* rows, std::string* error) {
     std::vector<uint8_t> bytes;
-    return Toolkit_ReadFile(path, &bytes, error) && reader(std::string(bytes.begin(), bytes.end()), path, rows, error);
+    return Toolkit_ReadFile(path, TOOLKIT_MAX_MAP_FILE, &bytes, error) &&
+           reader(std::string(bytes.begin(), bytes.end()), path, rows, error);
 }
 
 // The light grid of --light, one corner more each way than the map's tiles;

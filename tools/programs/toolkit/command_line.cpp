@@ -130,6 +130,19 @@ bool Toolkit_ParseInt(const std::string& text, int lo, int hi, int* value) {
     return true;
 }
 
+int Toolkit_OptionError(const std::string& name, const std::string& value, const std::string& expected) {
+    return Toolkit_UsageError("--" + name + " " + value + ": " + expected);
+}
+
+bool Toolkit_IntOption(const TOOLKIT_COMMAND_LINE& line, const std::string& name, int lo, int hi, int fallback,
+                       int* value, int* status) {
+    *value = fallback;
+    if (!line.has(name) || Toolkit_ParseInt(line.value(name), lo, hi, value)) return true;
+    *status =
+        Toolkit_OptionError(name, line.value(name), "must be " + std::to_string(lo) + " to " + std::to_string(hi));
+    return false;
+}
+
 void Toolkit_Error(const std::string& message) { std::fprintf(stderr, "%s: %s\n", program_name, message.c_str()); }
 
 int Toolkit_UsageError(const std::string& message) {

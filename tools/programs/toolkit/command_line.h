@@ -60,6 +60,16 @@ bool Toolkit_ParseSubcommand(const std::vector<std::string>& args, const std::ve
 // Decimal integer in lo..hi; false for anything else.
 bool Toolkit_ParseInt(const std::string& text, int lo, int hi, int* value);
 
+// The usage error of an option's value: "--NAME VALUE: expected" (expected
+// says what the option takes, e.g. "must be 1 to 100"). Returns
+// TOOLKIT_EXIT_USAGE.
+int Toolkit_OptionError(const std::string& name, const std::string& value, const std::string& expected);
+// The integer option name of line in lo..hi, or fallback when it is absent.
+// False after Toolkit_OptionError's "--NAME VALUE: must be LO to HI", with
+// its status in status.
+bool Toolkit_IntOption(const TOOLKIT_COMMAND_LINE& line, const std::string& name, int lo, int hi, int fallback,
+                       int* value, int* status);
+
 // "PROGRAM: message" on standard error.
 void Toolkit_Error(const std::string& message);
 // Toolkit_Error, then a hint at --help; returns TOOLKIT_EXIT_USAGE.

@@ -8,6 +8,7 @@
 
 #include "host/png/png.h"
 #include "lib/palette/palette.h"
+#include "tools/programs/toolkit/command_line.h"
 #include "tools/programs/toolkit/output_file.h"
 
 namespace {
@@ -39,7 +40,7 @@ const char* colour_type_name(int type) {
 }
 
 // Checks the header for a kind and size the tools take, then decodes.
-bool decode_png(const std::vector<uint8_t>& bytes, TOOLKIT_PNG* out, std::string* reason) {
+bool decode_png(const std::vector<uint8_t>& bytes, size_t max_pixels, TOOLKIT_PNG* out, std::string* reason) {
     HOST_PNG_HEADER header;
     if (!host_png_read_header(bytes.data(), bytes.size(), &header, reason)) return false;
     char text[256];
@@ -55,9 +56,8 @@ bool decode_png(const std::vector<uint8_t>& bytes, TOOLKIT_PNG* out, std::string
         *reason = text;
         return false;
     }
-    constexpr size_t kMaxPixels = size_t{TOOLKIT_MAX_IMAGE_SIDE} * TOOLKIT_MAX_IMAGE_SIDE;
     HOST_PNG_IMAGE image;
-    if (!host_png_decode(bytes.data(), bytes.size(), kMaxPixels, &image, reason)) return false;
+    if (!host_png_decode(bytes.data(), bytes.size(), max_pixels, &image, reason)) return false;
     out->width = image.width;
     out->height = image.height;
     out->indexed = image.indexed;
@@ -105,6 +105,17 @@ bool put_gif_frame(GifFileType* gif, const TOOLKIT_INDEXED_IMAGE& frame, int tra
 
 int Toolkit_Narrow(uint8_t channel) { return channel >> 2; }
 
+bool Toolkit_LoadPalettestuff(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!Toolkit_ReadFile(path, PALETTESTUFF_MAX_READ, &bytes, &error)) {
+        Toolkit_Error(error);
+        return false;
+    }
+    TOOLKIT_MESSAGES_TO_STDERR to_stderr;
+    return PaletteStuff_LoadFromMemory(path.c_str(), bytes.data(), bytes.size()) == 1;
+}
+
 TOOLKIT_PALETTE Toolkit_LoadedPalette() {
     TOOLKIT_PALETTE palette;
     for (int c = 0; c < kPaletteSize; ++c)
@@ -127,11 +138,16 @@ std::vector<uint8_t> Toolkit_EncodePng(const TOOLKIT_INDEXED_IMAGE& image, const
     return bytes;
 }
 
-bool Toolkit_ReadPng(const std::string& path, TOOLKIT_PNG* png, std::string* error) {
+bool Toolkit_ReadPng(const std::string& path, size_t max_pixels, TOOLKIT_PNG* png, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, &bytes, error)) return false;
+    return Toolkit_ReadFile(path, TOOLKIT_MAX_PNG_FILE, &bytes, error) &&
+           Toolkit_DecodePng(bytes, path, max_pixels, png, error);
+}
+
+bool Toolkit_DecodePng(const std::vector<uint8_t>& bytes, const std::string& path, size_t max_pixels, TOOLKIT_PNG* png,
+                       std::string* error) {
     std::string reason;
-    if (decode_png(bytes, png, &reason)) return true;
+    if (decode_png(bytes, max_pixels, png, &reason)) return true;
     *error = path + ": " + reason;
     return false;
 }

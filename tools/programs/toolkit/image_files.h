@@ -5,12 +5,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 inline constexpr int TOOLKIT_NO_TRANSPARENCY = -1;
 inline constexpr int TOOLKIT_MAX_IMAGE_SIDE = 16384;
+// The most pixels a job decodes from one PNG: a sheet or a palette source at
+// most TOOLKIT_MAX_PNG_PIXELS, one sprite cell at most TOOLKIT_MAX_CELL_PIXELS.
+// A PNG declaring more is refused from its header, before any pixel is
+// decoded, so that a small file cannot make a tool allocate gigabytes.
+inline constexpr size_t TOOLKIT_MAX_PNG_PIXELS = size_t{4096} * 2048;
+inline constexpr size_t TOOLKIT_MAX_CELL_PIXELS = size_t{2048} * 2048;
 
 struct TOOLKIT_COLOUR {
     uint8_t r = 0, g = 0, b = 0;
@@ -35,6 +42,11 @@ struct TOOLKIT_PNG {
 // An 8-bit channel as a 6-bit DAC intensity (host_png_widen is the way back).
 int Toolkit_Narrow(uint8_t channel);
 
+// Loads the palettestuff file at path (at most PALETTESTUFF_MAX_READ bytes,
+// read by Toolkit_ReadFile) into the palette module; false after a message
+// on standard error.
+bool Toolkit_LoadPalettestuff(const std::string& path);
+
 // The colours of the loaded palettestuff file, widened.
 TOOLKIT_PALETTE Toolkit_LoadedPalette();
 
@@ -43,10 +55,14 @@ TOOLKIT_PALETTE Toolkit_LoadedPalette();
 std::vector<uint8_t> Toolkit_EncodePng(const TOOLKIT_INDEXED_IMAGE& image, const TOOLKIT_PALETTE& palette,
                                        int transparent);
 
-// Reads an 8-bit indexed, RGB or RGBA PNG (interlaced or not) through the
-// PNG codec. False with "PATH: reason" in error for anything else, or a
-// damaged or missing file.
-bool Toolkit_ReadPng(const std::string& path, TOOLKIT_PNG* png, std::string* error);
+// Reads an 8-bit indexed, RGB or RGBA PNG (interlaced or not) of at most
+// max_pixels pixels through the PNG codec, the file through Toolkit_ReadFile
+// (at most TOOLKIT_MAX_PNG_FILE bytes). False with "PATH: reason" in error
+// for anything else, or a damaged or missing file.
+bool Toolkit_ReadPng(const std::string& path, size_t max_pixels, TOOLKIT_PNG* png, std::string* error);
+// The same for a file's bytes already read from path.
+bool Toolkit_DecodePng(const std::vector<uint8_t>& bytes, const std::string& path, size_t max_pixels, TOOLKIT_PNG* png,
+                       std::string* error);
 
 // A GIF89a that loops for ever: the frames (all of one size) at delay
 // hundredths of a second each, transparent kept as the transparent index.

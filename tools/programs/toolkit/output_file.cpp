@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "pc/dos_files.h"
 
@@ -15,6 +13,10 @@ namespace {
 constexpr int kNewFilePermission = 0666;  // less the umask, as creat gives it
 
 std::string failure(const std::string& path, int error_number) { return path + ": " + std::strerror(error_number); }
+
+std::string too_large(const std::string& path, size_t limit) {
+    return path + ": file too large (more than " + std::to_string(limit) + " bytes)";
+}
 
 // Saves path with size bytes of data; false with "PATH: reason" in error on
 // any failure, the old file (or none) left as it was.
@@ -47,22 +49,17 @@ bool Toolkit_WriteText(const std::string& path, const std::string& text, std::st
     return save_bytes(path, text.data(), text.size(), error);
 }
 
-bool Toolkit_ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    if (std::filesystem::is_directory(path)) {
-        *error = failure(path, EISDIR);
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = failure(path, errno != 0 ? errno : ENOENT);
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = failure(path, EIO);
-        return false;
-    }
-    return true;
+bool Toolkit_ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
+    if (pc_dos_read_file(path.c_str(), limit, bytes) == 0) return true;
+    const int reason = errno;
+    *error = reason == EFBIG ? too_large(path, limit) : path + ": " + pc_dos_strerror(reason);
+    return false;
+}
+
+bool Toolkit_WithinLimit(const std::string& path, size_t size, size_t limit, std::string* error) {
+    if (size <= limit) return true;
+    *error = too_large(path, limit);
+    return false;
 }
 
 bool Toolkit_MakeDirectory(const std::string& directory, std::string* error) {
