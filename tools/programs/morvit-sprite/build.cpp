@@ -210,30 +210,30 @@ public:
     bool maps_colours() const { return map_.has_value(); }
     long long inexact() const { return inexact_; }
 
-    // What each palette entry of an indexed PNG becomes: a colour, or SPRITE_PIXEL_TRANSPARENT.
-    std::vector<int> entries(const TOOLKIT_PNG& png) {
-        std::vector<int> out(png.palette.size());
-        entry_exact_.assign(png.palette.size(), true);
+    // What a palette entry of an indexed PNG becomes.
+    struct Entry {
+        int colour = SPRITE_PIXEL_TRANSPARENT;  // or an index
+        bool exact = true;
+    };
+    std::vector<Entry> entries(const TOOLKIT_PNG& png) {
+        std::vector<Entry> out(png.palette.size());
         for (size_t c = 0; c < out.size(); ++c) {
-            bool exact = true;
-            if (png.palette_alpha[c] < kOpaqueAlpha || int(c) == transparent_)
-                out[c] = SPRITE_PIXEL_TRANSPARENT;
-            else if (!map_ || keep_indices_ || png.palette[c] == target_[c])
-                out[c] = int(c);
+            if (png.palette_alpha[c] < kOpaqueAlpha || int(c) == transparent_) continue;
+            if (!map_ || keep_indices_ || png.palette[c] == target_[c])
+                out[c].colour = int(c);
             else
-                out[c] = map_->index(png.palette[c], &exact);
-            entry_exact_[c] = exact;
+                out[c].colour = map_->index(png.palette[c], &out[c].exact);
         }
         return out;
     }
 
     // The encoder's pixel for pixel i of png; entries from entries(png) when indexed.
-    int pixel(const TOOLKIT_PNG& png, size_t i, const std::vector<int>& entries) {
+    int pixel(const TOOLKIT_PNG& png, size_t i, const std::vector<Entry>& entries) {
         int colour = 0;
         bool exact = true;
         if (png.indexed) {
-            colour = entries[png.indices[i]];
-            exact = entry_exact_[png.indices[i]];
+            colour = entries[png.indices[i]].colour;
+            exact = entries[png.indices[i]].exact;
         } else {
             const uint8_t* p = &png.rgba[4 * i];
             colour = p[3] < kOpaqueAlpha ? SPRITE_PIXEL_TRANSPARENT : map_->index({p[0], p[1], p[2]}, &exact);
@@ -250,7 +250,6 @@ private:
     bool keep_indices_;
     TOOLKIT_PALETTE target_{};
     std::optional<TOOLKIT_COLOUR_MAP> map_;
-    std::vector<bool> entry_exact_;
     long long inexact_ = 0;
 };
 
@@ -277,7 +276,8 @@ bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_DESCRIPTION_C
                  (description.sheet.empty() ? "" : " at " + std::to_string(cell.x) + "," + std::to_string(cell.y));
         return false;
     }
-    const std::vector<int> entries = png->indexed ? rules.entries(*png) : std::vector<int>{};
+    const std::vector<PixelRules::Entry> entries =
+        png->indexed ? rules.entries(*png) : std::vector<PixelRules::Entry>{};
     pixels->assign(size_t(description.width) * description.height, SPRITE_PIXEL_TRANSPARENT);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
