@@ -8,7 +8,6 @@
 #include <optional>
 #include <sstream>
 
-#include "lib/palette/palette.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/morvit-sprite/sprite_description.h"
 #include "tools/datagen/spritefile/sprite_encoder.h"
