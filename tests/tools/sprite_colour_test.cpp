@@ -95,6 +95,26 @@ TEST_F(SpriteColourTest, IndexedPngsOfAnotherPaletteMapByColourKeepingAgreeingEn
     }
 }
 
+TEST_F(SpriteColourTest, AnEntryThatAgreesKeepsItsIndexWhereThePaletteRepeatsItsColour) {
+    // Colour 20 of this palette is colour 10 again.
+    Bytes file = test_palette_file();
+    for (int channel = 0; channel < 3; ++channel) file[size_t(8 + 256 * channel + 20)] = test_dac(10)[channel];
+    const std::string twins = (dir / "twins.pal").string();
+    write_bytes(twins, file);
+    PNG_FIXTURE same;  // the palette's own 256 colours, pixels of 20 and 10
+    same.width = 2, same.colour_type = HOST_PNG_INDEXED, same.samples = {20, 10};
+    for (int c = 0; c < 256; ++c) {
+        const std::vector<uint8_t> colour = widened(c == 20 ? 10 : c);
+        same.plte.insert(same.plte.end(), colour.begin(), colour.end());
+    }
+    EXPECT_EQ(build(same, {"--palette", twins}), (std::vector<int>{20, 10}));
+    PNG_FIXTURE moved = same;  // the same colours at entries 0 and 1: the lowest index of the colour
+    moved.samples = {0, 1};
+    std::copy_n(widened(10).begin(), 3, moved.plte.begin());
+    std::copy_n(widened(10).begin(), 3, moved.plte.begin() + 3);
+    EXPECT_EQ(build(moved, {"--palette", twins}), (std::vector<int>{10, 10}));
+}
+
 TEST_F(SpriteColourTest, RgbaPixelsTakeTheExactColourElseTheNearestIndexZeroIncluded) {
     PNG_FIXTURE f;
     f.width = 4;

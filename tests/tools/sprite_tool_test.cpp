@@ -333,6 +333,17 @@ TEST_F(SpriteToolTest, ExportedSheetDataHasTheEditorsSchemaAndBuildsBackByteForB
         EXPECT_EQ(read_bytes(theirs / "built.spr"), read_bytes(ours / "built.spr"));
     }
     EXPECT_EQ(read_bytes(theirs / "built.spr"), read_bytes(kDemoSprite));
+    // The demo palette repeats colours: entries that agree keep their index.
+    ASSERT_EQ(run_tool("morvit-sprite",
+                       {"export", "--sheet", "--format", "aseprite", kDemoSprite, kDemoPalette, theirs.string()})
+                  .status,
+              0);
+    const ToolRun mapped = run_tool(
+        "morvit-sprite",
+        {"build", "--palette", kDemoPalette, (theirs / "built.spr").string(), (theirs / "sheet.json").string()});
+    EXPECT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_EQ(mapped.err, "");
+    EXPECT_EQ(read_bytes(theirs / "built.spr"), read_bytes(kDemoSprite));
 
     ASSERT_EQ(run_tool("morvit-sprite",
                        {"export", "--sheet", "--format", "aseprite", "--fps", "4", small, palette, theirs.string()})
