@@ -3,6 +3,7 @@
 // json-array, read into a sprite description: frames placed by their
 // rectangles, frame tags as rotations and slices' pivots as hot spots.
 #include <algorithm>
+#include <iterator>
 
 #include "tools/programs/morvit-sprite/sprite_description.h"
 #include "tools/programs/morvit-sprite/sprite_description_private.h"
@@ -197,10 +198,10 @@ bool read_slices(const Reader& reader, const json& meta, std::vector<Slice>* sli
 
 // The hot spot of slice in the data's frame k: its last key up to k.
 SPRITE_DESCRIPTION_HOTSPOT hotspot_at(const Slice& slice, int k) {
-    SPRITE_DESCRIPTION_HOTSPOT spot;
-    for (const Key& key : slice.keys)
-        if (key.frame <= k) spot = key.pivot ? key.spot : SPRITE_DESCRIPTION_HOTSPOT{};
-    return spot;
+    const auto after = std::upper_bound(slice.keys.begin(), slice.keys.end(), k,
+                                        [](int frame, const Key& key) { return frame < key.frame; });
+    if (after == slice.keys.begin() || !std::prev(after)->pivot) return {};
+    return std::prev(after)->spot;
 }
 
 // The data's frame of each cell, frame-major.
