@@ -315,6 +315,63 @@ TEST_F(SpriteToolTest, ExportThenBuildDrawsIdenticallyCellForCell) {
     expect_same_drawing(small, (dir / "listed.spr").string(), identity());
 }
 
+TEST_F(SpriteToolTest, ExportedSheetDataHasTheEditorsSchemaAndBuildsBackByteForByte) {
+    const fs::path ours = dir / "ours", theirs = dir / "theirs";
+    for (const std::string& sprite : {small, kDemoSprite}) {
+        SCOPED_TRACE(sprite);
+        fs::remove_all(ours), fs::remove_all(theirs);
+        ASSERT_EQ(run_tool("morvit-sprite", {"export", "--sheet", sprite, palette, ours.string()}).status, 0);
+        const ToolRun run =
+            run_tool("morvit-sprite", {"export", "--sheet", "--format", "aseprite", sprite, palette, theirs.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_bytes(theirs / "sheet.png"), read_bytes(ours / "sheet.png"));
+        for (const fs::path& folder : {ours, theirs})
+            ASSERT_EQ(
+                run_tool("morvit-sprite", {"build", (folder / "built.spr").string(), (folder / "sheet.json").string()})
+                    .status,
+                0);
+        EXPECT_EQ(read_bytes(theirs / "built.spr"), read_bytes(ours / "built.spr"));
+    }
+    EXPECT_EQ(read_bytes(theirs / "built.spr"), read_bytes(kDemoSprite));
+    // The demo palette repeats colours: entries that agree keep their index.
+    ASSERT_EQ(run_tool("morvit-sprite",
+                       {"export", "--sheet", "--format", "aseprite", kDemoSprite, kDemoPalette, theirs.string()})
+                  .status,
+              0);
+    const ToolRun mapped = run_tool(
+        "morvit-sprite",
+        {"build", "--palette", kDemoPalette, (theirs / "built.spr").string(), (theirs / "sheet.json").string()});
+    EXPECT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_EQ(mapped.err, "");
+    EXPECT_EQ(read_bytes(theirs / "built.spr"), read_bytes(kDemoSprite));
+
+    ASSERT_EQ(run_tool("morvit-sprite",
+                       {"export", "--sheet", "--format", "aseprite", "--fps", "4", small, palette, theirs.string()})
+                  .status,
+              0);
+    const json data = json::parse(read_bytes(theirs / "sheet.json"));
+    std::vector<std::string> names;
+    const auto in_order = nlohmann::ordered_json::parse(read_bytes(theirs / "sheet.json"));
+    for (const auto& [name, frame] : in_order["frames"].items()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"f00_r00.png", "f01_r00.png", "f00_r01.png", "f01_r01.png"}));
+    EXPECT_EQ(data["frames"]["f00_r01.png"],
+              json::parse(R"({"frame": {"x": 0, "y": 4, "w": 5, "h": 3}, "rotated": false, "trimmed": false,
+                              "spriteSourceSize": {"x": 0, "y": 0, "w": 5, "h": 3}, "sourceSize": {"w": 5, "h": 3},
+                              "duration": 250})"));
+    const json& meta = data["meta"];
+    EXPECT_EQ(meta["app"], "morvit-sprite");
+    EXPECT_EQ(meta["version"], MORVIT_VERSION);
+    EXPECT_EQ(std::tie(meta["image"], meta["format"], meta["scale"]), std::make_tuple("sheet.png", "I8", "1"));
+    EXPECT_EQ(meta["size"], json({{"w", 11}, {"h", 7}}));
+    EXPECT_EQ(meta["frameTags"], json::parse(R"([{"name": "rotation 0", "from": 0, "to": 1, "direction": "forward"},
+                                                 {"name": "rotation 1", "from": 2, "to": 3, "direction": "forward"}])"));
+    ASSERT_EQ(meta["slices"].size(), 1u);
+    EXPECT_EQ(meta["slices"][0]["keys"][2],
+              json::parse(R"({"frame": 2, "bounds": {"x": 0, "y": 0, "w": 5, "h": 3}, "pivot": {"x": 3, "y": 0},
+                              "infront": 0})"));  // frame 0 rotation 1
+    EXPECT_EQ(meta["remap"], json({32, 40}));
+}
+
 // An RGBA image written by ImageMagick from a PAM of the test's own.
 void write_rgba_png(const fs::path& png, int width, int height, const Bytes& rgba, const char* kind = "png32") {
     const fs::path pam = png.string() + ".pam";
@@ -329,23 +386,12 @@ void write_rgba_png(const fs::path& png, int width, int height, const Bytes& rgb
     fs::remove(pam);
 }
 
-TEST_F(SpriteToolTest, RgbaImagesMapThroughThePalettesColourMapAndAlpha) {
-    // Through the test palette's rgb_to_index (the 15-bit value mod 256):
-    // (0, 8, 24) is 35, a bank colour; (255, 255, 255) is 255; alpha 127 is transparent.
-    const Bytes rgba = {0, 8, 24, 255, 255, 255, 255, 200, 9, 9, 9, 127};
-    write_rgba_png(dir / "in.png", 3, 1, rgba);
-    const ToolRun run = run_tool("morvit-sprite", {"build", (dir / "out.spr").string(), "--palette", palette,
-                                                   "--frames", "1", (dir / "in.png").string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(draw_cell((dir / "out.spr").string(), 0, 0, identity().data()), (std::vector<int>{35, 255, -1}));
-    EXPECT_EQ(draw_cell((dir / "out.spr").string(), 0, 0, shifted().data()), (std::vector<int>{36, 255, -1}));
-}
-
 TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
     write_rgba_png(dir / "wide.png", 6, 3, Bytes(6 * 3 * 4, 255));
-    write_rgba_png(dir / "deep.png", 5, 3, Bytes(5 * 3 * 4, 255), "png64");
     write_rgba_png(dir / "ok.png", 5, 3, Bytes(5 * 3 * 4, 255));
     write_text(dir / "bad.json", "{\"frames\": 1,\n\"rotations\": 1,\n oops}");
+    write_text(dir / "sheet.json", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 1}}],
+                                        "meta": {"image": "missing.png"}})");
     Bytes damaged = small_sprite();
     damaged.resize(damaged.size() - 20);
     write_bytes(dir / "damaged.spr", damaged);
@@ -358,8 +404,14 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
         {{"build", out, "--palette", palette, "--frames", "2", p + "ok.png", p + "wide.png"},
          1,
          p + "wide.png: a 6x3 PNG"},
-        {{"build", out, "--frames", "1", p + "deep.png"}, 1, p + "deep.png: a 16-bit RGBA PNG"},
-        {{"build", out, "--frames", "1", p + "ok.png"}, 1, p + "ok.png: an RGB PNG needs --palette"},
+        {{"build", out, "--frames", "1", p + "ok.png"}, 1, p + "ok.png: a PNG that is not indexed needs --palette"},
+        {{"build", out, "--frames", "1", "--transparent", "256", p + "ok.png"},
+         2,
+         "--transparent 256: must be 0 to 255"},
+        {{"build", out, p + "bad.json", "--rotations", "0"}, 2, "--rotations 0: must be 1 to 65536"},
+        {{"build", out, p + "sheet.json"}, 1, p + "missing.png"},
+        {{"export", "--format", "aseprite", small, palette, p + "outdir"}, 2, "--format takes"},
+        {{"export", "--sheet", "--format", "gif", small, palette, p + "outdir"}, 2, "--format takes"},
         {{"build", out, "--sheet", p + "wide.png", "--cell", "5x3"}, 1, p + "wide.png: a 6x3 sheet"},
         {{"build", out, p + "bad.json"}, 1, p + "bad.json:3: malformed JSON"},
         {{"build", out, p + "missing.json"}, 1, p + "missing.json"},
@@ -370,7 +422,7 @@ TEST_F(SpriteToolTest, BadInputGivesAMessageNamingTheFileAStatusAndNoOutput) {
         {{"frobnicate"}, 2, "unknown subcommand"},
     };
     expect_refusals("morvit-sprite", refusals,
-                    {"small.spr", "test.pal", "wide.png", "deep.png", "ok.png", "bad.json", "damaged.spr"});
+                    {"small.spr", "test.pal", "wide.png", "ok.png", "bad.json", "sheet.json", "damaged.spr"});
 }
 
 TEST(ToolCommandLines, HelpAndVersionGoToStandardOutput) {

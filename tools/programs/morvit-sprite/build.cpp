@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Zlib
-// morvit-sprite build: PNG cells (from a JSON description, a sheet cut into
-// cells, or one file a cell) encoded into a sprite file by the sprite encoder.
+// morvit-sprite build: PNG cells (from a JSON description, another tool's
+// sheet data, a sheet cut into cells, or one file a cell) mapped to the
+// palette's colours and encoded into a sprite file by the sprite encoder.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
-#include "lib/palette/palette.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/morvit-sprite/sprite_description.h"
 #include "tools/datagen/spritefile/sprite_encoder.h"
@@ -22,16 +23,17 @@ constexpr int kSheetGap = 1;
 constexpr int kOpaqueAlpha = 128;  // alpha below this is transparent
 constexpr unsigned kMaxImageBytes = 65535;
 
-const std::vector<TOOLKIT_OPTION> kOptions = {{"sheet", true},     {"cell", true},    {"frames", true},
-                                              {"rotations", true}, {"palette", true}, {"remap", true},
-                                              {"hotspots", true},  {"quiet", false}};
+const std::vector<TOOLKIT_OPTION> kOptions = {
+    {"sheet", true}, {"cell", true},     {"frames", true},        {"rotations", true},   {"palette", true},
+    {"remap", true}, {"hotspots", true}, {"keep-indices", false}, {"transparent", true}, {"quiet", false}};
 
 struct BuildJob {
     std::string output;
     SPRITE_DESCRIPTION description;
     std::string base;  // folder the description's file names are relative to
     std::string palette, hotspots;
-    bool quiet = false;
+    int transparent = TOOLKIT_NO_TRANSPARENCY;  // the index --transparent names
+    bool keep_indices = false, quiet = false;
 };
 
 bool parse_size(const std::string& text, int* width, int* height) {
@@ -105,10 +107,16 @@ bool list_frames(const TOOLKIT_COMMAND_LINE& line, SPRITE_DESCRIPTION* descripti
     return true;
 }
 
-bool read_description(const std::string& path, SPRITE_DESCRIPTION* description, std::string* error) {
+// Our own description, or another tool's sheet data laid out in rotations.
+bool read_description(const std::string& path, int rotations, SPRITE_DESCRIPTION* description, std::string* error) {
     std::vector<uint8_t> bytes;
-    return Toolkit_ReadFile(path, TOOLKIT_MAX_TEXT_FILE, &bytes, error) &&
-           SpriteDescription_Parse(std::string(bytes.begin(), bytes.end()), path, description, error);
+    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_TEXT_FILE, &bytes, error)) return false;
+    const std::string text(bytes.begin(), bytes.end());
+    if (!SpriteDescription_IsSheetData(text)) return SpriteDescription_Parse(text, path, description, error);
+    std::string warning;
+    if (!SpriteDescription_ParseSheetData(text, path, rotations, description, &warning, error)) return false;
+    if (!warning.empty()) Toolkit_Error("warning: " + warning);
+    return true;
 }
 
 // Fills job from the command line; false with status set after a message.
@@ -129,6 +137,9 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
     job->palette = line.value("palette");
     job->hotspots = line.value("hotspots");
     job->quiet = line.has("quiet");
+    job->keep_indices = line.has("keep-indices");
+    if (!Toolkit_IntOption(line, "transparent", 0, 255, TOOLKIT_NO_TRANSPARENCY, &job->transparent, status))
+        return false;
     bool parsed = false;
     if (line.has("sheet")) {
         parsed = line.operands.size() == 1 && line.has("cell");
@@ -137,8 +148,11 @@ bool parse_job(const std::vector<std::string>& args, BuildJob* job, int* status)
     } else if (line.has("frames")) {
         parsed = list_frames(line, &job->description, &error, &usage);
     } else if (line.operands.size() == 2) {
+        // --rotations was checked with the other options; without it, tags decide.
+        const int rotations =
+            line.has("rotations") ? job->description.rotations : SPRITE_DESCRIPTION_ROTATIONS_FROM_TAGS;
         usage = false;
-        parsed = read_description(line.operands[1], &job->description, &error);
+        parsed = read_description(line.operands[1], rotations, &job->description, &error);
         job->base = std::filesystem::path(line.operands[1]).parent_path().string();
     } else {
         error = "build takes OUT.spr DESCRIPTION.json, --sheet SHEET.png --cell WxH, or --frames F --rotations R FILES";
@@ -199,48 +213,93 @@ private:
     std::map<std::string, TOOLKIT_PNG> loaded_;
 };
 
-// The encoder's pixel for pixel i of png.
-int pixel_value(const TOOLKIT_PNG& png, size_t i, const SPRITE_DESCRIPTION& description) {
-    int colour = 0;
-    if (png.indexed) {
-        colour = png.indices[i];
-        if (size_t(colour) < png.palette_alpha.size() && png.palette_alpha[size_t(colour)] < kOpaqueAlpha)
-            return SPRITE_PIXEL_TRANSPARENT;
-    } else {
-        const uint8_t* p = &png.rgba[4 * i];
-        if (p[3] < kOpaqueAlpha) return SPRITE_PIXEL_TRANSPARENT;
-        colour = rgb_to_index[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
+// How pixels become the encoder's: alpha below 128, and the index
+// --transparent names, are transparent; an indexed PNG keeps its indices
+// without --palette, with --keep-indices and for each palette entry whose
+// colour the palette has at that index; every other colour takes its index
+// in the palette through TOOLKIT_COLOUR_MAP, never the --transparent one.
+class PixelRules {
+public:
+    PixelRules(const BuildJob& job, bool palette_loaded)
+        : description_(job.description), transparent_(job.transparent), keep_indices_(job.keep_indices) {
+        if (palette_loaded) target_ = Toolkit_LoadedPalette(), map_.emplace(target_, transparent_);
     }
-    const bool remapped = description.remap && colour >= description.remap_first && colour <= description.remap_last;
-    return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
-}
+    bool maps_colours() const { return map_.has_value(); }
+    long long inexact() const { return inexact_; }
 
-bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_DESCRIPTION_CELL& cell, bool palette_loaded,
+    // What a palette entry of an indexed PNG becomes.
+    struct Entry {
+        int colour = SPRITE_PIXEL_TRANSPARENT;  // or an index
+        bool exact = true;
+    };
+    std::vector<Entry> entries(const TOOLKIT_PNG& png) {
+        std::vector<Entry> out(png.palette.size());
+        for (size_t c = 0; c < out.size(); ++c) {
+            if (png.palette_alpha[c] < kOpaqueAlpha || int(c) == transparent_) continue;
+            if (!map_ || keep_indices_ || png.palette[c] == target_[c])
+                out[c].colour = int(c);
+            else
+                out[c].colour = map_->index(png.palette[c], &out[c].exact);
+        }
+        return out;
+    }
+
+    // The encoder's pixel for pixel i of png; entries from entries(png) when indexed.
+    int pixel(const TOOLKIT_PNG& png, size_t i, const std::vector<Entry>& entries) {
+        int colour = 0;
+        bool exact = true;
+        if (png.indexed) {
+            colour = entries[png.indices[i]].colour;
+            exact = entries[png.indices[i]].exact;
+        } else {
+            const uint8_t* p = &png.rgba[4 * i];
+            colour = p[3] < kOpaqueAlpha ? SPRITE_PIXEL_TRANSPARENT : map_->index({p[0], p[1], p[2]}, &exact);
+        }
+        inexact_ += exact ? 0 : 1;
+        const bool remapped =
+            description_.remap && colour >= description_.remap_first && colour <= description_.remap_last;
+        return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
+    }
+
+private:
+    const SPRITE_DESCRIPTION& description_;
+    int transparent_;
+    bool keep_indices_;
+    TOOLKIT_PALETTE target_{};
+    std::optional<TOOLKIT_COLOUR_MAP> map_;
+    long long inexact_ = 0;
+};
+
+bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_DESCRIPTION_CELL& cell, PixelRules& rules,
                  std::vector<int>* pixels, std::string* error) {
     const SPRITE_DESCRIPTION& description = job.description;
     const std::string name = description.sheet.empty() ? cell.file : description.sheet;
     const TOOLKIT_PNG* png = images.get(name, error);
     if (png == nullptr) return false;
     const std::string path = images.path_of(name);
-    if (!png->indexed && !palette_loaded) {
-        *error = path + ": an RGB PNG needs --palette PALETTE.pal to map its colours";
+    if (!png->indexed && !rules.maps_colours()) {
+        *error = path + ": a PNG that is not indexed needs --palette PALETTE.pal to map its colours";
         return false;
     }
-    const bool fits = cell.x + description.width <= png->width && cell.y + description.height <= png->height;
+    const int w = cell.width > 0 ? cell.width : description.width,
+              h = cell.width > 0 ? cell.height : description.height;
+    const bool fits = cell.x + w <= png->width && cell.y + h <= png->height;
     const bool whole =
         !description.sheet.empty() || (png->width == description.width && png->height == description.height);
     if (!fits || !whole) {
         *error = path + ": a " + std::to_string(png->width) + "x" + std::to_string(png->height) + " PNG; frame " +
                  std::to_string(cell.frame) + " rotation " + std::to_string(cell.rotation) + " needs " +
-                 std::to_string(description.width) + "x" + std::to_string(description.height) +
+                 std::to_string(w) + "x" + std::to_string(h) +
                  (description.sheet.empty() ? "" : " at " + std::to_string(cell.x) + "," + std::to_string(cell.y));
         return false;
     }
-    pixels->resize(size_t(description.width) * description.height);
-    for (int y = 0; y < description.height; ++y)
-        for (int x = 0; x < description.width; ++x)
-            (*pixels)[size_t(y) * description.width + x] =
-                pixel_value(*png, size_t(cell.y + y) * png->width + size_t(cell.x + x), description);
+    const std::vector<PixelRules::Entry> entries =
+        png->indexed ? rules.entries(*png) : std::vector<PixelRules::Entry>{};
+    pixels->assign(size_t(description.width) * description.height, SPRITE_PIXEL_TRANSPARENT);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            (*pixels)[size_t(cell.top + y) * description.width + size_t(cell.left + x)] =
+                rules.pixel(*png, size_t(cell.y + y) * png->width + size_t(cell.x + x), entries);
     return true;
 }
 
@@ -260,6 +319,7 @@ void add_hotspots(const SPRITE_DESCRIPTION& description, SPRITE_FILE_LAYOUT* lay
 }
 
 bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout, std::string* error) {
+    PixelRules rules(job, palette_loaded);
     const SPRITE_DESCRIPTION& description = job.description;
     layout->fsize = description.frames, layout->rsize = description.rotations;
     layout->xsize = description.width, layout->ysize = description.height;
@@ -267,7 +327,7 @@ bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout
     TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), job.quiet);
     std::vector<int> pixels;
     for (const SPRITE_DESCRIPTION_CELL& cell : description.cells) {
-        if (!cell_pixels(job, images, cell, palette_loaded, &pixels, error)) return false;
+        if (!cell_pixels(job, images, cell, rules, &pixels, error)) return false;
         layout->images.push_back(SpriteEncoder_EncodeImage(pixels, description.width, description.height));
         if (layout->images.back().size() > kMaxImageBytes) {
             *error = job.output + ": frame " + std::to_string(cell.frame) + " rotation " +
@@ -278,6 +338,9 @@ bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout
         progress.step(static_cast<int>(layout->images.size()));
     }
     add_hotspots(description, layout);
+    if (rules.inexact() > 0)
+        Toolkit_Error("warning: " + std::to_string(rules.inexact()) + " pixels have no exact colour in " + job.palette +
+                      " and took the nearest");
     return true;
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Zlib
 // morvit-sprite export: the cells as indexed PNGs (one a cell, or one sheet),
-// the JSON description that build reads back, hot spots as CSV, and one
-// rotation as an animated GIF.
+// the JSON description that build reads back (ours, or a sheet's data in the
+// json-hash form engines import), hot spots as CSV, and one rotation as an
+// animated GIF.
 #include <cstdio>
 #include <set>
 
 #include "app/viewer.h"
+#include "morvit_version.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/morvit-sprite/sprite_description.h"
 #include "tools/programs/toolkit/command_line.h"
@@ -20,14 +22,17 @@ using json = nlohmann::ordered_json;
 
 constexpr int kSheetGap = 1;
 constexpr int kCentiseconds = 100;
+constexpr int kMilliseconds = 1000;
 
-const std::vector<TOOLKIT_OPTION> kOptions = {{"bank", true},     {"sheet", false}, {"hotspots", false}, {"gif", true},
-                                              {"rotation", true}, {"fps", true},    {"quiet", false}};
+const std::vector<TOOLKIT_OPTION> kOptions = {{"bank", true},   {"sheet", false},   {"hotspots", false},
+                                              {"gif", true},    {"rotation", true}, {"fps", true},
+                                              {"format", true}, {"quiet", false}};
 
 struct ExportJob {
     std::string sprite_path, palette_path, directory;
     int bank = -1;  // -1: remapped runs as stored
     bool sheet = false, hotspots = false, quiet = false;
+    bool sheet_data = false;  // --format aseprite: sheet.json as a sheet's json-hash data
     std::string gif;
     int gif_rotation = 0, fps = 10;
 };
@@ -64,8 +69,14 @@ bool parse_job(const std::vector<std::string>& args, ExportJob* job, int* status
         *status = Toolkit_OptionError("rotation", line.value("rotation"), "must be a rotation of the sprite, from 0");
         return false;
     }
-    if (job->gif.empty() && (line.has("rotation") || line.has("fps"))) {
-        *status = Toolkit_UsageError("--rotation and --fps go with --gif");
+    const std::string format = line.value("format", "morvit");
+    job->sheet_data = format == "aseprite";
+    if ((format != "morvit" && !job->sheet_data) || (job->sheet_data && !job->sheet)) {
+        *status = Toolkit_UsageError("--format takes morvit, or aseprite with --sheet");
+        return false;
+    }
+    if (job->gif.empty() && (line.has("rotation") || (line.has("fps") && !job->sheet_data))) {
+        *status = Toolkit_UsageError("--rotation and --fps go with --gif (--fps also with --format aseprite)");
         return false;
     }
     return true;
@@ -138,15 +149,20 @@ json hotspots_json(SPRITE* s, int f, int r) {
     return list;
 }
 
-json description(const ExportJob& job, const Exported& e) {
-    SPRITE* s = e.sprite;
+// remap_range, with a warning when a build would store more runs remapped.
+json remap_member(const ExportJob& job, const Exported& e) {
     bool separable = true;
-    json out = {{"frames", Sprite_Frames(s)},   {"rotations", Sprite_Rotations(s)},
-                {"width", Sprite_Width(s)},     {"height", Sprite_Height(s)},
-                {"transparent", e.transparent}, {"remap", remap_range(e.cells, &separable)}};
+    json range = remap_range(e.cells, &separable);
     if (!separable)
         Toolkit_Error("warning: " + job.sprite_path +
                       ": plain runs use colours of the remapped range; a build from the export stores them remapped");
+    return range;
+}
+
+json description(const ExportJob& job, const Exported& e) {
+    SPRITE* s = e.sprite;
+    json out = {{"frames", Sprite_Frames(s)}, {"rotations", Sprite_Rotations(s)}, {"width", Sprite_Width(s)},
+                {"height", Sprite_Height(s)}, {"transparent", e.transparent},     {"remap", remap_member(job, e)}};
     if (job.sheet) out["sheet"] = "sheet.png", out["gap"] = kSheetGap;
     json cells = json::array();
     for (int f = 0; f < Sprite_Frames(s); ++f)
@@ -167,12 +183,63 @@ json description(const ExportJob& job, const Exported& e) {
     return out;
 }
 
+// The sheet's width (or height): count cells of side pixels with gaps between.
+int sheet_side(int count, int side) { return count * side + (count - 1) * kSheetGap; }
+
+json rect(int x, int y, int w, int h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
+json size(int w, int h) { return {{"w", w}, {"h", h}}; }
+
+// The sheet's data in the json-hash form: frames rotation after rotation,
+// one frame tag a rotation, one slice a hot spot with its pivot in every
+// frame; "remap" and each key's "infront" are ours, for build.
+json sheet_data(const ExportJob& job, const Exported& e) {
+    SPRITE* s = e.sprite;
+    const int w = Sprite_Width(s), h = Sprite_Height(s), frames = Sprite_Frames(s), rotations = Sprite_Rotations(s);
+    json list = json::object(), tags = json::array(), slices = json::array();
+    for (int r = 0; r < rotations; ++r) {
+        for (int f = 0; f < frames; ++f)
+            list[cell_file(e, f, r)] = {{"frame", rect(f * (w + kSheetGap), r * (h + kSheetGap), w, h)},
+                                        {"rotated", false},
+                                        {"trimmed", false},
+                                        {"spriteSourceSize", rect(0, 0, w, h)},
+                                        {"sourceSize", size(w, h)},
+                                        {"duration", (kMilliseconds + job.fps / 2) / job.fps}};
+        tags.push_back({{"name", "rotation " + std::to_string(r)},
+                        {"from", r * frames},
+                        {"to", r * frames + frames - 1},
+                        {"direction", "forward"}});
+    }
+    for (int spot = 0; spot < Sprite_Hotspots(s); ++spot) {
+        json keys = json::array();
+        for (int r = 0; r < rotations; ++r)
+            for (int f = 0; f < frames; ++f) {
+                int x = 0, y = 0;
+                const int infront = Sprite_Hotspot(s, spot, f, r, &x, &y);
+                keys.push_back({{"frame", r * frames + f},
+                                {"bounds", rect(0, 0, w, h)},
+                                {"pivot", {{"x", x}, {"y", y}}},
+                                {"infront", infront}});
+            }
+        slices.push_back({{"name", "hotspot " + std::to_string(spot)}, {"color", "#0000ffff"}, {"keys", keys}});
+    }
+    const json meta = {{"app", "morvit-sprite"},
+                       {"version", MORVIT_VERSION},
+                       {"image", "sheet.png"},
+                       {"format", "I8"},
+                       {"size", size(sheet_side(frames, w), sheet_side(rotations, h))},
+                       {"scale", "1"},
+                       {"frameTags", tags},
+                       {"slices", slices},
+                       {"remap", remap_member(job, e)}};
+    return {{"frames", list}, {"meta", meta}};
+}
+
 TOOLKIT_INDEXED_IMAGE sheet_of(const Exported& e) {
     SPRITE* s = e.sprite;
     const int w = Sprite_Width(s), h = Sprite_Height(s), frames = Sprite_Frames(s), rotations = Sprite_Rotations(s);
     TOOLKIT_INDEXED_IMAGE sheet;
-    sheet.width = frames * w + (frames - 1) * kSheetGap;
-    sheet.height = rotations * h + (rotations - 1) * kSheetGap;
+    sheet.width = sheet_side(frames, w);
+    sheet.height = sheet_side(rotations, h);
     sheet.pixels.assign(size_t(sheet.width) * sheet.height, static_cast<uint8_t>(e.transparent));
     for (int f = 0; f < frames; ++f)
         for (int r = 0; r < rotations; ++r) {
@@ -235,7 +302,8 @@ bool write_gif(const ExportJob& job, const Exported& e, std::string* error) {
 bool write_all(const ExportJob& job, const Exported& e, std::string* error) {
     const std::string json_name = job.sheet ? "/sheet.json" : "/sprite.json";
     return Toolkit_MakeDirectory(job.directory, error) && write_pictures(job, e, error) &&
-           Toolkit_WriteText(job.directory + json_name, Toolkit_JsonText(description(job, e)), error) &&
+           Toolkit_WriteText(job.directory + json_name,
+                             Toolkit_JsonText(job.sheet_data ? sheet_data(job, e) : description(job, e)), error) &&
            (!job.hotspots || Toolkit_WriteText(job.directory + "/hotspots.csv", hotspots_csv(e.sprite), error)) &&
            (job.gif.empty() || write_gif(job, e, error));
 }

@@ -3,43 +3,35 @@
 
 #include <cstdio>
 
-#include "tools/programs/toolkit/json_files.h"
+#include "tools/programs/morvit-sprite/sprite_description_private.h"
 
-namespace {
+namespace sprite_description_private {
 
-using nlohmann::json;
+bool Reader::fail(const std::string& reason) const {
+    *error = name + ": " + reason;
+    return false;
+}
 
-struct Reader {
-    std::string name;
-    std::string* error;
+bool Reader::integer(const json& object, const char* key, int lo, int hi, int* value, const std::string& where) const {
+    const auto found = object.find(key);
+    if (found == object.end()) return fail(where + "no \"" + key + "\"");
+    if (!found->is_number_integer()) return fail(where + "\"" + key + "\" is not an integer");
+    const long long v = found->get<long long>();
+    if (v < lo || v > hi)
+        return fail(where + "\"" + key + "\" is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
+                    std::to_string(hi));
+    *value = static_cast<int>(v);
+    return true;
+}
 
-    bool fail(const std::string& reason) const {
-        *error = name + ": " + reason;
-        return false;
-    }
-
-    // An integer member of object in lo..hi.
-    bool integer(const json& object, const char* key, int lo, int hi, int* value, const std::string& where) const {
-        const auto found = object.find(key);
-        if (found == object.end()) return fail(where + "no \"" + key + "\"");
-        if (!found->is_number_integer()) return fail(where + "\"" + key + "\" is not an integer");
-        const long long v = found->get<long long>();
-        if (v < lo || v > hi)
-            return fail(where + "\"" + key + "\" is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
-                        std::to_string(hi));
-        *value = static_cast<int>(v);
-        return true;
-    }
-
-    bool text(const json& object, const char* key, std::string* value, const std::string& where) const {
-        const auto found = object.find(key);
-        if (found == object.end()) return true;
-        if (!found->is_string() || found->get<std::string>().empty())
-            return fail(where + "\"" + key + "\" is not a file name");
-        *value = found->get<std::string>();
-        return true;
-    }
-};
+bool Reader::text(const json& object, const char* key, std::string* value, const std::string& where) const {
+    const auto found = object.find(key);
+    if (found == object.end()) return true;
+    if (!found->is_string() || found->get<std::string>().empty())
+        return fail(where + "\"" + key + "\" is not a file name");
+    *value = found->get<std::string>();
+    return true;
+}
 
 bool read_remap(const Reader& reader, const json& top, SPRITE_DESCRIPTION* description) {
     const auto found = top.find("remap");
@@ -57,6 +49,14 @@ bool read_remap(const Reader& reader, const json& top, SPRITE_DESCRIPTION* descr
     description->remap_last = static_cast<int>(last);
     return true;
 }
+
+}  // namespace sprite_description_private
+
+namespace {
+
+using sprite_description_private::json;
+using sprite_description_private::read_remap;
+using sprite_description_private::Reader;
 
 bool read_hotspots(const Reader& reader, const json& cell, SPRITE_DESCRIPTION_CELL* out, const std::string& where) {
     const auto found = cell.find("hotspots");

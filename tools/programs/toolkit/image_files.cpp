@@ -17,39 +17,11 @@ constexpr int kPaletteSize = 256;
 constexpr uint8_t kOpaque = 255;
 constexpr uint8_t kClear = 0;
 
-// The kinds the tools take, by the file's header.
-bool accepted_kind(const HOST_PNG_HEADER& header) {
-    return header.bit_depth == 8 && (header.colour_type == HOST_PNG_INDEXED || header.colour_type == HOST_PNG_RGB ||
-                                     header.colour_type == HOST_PNG_RGBA);
-}
-
-const char* colour_type_name(int type) {
-    switch (type) {
-        case HOST_PNG_GREY:
-            return "greyscale";
-        case HOST_PNG_GREY_ALPHA:
-            return "greyscale-with-alpha";
-        case HOST_PNG_INDEXED:
-            return "indexed";
-        case HOST_PNG_RGB:
-            return "RGB";
-        case HOST_PNG_RGBA:
-            return "RGBA";
-    }
-    return "unknown";
-}
-
-// Checks the header for a kind and size the tools take, then decodes.
+// Checks the header for a size the tools take, then decodes.
 bool decode_png(const std::vector<uint8_t>& bytes, size_t max_pixels, TOOLKIT_PNG* out, std::string* reason) {
     HOST_PNG_HEADER header;
     if (!host_png_read_header(bytes.data(), bytes.size(), &header, reason)) return false;
     char text[256];
-    if (!accepted_kind(header)) {
-        std::snprintf(text, sizeof text, "a %d-bit %s PNG; expected an 8-bit indexed, RGB or RGBA PNG",
-                      header.bit_depth, colour_type_name(header.colour_type));
-        *reason = text;
-        return false;
-    }
     if (header.width > TOOLKIT_MAX_IMAGE_SIDE || header.height > TOOLKIT_MAX_IMAGE_SIDE) {
         std::snprintf(text, sizeof text, "a %dx%d PNG is larger than the tools take (%d a side)", header.width,
                       header.height, TOOLKIT_MAX_IMAGE_SIDE);
@@ -150,6 +122,28 @@ bool Toolkit_DecodePng(const std::vector<uint8_t>& bytes, const std::string& pat
     if (decode_png(bytes, max_pixels, png, &reason)) return true;
     *error = path + ": " + reason;
     return false;
+}
+
+TOOLKIT_COLOUR_MAP::TOOLKIT_COLOUR_MAP(const TOOLKIT_PALETTE& palette, int excluded)
+    : palette_(palette), excluded_(excluded) {}
+
+int TOOLKIT_COLOUR_MAP::index(TOOLKIT_COLOUR colour, bool* exact) {
+    const uint32_t key = uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b;
+    auto found = found_.find(key);
+    if (found == found_.end()) {
+        int best = -1;
+        long best_distance = 0;
+        for (int c = 0; c < kPaletteSize; ++c) {
+            if (c == excluded_) continue;
+            const long dr = long{palette_[c].r} - colour.r, dg = long{palette_[c].g} - colour.g,
+                       db = long{palette_[c].b} - colour.b;
+            const long distance = dr * dr + dg * dg + db * db;
+            if (best < 0 || distance < best_distance) best = c, best_distance = distance;
+        }
+        found = found_.emplace(key, best).first;
+    }
+    *exact = palette_[found->second] == colour;
+    return found->second;
 }
 
 std::vector<uint8_t> Toolkit_EncodeGif(const std::vector<TOOLKIT_INDEXED_IMAGE>& frames, const TOOLKIT_PALETTE& palette,

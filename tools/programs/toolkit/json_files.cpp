@@ -14,9 +14,10 @@ int line_of(const std::string& text, size_t byte) {
 
 }  // namespace
 
-bool Toolkit_ParseJson(const std::string& text, const std::string& name, nlohmann::json* value, std::string* error) {
+bool Toolkit_ParseJson(const std::string& text, const std::string& name, nlohmann::ordered_json* value,
+                       std::string* error) {
     try {
-        *value = nlohmann::json::parse(text);
+        *value = nlohmann::ordered_json::parse(text);
         return true;
     } catch (const nlohmann::json::parse_error& e) {
         // The library's byte is one past the character that stopped it.

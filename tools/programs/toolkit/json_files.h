@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-// Parses text (read from name); false with "NAME:LINE: reason" in error.
-bool Toolkit_ParseJson(const std::string& text, const std::string& name, nlohmann::json* value, std::string* error);
+// Parses text (read from name), members in the order written; false with
+// "NAME:LINE: reason" in error.
+bool Toolkit_ParseJson(const std::string& text, const std::string& name, nlohmann::ordered_json* value,
+                       std::string* error);
 
 // value as the tools write it: members in the order given, indented by two,
 // ending in a newline.
