@@ -47,6 +47,8 @@ struct WindowState {
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_present;
     int shot_number = 0;
+    long presents = 0;                  // pictures presented, for MORVIT_COUNT_PRESENTS
+    std::string way;                    // how: SDL's renderer named, or the window surface
     host_private::ShownBytes shown;     // the display as last drawn
     host_private::ColourTable colours;  // and its colours
 };
@@ -161,14 +163,20 @@ int chosen_scale(int width, int height) {
     return std::min(asked, fits);
 }
 
-// MORVIT_FULLSCREEN=1 starts full screen; 0, unset or (with a warning) any
-// other value in a window.
-bool fullscreen_asked() {
-    const char* text = std::getenv("MORVIT_FULLSCREEN");
+// A setting that is 1 or 0: true for 1; false for 0, unset or (with a
+// warning) any other value.
+bool switched_on(const char* name) {
+    const char* text = std::getenv(name);
     if (!text || !*text || std::strcmp(text, "0") == 0) return false;
     if (std::strcmp(text, "1") == 0) return true;
-    std::fprintf(stderr, "%s: ignoring MORVIT_FULLSCREEN=%s (0 or 1)\n", program_name(), text);
+    std::fprintf(stderr, "%s: ignoring %s=%s (0 or 1)\n", program_name(), name, text);
     return false;
+}
+
+// MORVIT_COUNT_PRESENTS=1 says at exit how many pictures were presented, for
+// the window's CPU benchmark (bench/peers/window_cpu.sh).
+void report_presents() {
+    std::fprintf(stderr, "%s: %ld pictures presented through %s\n", program_name(), win.presents, win.way.c_str());
 }
 
 // Without a display SDL falls back to video drivers that show nothing, and
@@ -186,11 +194,12 @@ void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
     std::atexit(quit_sdl);
+    if (switched_on("MORVIT_COUNT_PRESENTS")) std::atexit(report_presents);
     refuse_invisible_driver();
     catch_hangup();
     int scale = chosen_scale(width, height);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    if (fullscreen_asked()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (switched_on("MORVIT_FULLSCREEN")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     win.windowed_width = width * scale;
     win.windowed_height = height * scale;
     win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -199,6 +208,8 @@ void open_window(int width, int height) {
     win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (!win.renderer) no_window();
+    SDL_RendererInfo info;
+    win.way = std::string("SDL's ") + (SDL_GetRendererInfo(win.renderer, &info) == 0 ? info.name : "") + " renderer";
     watch_for_lost_window();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &mode) == 0 &&
@@ -236,6 +247,7 @@ void draw(bool force) {
     SDL_RenderClear(win.renderer);
     SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
     SDL_RenderPresent(win.renderer);
+    ++win.presents;
 }
 
 // At most one picture per refresh, even where vsync is not honoured.
