@@ -78,9 +78,12 @@ finish_probe "Escape"
 [ "$status" -eq 0 ] || fail "Escape: status $status, expected 0"
 printf 'scan 0x%s\n' 1e 9e e0 48 e0 c8 e1 1d 45 e1 9d c5 1d 9d 1d 9d 1d 9d 38 b8 38 b8 01 > "$work/expected"
 grep '^scan' "$work/out" | head -n 23 | diff -u "$work/expected" - || fail "scan codes differ"
+# The held pointer's events come before the first key's (letting go of the
+# pointer would put the driver at the same place).
 printf 'mouse events %s\n' '0x01 buttons 0 x 325 y 243' '0x02 buttons 1 x 325 y 243' '0x04 buttons 0 x 325 y 243' \
   '0x01 buttons 0 x 326 y 244' > "$work/expected"
-grep '^mouse' "$work/out" | head -n 4 | diff -u "$work/expected" - || fail "held pointer: mouse events differ"
+echo 'scan 0x1e' >> "$work/expected"
+grep -E '^(mouse|scan)' "$work/out" | head -n 5 | diff -u "$work/expected" - || fail "held pointer: mouse events differ"
 window_check_way keyprobe "$work/err" "$renderer"
 for event in '0x01 buttons 0 x 100 y 50' '0x02 buttons 1 x 100 y 50' '0x01 buttons 0 x 500 y 300'; do
   grep -qx "mouse events $event" "$work/out" || fail "pointer let go of: no mouse event $event"
