@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -48,23 +49,57 @@ void convert_row(const uint8_t* in, size_t count, const uint32_t* colours, uint3
     for (; x < count; ++x) out[x] = colours[in[x]];
 }
 
+// Each pixel of a row kScale times, the compiler's vectors doing the copies.
+template <int kScale>
+void widen_row(const uint32_t* row, int width, uint32_t* out) {
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < kScale; ++k) out[x * kScale + k] = row[x];
+}
+
+// A converted row drawn at scale: each pixel scale times in the block's
+// first row, which is copied to its other scale - 1 rows (pitch bytes apart).
+void draw_scaled_row(const uint32_t* row, int width, int scale, uint8_t* block, int pitch) {
+    auto* first = reinterpret_cast<uint32_t*>(block);
+    switch (scale) {
+        case 2:
+            widen_row<2>(row, width, first);
+            break;
+        case 3:
+            widen_row<3>(row, width, first);
+            break;
+        case 4:
+            widen_row<4>(row, width, first);
+            break;
+        default:
+            for (int x = 0; x < width; ++x) std::fill_n(first + ptrdiff_t(x) * scale, scale, row[x]);
+            break;
+    }
+    for (int k = 1; k < scale; ++k)
+        std::memcpy(block + ptrdiff_t(k) * pitch, first, sizeof(uint32_t) * size_t(width) * size_t(scale));
+}
+
 // Calls convert(in, count, row) for each row of the picture on display, row
-// being its pixels in out (rows pitch bytes apart): count bytes of video
-// memory at in to convert; the pixels past count are already colour 0's.
+// being its pixels (in out, rows pitch bytes apart, at scale 1; otherwise a
+// row drawn at scale into out afterwards): count bytes of video memory at in
+// to convert; the pixels past count are already colour 0's.
 template <typename Convert>
 void convert_shown_rows(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch,
-                        Convert&& convert) {
+                        int scale, Convert&& convert) {
     int width, height;
     host_private::frame_size(display, &width, &height);
+    std::vector<uint32_t> unscaled(scale > 1 ? width : 0);
     for_each_shown_row(display, width, height, [&](int y, const uint8_t* in, size_t count) {
-        auto* row = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * pitch);
+        uint8_t* block = out + ptrdiff_t(y) * scale * pitch;
+        uint32_t* row = scale > 1 ? unscaled.data() : reinterpret_cast<uint32_t*>(block);
         std::fill(row + count, row + width, table.colours[0]);
         convert(in, count, row);
+        if (scale > 1) draw_scaled_row(row, width, scale, block, pitch);
     });
 }
 
-void convert_frame_scalar(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch) {
-    convert_shown_rows(display, table, out, pitch, [&](const uint8_t* in, size_t count, uint32_t* row) {
+void convert_frame_scalar(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch,
+                          int scale) {
+    convert_shown_rows(display, table, out, pitch, scale, [&](const uint8_t* in, size_t count, uint32_t* row) {
         convert_row(in, count, table.colours.data(), row);
     });
 }
@@ -135,9 +170,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_row_vbmi(con
     }
 }
 
-void convert_frame_vbmi(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch) {
+void convert_frame_vbmi(const PC_DISPLAY& display, const host_private::ColourTable& table, uint8_t* out, int pitch,
+                        int scale) {
     const ColourPlanes planes = colour_planes(table.colours.data());
-    convert_shown_rows(display, table, out, pitch, [&](const uint8_t* in, size_t count, uint32_t* row) {
+    convert_shown_rows(display, table, out, pitch, scale, [&](const uint8_t* in, size_t count, uint32_t* row) {
         convert_row_vbmi(in, count, planes, row);
     });
 }
@@ -185,12 +221,13 @@ host_private::ConvertFrame host_private::vector_convert_frame() {
     return nullptr;
 }
 
-void host_private::convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch) {
+void host_private::convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch,
+                                 int scale) {
     static const ConvertFrame chosen = [] {
         const ConvertFrame vector = vector_convert_frame();
         return vector ? vector : scalar_convert_frame();
     }();
-    chosen(display, table, out, pitch);
+    chosen(display, table, out, pitch, scale);
 }
 
 bool host_private::remember_shown_bytes(const PC_DISPLAY& display, ShownBytes* shown) {

@@ -108,13 +108,17 @@ bool update_colour_table(const PC_DISPLAY& display, ColourTable* table);
 // The size of the picture on display: the mode's, or 640 x 480 in text mode.
 void frame_size(const PC_DISPLAY& display, int* width, int* height);
 // The picture on display (as display_frame gives it) as colours through
-// table, written to out with rows pitch bytes apart.
-void convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch);
+// table, written to out with rows pitch bytes apart; at a scale above 1 each
+// pixel as a block of scale x scale (nearest neighbour), out holding scale
+// times the picture's width and height. The colours may be in another order
+// of four 8-bit bytes (a window surface's), with the fourth unused: the
+// vector way writes 255 there.
+void convert_frame(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch, int scale = 1);
 // The two ways convert_frame works: the scalar one, written for every
 // processor (the reference), and the vector one, with 64-byte permutes, which
 // is null where pc_vector_paths does not allow it. convert_frame takes the
 // vector one when there is one.
-using ConvertFrame = void (*)(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch);
+using ConvertFrame = void (*)(const PC_DISPLAY& display, const ColourTable& table, uint8_t* out, int pitch, int scale);
 ConvertFrame scalar_convert_frame();
 ConvertFrame vector_convert_frame();
 // The bytes on display as last drawn (before the pixel mask, 0 beyond video

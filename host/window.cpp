@@ -7,6 +7,7 @@
 #include "host/host_private.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
@@ -36,17 +37,33 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIdleWaitMs = 5;
 constexpr int kNoWindowStatus = 1;
 
+// Where the picture sits in the window surface: its top left corner and
+// scale (0 until it is first drawn there).
+struct Placement {
+    int x = 0, y = 0, scale = 0;
+};
+
 struct WindowState {
     SDL_Window* window = nullptr;
+    // The picture goes to the window either through SDL's renderer, as a
+    // texture, or (where the renderer would draw on the processor anyway)
+    // straight into the window surface, converted there at its scale.
+    bool through_surface = false;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
+    Placement placement;                        // through the surface
+    host_private::ColourTable surface_colours;  // colours in the surface's pixel format
+    Uint32 surface_format = SDL_PIXELFORMAT_UNKNOWN;
+    int motion_left_x = 0, motion_left_y = 0;     // held motion not yet passed on, in window pixels
     int windowed_width = 0, windowed_height = 0;  // the window's size before full screen
     bool visible = false, focused = false, hold = true;
     bool pointer_held = false;  // relative motion goes to the mouse driver
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_present;
     int shot_number = 0;
+    long presents = 0;                  // pictures presented, for MORVIT_COUNT_PRESENTS
+    std::string way;                    // how: SDL's renderer named, or the window surface
     host_private::ShownBytes shown;     // the display as last drawn
     host_private::ColourTable colours;  // and its colours
 };
@@ -161,14 +178,20 @@ int chosen_scale(int width, int height) {
     return std::min(asked, fits);
 }
 
-// MORVIT_FULLSCREEN=1 starts full screen; 0, unset or (with a warning) any
-// other value in a window.
-bool fullscreen_asked() {
-    const char* text = std::getenv("MORVIT_FULLSCREEN");
+// A setting that is 1 or 0: true for 1; false for 0, unset or (with a
+// warning) any other value.
+bool switched_on(const char* name) {
+    const char* text = std::getenv(name);
     if (!text || !*text || std::strcmp(text, "0") == 0) return false;
     if (std::strcmp(text, "1") == 0) return true;
-    std::fprintf(stderr, "%s: ignoring MORVIT_FULLSCREEN=%s (0 or 1)\n", program_name(), text);
+    std::fprintf(stderr, "%s: ignoring %s=%s (0 or 1)\n", program_name(), name, text);
     return false;
+}
+
+// MORVIT_COUNT_PRESENTS=1 says at exit how many pictures were presented, for
+// the window's CPU benchmark (bench/peers/window_cpu.sh).
+void report_presents() {
+    std::fprintf(stderr, "%s: %ld pictures presented through %s\n", program_name(), win.presents, win.way.c_str());
 }
 
 // Without a display SDL falls back to video drivers that show nothing, and
@@ -182,23 +205,95 @@ void refuse_invisible_driver() {
     no_window();
 }
 
+// MORVIT_RENDERER: software presents through the window surface,
+// accelerated through SDL's renderer; unset, empty or (with a warning) any
+// other value leaves the choice to choose_way.
+enum class Way : uint8_t { chosen, software, accelerated };
+
+Way asked_way() {
+    const char* text = std::getenv("MORVIT_RENDERER");
+    if (!text || !*text) return Way::chosen;
+    if (std::strcmp(text, "software") == 0) return Way::software;
+    if (std::strcmp(text, "accelerated") == 0) return Way::accelerated;
+    std::fprintf(stderr, "%s: ignoring MORVIT_RENDERER=%s (software or accelerated)\n", program_name(), text);
+    return Way::chosen;
+}
+
+// SDL's accelerated renderer with vsync, or else its software one.
+SDL_Renderer* create_renderer() {
+    SDL_Renderer* renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    return renderer ? renderer : SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// True when the renderer draws on the processor: SDL's software renderer,
+// or OpenGL (its context current once the renderer is made) on one of
+// Mesa's software rasterisers. Such a renderer costs several times what
+// writing the window surface does.
+bool draws_on_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;  // opengl, opengles2
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = get_string ? get_string(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "swrast");
+}
+
+// The window surface, if its pixels are four bytes of 8-bit colours (what
+// the conversion writes). SDL is told to keep it in memory rather than on a
+// texture of an OpenGL renderer of its own.
+bool open_surface() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    const SDL_PixelFormat* format = surface ? surface->format : nullptr;
+    if (!format || format->BytesPerPixel != 4 || (format->Rmask | format->Gmask | format->Bmask) != 0xFFFFFFu)
+        return false;
+    win.through_surface = true;
+    win.way = "the window surface";
+    return true;
+}
+
+void use_renderer() {
+    SDL_RendererInfo info;
+    win.way = std::string("SDL's ") + (SDL_GetRendererInfo(win.renderer, &info) == 0 ? info.name : "") + " renderer";
+}
+
+// The cheaper way to present: SDL's renderer where it has the graphics
+// hardware, the window surface where it would draw on the processor; or
+// the way MORVIT_RENDERER names. The renderer made to find out is dropped
+// before the window is shown.
+void choose_way() {
+    const Way asked = asked_way();
+    if (asked != Way::software) {
+        win.renderer = create_renderer();
+        if (win.renderer && (asked == Way::accelerated || !draws_on_processor(win.renderer))) return use_renderer();
+        if (win.renderer) SDL_DestroyRenderer(win.renderer);
+        win.renderer = nullptr;
+    }
+    if (open_surface()) return;
+    win.renderer = create_renderer();
+    if (!win.renderer) no_window();
+    use_renderer();
+}
+
 void open_window(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window();
     std::atexit(quit_sdl);
+    if (switched_on("MORVIT_COUNT_PRESENTS")) std::atexit(report_presents);
     refuse_invisible_driver();
     catch_hangup();
     int scale = chosen_scale(width, height);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    if (fullscreen_asked()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (switched_on("MORVIT_FULLSCREEN")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     win.windowed_width = width * scale;
     win.windowed_height = height * scale;
     win.window = SDL_CreateWindow(command_line().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   win.windowed_width, win.windowed_height, flags);
     if (!win.window) no_window();
-    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!win.renderer) no_window();
+    choose_way();
     watch_for_lost_window();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &mode) == 0 &&
@@ -218,24 +313,82 @@ void ensure_texture(int width, int height) {
     SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
 }
 
-// The display as the monitor would show it: video memory through the
-// colour table, straight into the texture. An unchanged picture is not drawn
-// again unless forced (window exposed).
-void draw(bool force) {
-    PC_DISPLAY display = pc_display();
-    const bool colours_changed = host_private::update_colour_table(display, &win.colours);
-    const bool bytes_changed = host_private::remember_shown_bytes(display, &win.shown);
-    if (!colours_changed && !bytes_changed && !force) return;
+// The picture through SDL's renderer: converted into the texture, which
+// the renderer scales to the window. False when it could not be drawn.
+bool present_with_renderer(const PC_DISPLAY& display) {
     ensure_texture(win.shown.width, win.shown.height);
     void* pixels;
     int pitch;
-    if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
+    if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return false;
     host_private::convert_frame(display, win.colours, static_cast<uint8_t*>(pixels), pitch);
     SDL_UnlockTexture(win.texture);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
     SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
     SDL_RenderPresent(win.renderer);
+    return true;
+}
+
+// The picture's place in a window of the given size, as SDL's renderer
+// places a logical size at integer scale: the largest whole scale at which
+// it fits (at least 1), centred, cut off evenly where it does not fit.
+Placement place(int window_width, int window_height, int width, int height) {
+    const int scale = std::max(1, std::min(window_width / width, window_height / height));
+    return {(window_width - width * scale) / 2, (window_height - height * scale) / 2, scale};
+}
+
+// Black around the picture at its placement.
+void clear_around(SDL_Surface* surface, const Placement& at, int width, int height) {
+    const int right = at.x + width * at.scale, bottom = at.y + height * at.scale;
+    const SDL_Rect borders[] = {{0, 0, surface->w, at.y},
+                                {0, bottom, surface->w, surface->h - bottom},
+                                {0, at.y, at.x, height * at.scale},
+                                {right, at.y, surface->w - right, height * at.scale}};
+    SDL_FillRects(surface, borders, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+}
+
+// The picture straight into the window surface at its scale, letterboxed.
+// A window smaller than the picture (at scale 1) shows its middle: the
+// picture is converted aside and SDL's blit cuts it. False when it could
+// not be drawn.
+bool present_through_surface(const PC_DISPLAY& display, bool colours_changed) {
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    if (!surface) return false;
+    if (colours_changed || surface->format->format != win.surface_format) {
+        win.surface_format = surface->format->format;
+        win.surface_colours = win.colours;
+        for (uint32_t& colour : win.surface_colours.colours)
+            colour = SDL_MapRGB(surface->format, colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
+    }
+    const int width = win.shown.width, height = win.shown.height;
+    win.placement = place(surface->w, surface->h, width, height);
+    const Placement& at = win.placement;
+    clear_around(surface, at, width, height);
+    if (at.x >= 0 && at.y >= 0) {
+        auto* corner = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(at.y) * surface->pitch + 4 * at.x;
+        host_private::convert_frame(display, win.surface_colours, corner, surface->pitch, at.scale);
+    } else {
+        SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, win.surface_format);
+        if (!whole) return false;
+        host_private::convert_frame(display, win.surface_colours, static_cast<uint8_t*>(whole->pixels), whole->pitch);
+        SDL_Rect to{at.x, at.y, width, height};
+        SDL_BlitSurface(whole, nullptr, surface, &to);
+        SDL_FreeSurface(whole);
+    }
+    return SDL_UpdateWindowSurface(win.window) == 0;
+}
+
+// The display as the monitor would show it: video memory through the
+// colour table, presented the chosen way. An unchanged picture is not drawn
+// again unless forced (window exposed).
+void draw(bool force) {
+    PC_DISPLAY display = pc_display();
+    const bool colours_changed = host_private::update_colour_table(display, &win.colours);
+    const bool bytes_changed = host_private::remember_shown_bytes(display, &win.shown);
+    if (!colours_changed && !bytes_changed && !force) return;
+    const bool presented =
+        win.through_surface ? present_through_surface(display, colours_changed) : present_with_renderer(display);
+    win.presents += presented;
 }
 
 // At most one picture per refresh, even where vsync is not honoured.
@@ -280,7 +433,8 @@ void save_shot() {
 // Without a window manager the window never really changes size, but SDL
 // keeps the desktop's size for it after full screen, and would draw the
 // picture centred in that. So the window size from before full screen is
-// set again, and with it the picture's logical size and viewport.
+// set again, and with it the renderer's logical size and viewport (the
+// window surface follows the size by itself).
 void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (!full) SDL_GetWindowSize(win.window, &win.windowed_width, &win.windowed_height);
@@ -315,15 +469,38 @@ void key(const SDL_KeyboardEvent& event, bool pressed) {
     }
 }
 
+// Motion in the picture's pixels, once a picture is shown: the place over
+// it and the relative motion. SDL's renderer gives motion so, with its
+// logical size set; through the window surface it is scaled here the same
+// way: the place truncated towards 0, the motion's remainder kept for the
+// next.
+struct Motion {
+    int x, y, dx, dy;
+};
+
+Motion picture_motion(const SDL_MouseMotionEvent& event) {
+    const Placement& at = win.placement;
+    if (!win.through_surface || !at.scale) return {event.x, event.y, event.xrel, event.yrel};
+    win.motion_left_x += event.xrel;
+    win.motion_left_y += event.yrel;
+    const int dx = win.motion_left_x / at.scale, dy = win.motion_left_y / at.scale;
+    win.motion_left_x -= dx * at.scale;
+    win.motion_left_y -= dy * at.scale;
+    return {(event.x - at.x) / at.scale, (event.y - at.y) / at.scale, dx, dy};
+}
+
+bool picture_shown() { return win.through_surface ? win.placement.scale > 0 : win.texture != nullptr; }
+
 // A held pointer hands its motion to the driver. A free one, as the seamless
 // modes of emulators do, puts the driver's position at its place over the
-// picture: with the renderer's logical size set (once a picture is shown),
-// SDL gives that place in the picture's pixels, the driver's coordinates.
+// picture (once one is shown), in the picture's pixels, the driver's
+// coordinates.
 void mouse_motion(const SDL_MouseMotionEvent& event) {
+    const Motion motion = picture_motion(event);
     if (win.pointer_held) {
-        if (event.xrel || event.yrel) pc_mouse_motion(event.xrel, event.yrel);
-    } else if (win.visible && win.texture) {
-        pc_mouse_move_to(event.x, event.y);
+        if (motion.dx || motion.dy) pc_mouse_motion(motion.dx, motion.dy);
+    } else if (win.visible && picture_shown()) {
+        pc_mouse_move_to(motion.x, motion.y);
     }
 }
 
@@ -382,6 +559,12 @@ bool pump() {
     return any;
 }
 
+// A page flip: the new picture is presented at once, then comes the wait
+// for the display's refresh, and input is read last, as the program goes on
+// to draw its next frame. So input is read before the present that can show
+// it: a key pressed during the wait shows at the next flip. Read ahead of
+// the present and the wait, it would lie in SDL's queue through both and
+// show one flip later.
 void window_frame_end() {
     present_paced();
     pump();

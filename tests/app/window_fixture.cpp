@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +50,26 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
     return static_cast<unsigned>((pixel & mask) >> std::countr_zero(mask)) & 0xFF;
 }
 
-// The window's pixels from its top-left corner, at scale 1, against the
-// shot's colours; says where they first differ.
-bool pixels_match(XImage* image, const HOST_PNG_IMAGE& picture) {
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            const HOST_PNG_COLOUR& colour = picture.palette[picture.pixels[static_cast<size_t>(y) * picture.width + x]];
+// Where a window shows a picture: its top-left corner and scale.
+struct Placement {
+    int x = 0, y = 0, scale = 1;
+};
+
+// The window's pixels against the shot's colours at the placement, and
+// black around them; says where they first differ.
+bool pixels_match(XImage* image, const HOST_PNG_IMAGE& picture, const Placement& at) {
+    const HOST_PNG_COLOUR black{0, 0, 0, 255};
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const int px = x - at.x, py = y - at.y;
+            const bool inside = px >= 0 && py >= 0 && px < picture.width * at.scale && py < picture.height * at.scale;
+            const HOST_PNG_COLOUR& colour =
+                inside
+                    ? picture
+                          .palette[picture.pixels[static_cast<size_t>(py / at.scale) * picture.width + px / at.scale]]
+                    : black;
             const unsigned rgb[3] = {colour.r, colour.g, colour.b};
+            const unsigned long pixel = XGetPixel(image, x, y);
             const unsigned shown[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
                                        channel(pixel, image->blue_mask)};
             if (shown[0] != rgb[0] || shown[1] != rgb[1] || shown[2] != rgb[2]) {
@@ -68,15 +81,20 @@ bool pixels_match(XImage* image, const HOST_PNG_IMAGE& picture) {
     return true;
 }
 
-// 0 when the window shows the shot's picture, unscaled, at its top-left corner.
-int shows(const char* id, const char* shot) {
+// 0 when the whole window shows the shot's picture at the placement, with
+// black around it.
+int shows(const char* id, const char* shot, const Placement& at) {
     HOST_PNG_IMAGE picture;
     if (!read_png_shot(shot, &picture)) return 1;  // it said why
     Display* display = open_display();
     if (!display) return 1;
-    XImage* image = XGetImage(display, window_id(id), 0, 0, picture.width, picture.height, AllPlanes, ZPixmap);
-    const bool match = image && pixels_match(image, picture);
-    if (!image) std::fprintf(stderr, "cannot read %d x %d pixels of the window\n", picture.width, picture.height);
+    XWindowAttributes attributes;
+    XImage* image =
+        XGetWindowAttributes(display, window_id(id), &attributes)
+            ? XGetImage(display, window_id(id), 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)
+            : nullptr;
+    const bool match = image && pixels_match(image, picture, at);
+    if (!image) std::fprintf(stderr, "cannot read the window's pixels\n");
     if (image) XDestroyImage(image);
     XCloseDisplay(display);
     return match ? 0 : 1;
@@ -105,8 +123,13 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "make" && argc == 3) return make(argv[2]);
     if (what == "count" && argc == 4) return count(argv[2], std::atoi(argv[3]));
-    if (what == "shows" && argc == 4) return shows(argv[2], argv[3]);
+    if (what == "shows" && argc == 4) return shows(argv[2], argv[3], Placement{});
+    if (what == "shows" && argc == 7)
+        return shows(argv[2], argv[3],
+                     Placement{std::atoi(argv[4]), std::atoi(argv[5]), std::max(1, std::atoi(argv[6]))});
     if (what == "close" && argc == 3) return close_window(argv[2]);
-    std::fprintf(stderr, "usage: app_window_fixture make DIR | count SHOT COLOUR | shows WINDOW SHOT | close WINDOW\n");
+    std::fprintf(stderr,
+                 "usage: app_window_fixture make DIR | count SHOT COLOUR | shows WINDOW SHOT [X Y SCALE] | "
+                 "close WINDOW\n");
     return 2;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
-# morvit in a real window under Xvfb: keys reach it, PrintScreen writes a
-# shot, full screen on and off leaves the picture in place, and Escape,
-# closing the window and destroying it from outside end it with status 0;
-# and demo.sh's hint names every key.
+# morvit in a real window under Xvfb, presenting the way MORVIT_RENDERER
+# names: keys reach it, PrintScreen writes a shot, full screen on and off
+# leaves the picture in place, a resized window shows it scaled and
+# letterboxed, and Escape, closing the window and destroying it from
+# outside end it with status 0; and demo.sh's hint names every key.
 # Arguments: morvit binary, work directory, fixture helper (absent when it
 # could not be built). Exits with 77 (skipped) when something it needs is
 # missing.
@@ -29,10 +30,10 @@ mkdir -p "$work"
 cd "$work"
 fail() { echo "window test: $*" >&2; exit 1; }
 trap window_cleanup EXIT
-xvfb_start 1024x768x24
+xvfb_start 1280x1024x24
 "$helper" make "$work"
 unset MORVIT_VIDEO MORVIT_SCRIPT
-export MORVIT_SHOTS="$work" MORVIT_SCALE=1
+export MORVIT_SHOTS="$work" MORVIT_SCALE=1 MORVIT_COUNT_PRESENTS=1
 
 start() {  # starts morvit and sets window_pid and wid; its output in out-NAME.txt and err-NAME.txt
   window_start morvit "$work/out-$1.txt" "$work/err-$1.txt" "$morvit" test.pal grid.spr
@@ -64,6 +65,7 @@ xdotool key Print
 wait_for "$work/morvit-0002.png"
 xdotool key Escape
 finish Escape
+window_check_way morvit "$work/err-keys.txt" "${MORVIT_RENDERER:-}"
 expect_colours "$work/morvit-0001.png" 100 110
 expect_colours "$work/morvit-0002.png" 110 100
 
@@ -79,6 +81,23 @@ wait_for "$work/morvit-0003.png"
 "$helper" shows "$wid" "$work/morvit-0003.png" || fail "after Alt+Enter twice the window does not show the picture"
 xdotool key Escape
 finish "Alt+Enter twice"
+
+# A resized window (moved to the corner of the screen, to be read whole)
+# shows the picture at the largest whole scale that fits, centred, black
+# around it; one smaller than the picture shows its middle.
+start resized
+xdotool windowmove --sync "$wid" 0 0
+xdotool key Print
+wait_for "$work/morvit-0004.png"
+for placed in "1280 1024 0 32 2" "1280 1000 0 20 2" "600 400 -20 -40 1"; do
+  read -r width height x y scale <<<"$placed"
+  xdotool windowsize --sync "$wid" "$width" "$height"
+  sleep 0.5
+  "$helper" shows "$wid" "$work/morvit-0004.png" "$x" "$y" "$scale" ||
+    fail "a $width x $height window does not show the picture at ($x, $y), scale $scale"
+done
+xdotool key Escape
+finish "resizing the window"
 
 # Closing the window.
 start close

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // Both ways of the hosts' frame conversion, the scalar reference on every
 // processor and the vector one where there is one, against colours worked
-// out pixel by pixel from video memory, the pixel mask and the DAC.
+// out pixel by pixel from video memory, the pixel mask and the DAC, at
+// scale 1 and scaled up.
 #include "host/host_private.h"
 #include "pc/pc.h"
 #include "host/png/png.h"
@@ -29,9 +30,10 @@ std::vector<uint32_t> expected_colours(const PC_DISPLAY& display) {
 
 // Every index (mask 0xFF), and half of them (0x7F); 203 pixels a row: three
 // 64-pixel blocks, then 8-pixel blocks and a tail; rows 211 bytes apart
-// from byte 5; output rows padded.
+// from byte 5; output rows padded; at scale 1, and at scales 2 to 5, where
+// each pixel is a block of scale x scale.
 TEST(HostFramePaths, EachPixelIsItsDacColourThroughThePixelMask) {
-    constexpr int kWidth = 203, kHeight = 3, kPitch = 4 * kWidth + 8;
+    constexpr int kWidth = 203, kHeight = 3;
     std::mt19937 random(15);
     std::vector<uint8_t> memory(PC_VIDEO_MEMORY_SIZE), dac(3 * 256);
     for (uint8_t& b : dac) b = uint8_t(random());
@@ -42,15 +44,22 @@ TEST(HostFramePaths, EachPixelIsItsDacColourThroughThePixelMask) {
         display.pixel_mask = mask;
         host_private::ColourTable table;
         host_private::update_colour_table(display, &table);
+        const std::vector<uint32_t> colours = expected_colours(display);
         for (const host_private::ConvertFrame convert : {host_private::scalar_convert_frame(), vector}) {
             if (!convert) continue;
-            std::vector<uint8_t> out(size_t{kPitch} * kHeight);
-            convert(display, table, out.data(), kPitch);
-            std::vector<uint32_t> got(size_t{kWidth} * kHeight);
-            for (int y = 0; y < kHeight; ++y)
-                std::memcpy(&got[size_t(y) * kWidth], &out[size_t(y) * kPitch], 4 * kWidth);
-            EXPECT_EQ(got, expected_colours(display))
-                << (convert == vector ? "vector" : "scalar") << ", mask " << int{mask};
+            for (const int scale : {1, 2, 3, 4, 5}) {
+                const int width = kWidth * scale, height = kHeight * scale, pitch = 4 * width + 8;
+                std::vector<uint8_t> out(size_t(pitch) * height);
+                convert(display, table, out.data(), pitch, scale);
+                std::vector<uint32_t> got(size_t(width) * height), expected(got.size());
+                for (int y = 0; y < height; ++y) {
+                    std::memcpy(&got[size_t(y) * width], &out[size_t(y) * pitch], 4 * size_t(width));
+                    for (int x = 0; x < width; ++x)
+                        expected[size_t(y) * width + x] = colours[size_t(y / scale) * kWidth + x / scale];
+                }
+                EXPECT_EQ(got, expected) << (convert == vector ? "vector" : "scalar") << ", mask " << int{mask}
+                                         << ", scale " << scale;
+            }
         }
     }
 }

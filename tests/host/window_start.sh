@@ -100,6 +100,17 @@ window_start() {  # title, out, err, program, arguments...
   sleep 0.5
 }
 
+# With MORVIT_COUNT_PRESENTS=1 the program names at exit its way of
+# presenting: the one MORVIT_RENDERER asks for (software: the window
+# surface; accelerated: SDL's renderer), and otherwise, under Xvfb, whose
+# OpenGL is a software rasteriser, the window surface. Fails when it is not.
+window_check_way() {  # program name, its standard error, MORVIT_RENDERER
+  local way='the window surface'
+  [ "$3" = accelerated ] && way="SDL's .* renderer"
+  grep -qx "$1: [0-9]* pictures presented through $way" "$2" ||
+    fail "MORVIT_RENDERER=$3: not presented through $way: $(cat "$2")"
+}
+
 # Waits for the program to end, at most a minute; sets window_status. One
 # that does not end is killed, and the test fails.
 window_finish() {  # what the program was asked to do
