@@ -5,6 +5,7 @@
 // a zero width walks the rows without touching pixels.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -193,3 +194,110 @@ inline void Blit_LookupRun(unsigned char* d, const unsigned char* s, size_t n, c
     }
     for (; i < n; ++i) d[i] = table[s[i]];
 }
+
+// The visible part of a run at d: a plain run as stored, a remapped run
+// through remap.
+inline void Blit_PutRun(unsigned char* d, const unsigned char* colours, size_t n, bool remapped,
+                        const unsigned char* remap) {
+    if (remapped)
+        Blit_LookupRun(d, colours, n, remap);
+    else
+        Blit_CopyRun(d, colours, n);
+}
+
+// ---------------------------------------------------------------------------
+// Run tables (runtable.cpp): a run-length image decoded once, so that drawing
+// it reads no codes. Each row's visible runs, in order, as {column, length,
+// remapped, colours}; the transparent stretches are the gaps between them.
+// A table is built for the image's width and height and gives the same
+// pixels as reading the image with Blit_ReadRleRow at any clipping inside
+// that width and height.
+//
+// The drawers (Vid_DrawRleFrame, Vid_DrawRleShadow, Bitmap_DrawRlePixmap,
+// Bitmap_ShadeRlePixmap) look the image's address up in a registry of tables
+// and read the codes as before for an image without one. The sprite loader
+// registers a table for every image block it loads and removes it when it
+// frees the block; the block's bytes must not change while it is
+// registered (a loaded frame is read-only: the sprite access calls give
+// read access). Builds without NDEBUG check, at every look-up, that the
+// bytes the table was built from are unchanged, and assert
+// "frame_unchanged" when they are not.
+
+struct BLIT_RUN {
+    uint32_t column;   // the run's first pixel in its image row
+    uint16_t colours;  // offset of its first colour byte from the image's first byte
+    uint8_t length;    // 1..127 pixels
+    uint8_t remapped;  // 1: drawn through the remap table
+};
+
+struct BLIT_RUN_TABLE {
+    const unsigned char* image;  // the image the table was built from
+    int width;
+    int height;
+    const uint32_t* row_runs;  // height + 1 entries: row r's runs are runs[row_runs[r]] .. runs[row_runs[r + 1] - 1]
+    const BLIT_RUN* runs;
+    uint32_t image_bytes;  // the image bytes the build read, from the first
+    uint32_t checksum;     // of those bytes
+};
+
+// The bytes Blit_BuildRunTable writes for the image (width and height at
+// least 1, at most 65535 image bytes as in a sprite file's block; the bytes
+// trusted, as the drawers trust them).
+size_t Blit_RunTableBytes(const unsigned char* image, int width, int height);
+// Builds the table in memory of Blit_RunTableBytes bytes, aligned as malloc
+// aligns, and returns it there.
+const BLIT_RUN_TABLE* Blit_BuildRunTable(void* memory, const unsigned char* image, int width, int height);
+// The registry of tables by image address: one table an image. The owner
+// of a table removes it before it frees the table or the image.
+void Blit_AddRunTable(const BLIT_RUN_TABLE* table);
+void Blit_RemoveRunTable(const unsigned char* image);
+// The registered table of image that covers width x height, else null.
+const BLIT_RUN_TABLE* Blit_FindRunTable(const unsigned char* image, int width, int height);
+
+// The runs of a row with a pixel among the width visible after the first
+// hidden ones: first .. last - 1.
+struct BLIT_RUN_SPAN {
+    const BLIT_RUN* first;
+    const BLIT_RUN* last;
+};
+inline BLIT_RUN_SPAN Blit_VisibleRuns(const BLIT_RUN_TABLE* table, int row, int hidden, int width) {
+    const BLIT_RUN* first = table->runs + table->row_runs[row];
+    const BLIT_RUN* last = table->runs + table->row_runs[row + 1];
+    const long long end = static_cast<long long>(hidden) + width;
+    while (first < last && first->column + static_cast<long long>(first->length) <= hidden) ++first;
+    while (last > first && last[-1].column >= end) --last;
+    return {first, last};
+}
+
+// The visible part of a visible run: column counted from the first visible
+// pixel, its first colour byte and its length (at least 1).
+struct BLIT_RUN_PART {
+    int column;
+    const unsigned char* colours;
+    int count;
+};
+inline BLIT_RUN_PART Blit_VisiblePart(const BLIT_RUN_TABLE* table, const BLIT_RUN* run, int hidden, int width) {
+    const long long from = std::max<long long>(run->column, hidden);
+    const long long to =
+        std::min<long long>(run->column + static_cast<long long>(run->length), static_cast<long long>(hidden) + width);
+    return {static_cast<int>(from - hidden), table->image + run->colours + (from - run->column),
+            static_cast<int>(to - from)};
+}
+
+// Calls run(column, colours, count, remapped) for the visible part of every
+// run of span, as Blit_ReadRleRow does.
+template <class Run>
+inline void Blit_ForEachRun(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, Run&& run) {
+    for (const BLIT_RUN* r = span.first; r < span.last; ++r) {
+        const BLIT_RUN_PART part = Blit_VisiblePart(table, r, hidden, width);
+        run(part.column, part.colours, part.count, r->remapped != 0);
+    }
+}
+
+// Writes the visible runs of span to dest, the first visible pixel of the
+// row: plain runs as stored, remapped runs through remap (256-byte aligned).
+void Blit_WriteRuns(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
+                    const unsigned char* remap);
+// Every visible run pixel d becomes shades[d] (256-byte aligned).
+void Blit_ShadeRuns(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
+                    const unsigned char* shades);
