@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
-// What the run tables cost: Sprite_LoadFromMemory of the demo sprite (read,
-// validate, copy the blocks, build their tables; then Sprite_Free), and the
+// What the run tables cost: Sprite_Load and Sprite_LoadFromMemory of the demo
+// sprite (read, validate, copy the blocks, build their tables; then
+// Sprite_Free), and the
 // tables' bytes against the image data they were built from.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,17 @@ void BM_SpriteLoadFromMemory_Demo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpriteLoadFromMemory_Demo);
+
+void BM_SpriteLoad_Demo(benchmark::State& state) {
+    const std::string path = std::string(MORVIT_BUILD_DATA_DIR) + "/demo.spr";
+    demo_file();  // present, or the program ends
+    for (auto _ : state) {
+        SPRITE* s = Sprite_Load(path.c_str(), 0, 0);
+        benchmark::DoNotOptimize(s);
+        Sprite_Free(s);
+    }
+}
+BENCHMARK(BM_SpriteLoad_Demo);
 
 // The table bytes of the demo sprite's blocks and the blocks' bytes (the
 // file's size table), reported as counters; the time is one table build.

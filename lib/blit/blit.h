@@ -234,10 +234,11 @@ struct BLIT_RUN_TABLE {
     const unsigned char* image;  // the image the table was built from
     int width;
     int height;
-    const uint32_t* row_runs;  // height + 1 entries: row r's runs are runs[row_runs[r]] .. runs[row_runs[r + 1] - 1]
-    const BLIT_RUN* runs;
-    uint32_t image_bytes;  // the image bytes the build read, from the first
-    uint32_t checksum;     // of those bytes
+    uint32_t* row_runs;  // height + 1 entries: row r's runs are runs[row_runs[r]] .. runs[row_runs[r + 1] - 1]
+    BLIT_RUN* runs;
+    uint32_t image_bytes;  // builds without NDEBUG: the image bytes the build read, from the first
+    uint32_t checksum;     // and their checksum (0 and 0 in other builds)
+    int built;             // 0 until the runs are decoded
 };
 
 // The bytes Blit_BuildRunTable writes for the image (width and height at
@@ -247,11 +248,15 @@ size_t Blit_RunTableBytes(const unsigned char* image, int width, int height);
 // Builds the table in memory of Blit_RunTableBytes bytes, aligned as malloc
 // aligns, and returns it there.
 const BLIT_RUN_TABLE* Blit_BuildRunTable(void* memory, const unsigned char* image, int width, int height);
+// Only the header, in the same memory: the runs are decoded at the first
+// Blit_FindRunTable that finds the table (the first draw pays, not the load).
+BLIT_RUN_TABLE* Blit_PrepareRunTable(void* memory, const unsigned char* image, int width, int height);
 // The registry of tables by image address: one table an image. The owner
 // of a table removes it before it frees the table or the image.
-void Blit_AddRunTable(const BLIT_RUN_TABLE* table);
+void Blit_AddRunTable(BLIT_RUN_TABLE* table);
 void Blit_RemoveRunTable(const unsigned char* image);
-// The registered table of image that covers width x height, else null.
+// The registered table of image that covers width x height (its runs
+// decoded now if they were not yet), else null.
 const BLIT_RUN_TABLE* Blit_FindRunTable(const unsigned char* image, int width, int height);
 
 // The runs of a row with a pixel among the width visible after the first

@@ -40,6 +40,7 @@ void for_each_image_run(const unsigned char* image, int width, int height, Run&&
     }
 }
 
+#ifndef NDEBUG
 // The end of the bytes a whole drawing reads: the row offsets and every
 // row's groups up to its last visible pixel.
 uint32_t bytes_read(const unsigned char* image, int width, int height) {
@@ -67,13 +68,34 @@ uint32_t checksum(const unsigned char* bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 16777619u;
     return hash;
 }
+#endif
+
+// Decodes the table's image into its row index and runs.
+void build_runs(BLIT_RUN_TABLE* table) {
+    uint32_t next = 0;
+    int row_of_next = 0;
+    table->row_runs[0] = 0;
+    for_each_image_run(table->image, table->width, table->height,
+                       [&](int row, int column, const unsigned char* colours, int count, bool remapped) {
+                           while (row_of_next < row) table->row_runs[++row_of_next] = next;
+                           table->runs[next++] = {static_cast<uint32_t>(column),
+                                                  static_cast<uint16_t>(colours - table->image),
+                                                  static_cast<uint8_t>(count), static_cast<uint8_t>(remapped ? 1 : 0)};
+                       });
+    while (row_of_next < table->height) table->row_runs[++row_of_next] = next;
+#ifndef NDEBUG
+    table->image_bytes = bytes_read(table->image, table->width, table->height);
+    table->checksum = checksum(table->image, table->image_bytes);
+#endif
+    table->built = 1;
+}
 
 // ---------------------------------------------------------------------------
 // The registry: open addressing by address, linear probing, a power-of-two
 // number of slots at most half full.
 
 struct Registry {
-    std::vector<const BLIT_RUN_TABLE*> slots;
+    std::vector<BLIT_RUN_TABLE*> slots;
     size_t count = 0;
     size_t mask() const { return slots.size() - 1; }
     size_t home(const unsigned char* image) const {
@@ -86,9 +108,9 @@ struct Registry {
         return i;
     }
     void grow() {
-        std::vector<const BLIT_RUN_TABLE*> old(std::max<size_t>(64, 2 * slots.size()), nullptr);
+        std::vector<BLIT_RUN_TABLE*> old(std::max<size_t>(64, 2 * slots.size()), nullptr);
         old.swap(slots);
-        for (const BLIT_RUN_TABLE* table : old)
+        for (BLIT_RUN_TABLE* table : old)
             if (table != nullptr) slots[find(table->image)] = table;
     }
     // Backward-shift deletion: later entries of the probe run move up into
@@ -185,28 +207,26 @@ size_t Blit_RunTableBytes(const unsigned char* image, int width, int height) {
     return layout(height, runs).bytes;
 }
 
-const BLIT_RUN_TABLE* Blit_BuildRunTable(void* memory, const unsigned char* image, int width, int height) {
+BLIT_RUN_TABLE* Blit_PrepareRunTable(void* memory, const unsigned char* image, int width, int height) {
     auto* bytes = static_cast<unsigned char*>(memory);
-    size_t runs = 0;
-    for_each_image_run(image, width, height, [&](int, int, const unsigned char*, int, bool) { ++runs; });
-    const Layout at = layout(height, runs);
-    auto* row_runs = new (bytes + at.row_runs_at) uint32_t[static_cast<size_t>(height) + 1];
-    auto* run = new (bytes + at.runs_at) BLIT_RUN[runs];
-    uint32_t next = 0;
-    int row_of_next = 0;
-    row_runs[0] = 0;
-    for_each_image_run(image, width, height,
-                       [&](int row, int column, const unsigned char* colours, int count, bool remapped) {
-                           while (row_of_next < row) row_runs[++row_of_next] = next;
-                           run[next++] = {static_cast<uint32_t>(column), static_cast<uint16_t>(colours - image),
-                                          static_cast<uint8_t>(count), static_cast<uint8_t>(remapped ? 1 : 0)};
-                       });
-    while (row_of_next < height) row_runs[++row_of_next] = next;
-    const uint32_t read = bytes_read(image, width, height);
-    return new (bytes) BLIT_RUN_TABLE{image, width, height, row_runs, run, read, checksum(image, read)};
+    const Layout at = layout(height, 0);  // the runs follow the row index, however many they are
+    return new (bytes) BLIT_RUN_TABLE{image,
+                                      width,
+                                      height,
+                                      reinterpret_cast<uint32_t*>(bytes + at.row_runs_at),
+                                      reinterpret_cast<BLIT_RUN*>(bytes + at.runs_at),
+                                      0,
+                                      0,
+                                      0};
 }
 
-void Blit_AddRunTable(const BLIT_RUN_TABLE* table) {
+const BLIT_RUN_TABLE* Blit_BuildRunTable(void* memory, const unsigned char* image, int width, int height) {
+    BLIT_RUN_TABLE* table = Blit_PrepareRunTable(memory, image, width, height);
+    build_runs(table);
+    return table;
+}
+
+void Blit_AddRunTable(BLIT_RUN_TABLE* table) {
     Registry& r = registry();
     if (2 * (r.count + 1) > r.slots.size()) r.grow();
     const size_t slot = r.find(table->image);
@@ -226,8 +246,9 @@ void Blit_RemoveRunTable(const unsigned char* image) {
 const BLIT_RUN_TABLE* Blit_FindRunTable(const unsigned char* image, int width, int height) {
     const Registry& r = registry();
     if (r.count == 0) return nullptr;
-    const BLIT_RUN_TABLE* table = r.slots[r.find(image)];
+    BLIT_RUN_TABLE* table = r.slots[r.find(image)];
     if (table == nullptr || width > table->width || height > table->height) return nullptr;
+    if (!table->built) build_runs(table);
 #ifndef NDEBUG
     const bool frame_unchanged = checksum(image, table->image_bytes) == table->checksum;
     PC_ASSERT(frame_unchanged);

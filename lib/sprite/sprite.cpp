@@ -312,7 +312,7 @@ unsigned char* read_block(const unsigned char* source, unsigned size, const Grid
         drawable ? static_cast<long long>(Blit_RunTableBytes(source, grid.xsize, grid.ysize)) : 0;
     auto* block = static_cast<unsigned char*>(allocate(drawable ? table_at + table_bytes : size, name, __LINE__));
     std::memcpy(block, source, size);
-    if (drawable) Blit_AddRunTable(Blit_BuildRunTable(block + table_at, block, grid.xsize, grid.ysize));
+    if (drawable) Blit_AddRunTable(Blit_PrepareRunTable(block + table_at, block, grid.xsize, grid.ysize));
     return block;
 }
 

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,12 +71,16 @@ protected:
     // Calls check(label, loaded block, copy of its bytes) for every frame.
     template <class Check>
     void for_each_frame(Check&& check) {
+        std::ifstream file(MORVIT_BUILD_DATA_DIR "/demo.spr", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 24u + 2u * Sprite_Frames(sprite) * Sprite_Rotations(sprite));
         for (int f = 0; f < Sprite_Frames(sprite); ++f)
             for (int r = 0; r < Sprite_Rotations(sprite); ++r) {
                 const uint8_t* block = Sprite_FrameData(sprite, f, r);
-                const BLIT_RUN_TABLE* table = Blit_FindRunTable(block, w, h);
-                ASSERT_NE(table, nullptr) << "frame " << f << " rotation " << r << " has no run table";
-                const std::vector<uint8_t> copy(block, block + table->image_bytes);
+                ASSERT_NE(Blit_FindRunTable(block, w, h), nullptr)
+                    << "frame " << f << " rotation " << r << " has no run table";
+                const size_t size = pc_get_le16(bytes.data() + 24 + 2 * (f * Sprite_Rotations(sprite) + r));
+                const std::vector<uint8_t> copy(block, block + size);  // the size table's block size
                 ASSERT_EQ(Blit_FindRunTable(copy.data(), w, h), nullptr);
                 check("frame " + std::to_string(f) + " rotation " + std::to_string(r), block, copy.data());
             }
