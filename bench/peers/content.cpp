@@ -100,7 +100,7 @@ void add_run_tables(const Sprite& s) {
             const int rows = std::min(s.strip_rows, s.height - int(k) * s.strip_rows);
             const uint8_t* block = (*strips)[k].data();
             Blit_AddRunTable(
-                Blit_BuildRunTable(std::malloc(Blit_RunTableBytes(block, s.width, rows)), block, s.width, rows));
+                Blit_PrepareRunTable(std::malloc(Blit_RunTableBytes(block, s.width, rows)), block, s.width, rows));
         }
 }
 
