@@ -216,16 +216,17 @@ inline void Blit_PutRun(unsigned char* d, const unsigned char* colours, size_t n
 // The drawers (Vid_DrawRleFrame, Vid_DrawRleShadow, Bitmap_DrawRlePixmap,
 // Bitmap_ShadeRlePixmap) look the image's address up in a registry of tables
 // and read the codes as before for an image without one. The sprite loader
-// registers a table for every image block it loads and removes it when it
-// frees the block; the block's bytes must not change while it is
-// registered (a loaded frame is read-only: the sprite access calls give
-// read access). Builds without NDEBUG check, at every look-up, that the
-// bytes the table was built from are unchanged, and assert
-// "frame_unchanged" when they are not.
+// registers a table for every image block it loads (decoded at the first
+// look-up) and removes it when it frees the block; the block's bytes must
+// not change while it is registered (a loaded frame is read-only: the
+// sprite access calls give read access). Builds without NDEBUG check, at
+// every look-up after the decoding, that the bytes the table was built
+// from are unchanged, and assert "frame_unchanged" when they are not.
 
 struct BLIT_RUN {
     uint32_t column;   // the run's first pixel in its image row
     uint16_t colours;  // offset of its first colour byte from the image's first byte
+    uint16_t row;      // its image row
     uint8_t length;    // 1..127 pixels
     uint8_t remapped;  // 1: drawn through the remap table
 };
@@ -299,10 +300,90 @@ inline void Blit_ForEachRun(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int
     }
 }
 
-// Writes the visible runs of span to dest, the first visible pixel of the
-// row: plain runs as stored, remapped runs through remap (256-byte aligned).
-void Blit_WriteRuns(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                    const unsigned char* remap);
+// The visible runs of rows first_row .. first_row + rows - 1, one after the
+// other, with their destination: row k's first visible pixel is at
+// dest + k * pitch. A plain loop (no callback), so that writers compiled for
+// other instructions can use it: while (cursor.next()) write cursor.at.
+struct BLIT_RUN_CURSOR {
+    const BLIT_RUN_TABLE* table;
+    int row, end_row, hidden, width;
+    unsigned char* row_dest;  // the current row's first visible pixel
+    std::ptrdiff_t pitch;
+    const BLIT_RUN* run = nullptr;
+    const BLIT_RUN* last = nullptr;
+    unsigned char* at = nullptr;  // the current part: destination, colours, pixels, kind
+    const unsigned char* colours = nullptr;
+    int count = 0;
+    bool remapped = false;
+
+    BLIT_RUN_CURSOR(const BLIT_RUN_TABLE* t, int first_row, int rows, int hidden_, int width_, unsigned char* dest,
+                    std::ptrdiff_t pitch_)
+        : table(t),
+          row(first_row),
+          end_row(first_row + rows),
+          hidden(hidden_),
+          width(width_),
+          row_dest(dest - pitch_),
+          pitch(pitch_) {}
+
+    bool next() {
+        while (run == last) {
+            if (row == end_row) return false;
+            const BLIT_RUN_SPAN span = Blit_VisibleRuns(table, row++, hidden, width);
+            run = span.first;
+            last = span.last;
+            row_dest += pitch;
+        }
+        const BLIT_RUN_PART part = Blit_VisiblePart(table, run, hidden, width);
+        at = row_dest + part.column;
+        colours = part.colours;
+        count = part.count;
+        remapped = run->remapped != 0;
+        ++run;
+        return true;
+    }
+};
+
+// The runs of rows first_row .. first_row + rows - 1 of a drawing that
+// hides no column (the whole width visible), with the same members as
+// BLIT_RUN_CURSOR: one loop over the runs, no row boundaries, no cuts.
+struct BLIT_WHOLE_RUNS {
+    const BLIT_RUN_TABLE* table;
+    int first_row;
+    unsigned char* dest;
+    std::ptrdiff_t pitch;
+    const BLIT_RUN* run;
+    const BLIT_RUN* last;
+    unsigned char* at = nullptr;
+    const unsigned char* colours = nullptr;
+    int count = 0;
+    bool remapped = false;
+
+    BLIT_WHOLE_RUNS(const BLIT_RUN_TABLE* t, int first_row_, int rows, unsigned char* dest_, std::ptrdiff_t pitch_)
+        : table(t),
+          first_row(first_row_),
+          dest(dest_),
+          pitch(pitch_),
+          run(t->runs + t->row_runs[first_row_]),
+          last(t->runs + t->row_runs[first_row_ + rows]) {}
+
+    bool next() {
+        if (run == last) return false;
+        at = dest + (run->row - first_row) * pitch + run->column;
+        colours = table->image + run->colours;
+        count = run->length;
+        remapped = run->remapped != 0;
+        ++run;
+        return true;
+    }
+};
+
+// Writes the visible runs of rows first_row .. first_row + rows - 1 (hidden
+// pixels hidden, width visible) to dest, the first visible pixel of the
+// first row, rows pitch bytes apart: plain runs as stored, remapped runs
+// through remap (256-byte aligned).
+void Blit_WriteRuns(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                    std::ptrdiff_t pitch, const unsigned char* remap);
 // Every visible run pixel d becomes shades[d] (256-byte aligned).
-void Blit_ShadeRuns(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                    const unsigned char* shades);
+void Blit_ShadeRuns(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                    std::ptrdiff_t pitch, const unsigned char* shades);

@@ -5,6 +5,8 @@
 // byte stores, chosen at run time.
 #pragma once
 
+#include <cstddef>
+
 #include "lib/blit/blit.h"
 
 #if defined(__x86_64__)
@@ -27,8 +29,8 @@ TablePaths scalar_table_paths();
 TablePaths vector_table_paths();
 
 // Blit_WriteRuns and Blit_ShadeRuns.
-using RunWriter = void (*)(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                           const unsigned char* lookup);
+using RunWriter = void (*)(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width,
+                           unsigned char* dest, std::ptrdiff_t pitch, const unsigned char* lookup);
 
 struct RunWriters {
     RunWriter write;

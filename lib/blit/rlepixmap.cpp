@@ -16,21 +16,15 @@ unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | s
 
 // Walks height rows from first_row (coded as lib/blit/blit.h describes under "Run-length rows");
 // draw(d, colours, pixels, remapped) draws the visible part of a run at d.
-// A pixmap with a run table is drawn from it by write_runs(table, span, hidden,
-// width, row's first visible pixel) instead.
-template <typename Draw>
+// A pixmap with a run table is drawn by write_runs (Blit_WriteRuns or
+// Blit_ShadeRuns) through table instead.
+template <typename Draw, typename WriteRuns>
 void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
-                         int width, int height, Draw draw,
-                         void (*write_runs)(const BLIT_RUN_TABLE*, BLIT_RUN_SPAN, int, int, unsigned char*,
-                                            const unsigned char*),
-                         const unsigned char* table) {
+                         int width, int height, Draw draw, WriteRuns write_runs, const unsigned char* table) {
     const auto* pixmap = static_cast<const unsigned char*>(rlepixmap);
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
-    if (const BLIT_RUN_TABLE* runs = Blit_FindRunTable(pixmap, skip_x + width, first_row + height)) {
-        for (int row = first_row; row < first_row + height; ++row, dest += dest_step)
-            write_runs(runs, Blit_VisibleRuns(runs, row, skip_x, width), skip_x, width, dest, table);
-        return;
-    }
+    if (const BLIT_RUN_TABLE* runs = Blit_FindRunTable(pixmap, skip_x + width, first_row + height))
+        return write_runs(runs, first_row, height, skip_x, width, dest, dest_step, table);
     for (int row = first_row; row < first_row + height; ++row, dest += dest_step) {
         Blit_ReadRleRow(Blit_RleRow(pixmap, row), skip_x, width,
                         [&](int column, const unsigned char* colours, int pixels, bool remapped) {

@@ -80,7 +80,8 @@ void build_runs(BLIT_RUN_TABLE* table) {
                            while (row_of_next < row) table->row_runs[++row_of_next] = next;
                            table->runs[next++] = {static_cast<uint32_t>(column),
                                                   static_cast<uint16_t>(colours - table->image),
-                                                  static_cast<uint8_t>(count), static_cast<uint8_t>(remapped ? 1 : 0)};
+                                                  static_cast<uint16_t>(row), static_cast<uint8_t>(count),
+                                                  static_cast<uint8_t>(remapped ? 1 : 0)};
                        });
     while (row_of_next < table->height) table->row_runs[++row_of_next] = next;
 #ifndef NDEBUG
@@ -137,56 +138,74 @@ Registry& registry() {
 // ---------------------------------------------------------------------------
 // Writers
 
-void write_runs_scalar(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                       const unsigned char* remap) {
-    Blit_ForEachRun(table, span, hidden, width,
-                    [dest, remap](int column, const unsigned char* colours, int count, bool remapped) {
-                        Blit_PutRun(dest + column, colours, static_cast<size_t>(count), remapped, remap);
-                    });
+// Each writer walks the runs with a cursor: BLIT_WHOLE_RUNS when no column
+// is hidden, BLIT_RUN_CURSOR otherwise.
+bool whole_width(const BLIT_RUN_TABLE* table, int hidden, int width) { return hidden == 0 && width >= table->width; }
+
+template <class Cursor>
+void write_scalar(Cursor c, const unsigned char* remap) {
+    while (c.next()) Blit_PutRun(c.at, c.colours, static_cast<size_t>(c.count), c.remapped, remap);
 }
 
-void shade_runs_scalar(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                       const unsigned char* shades) {
-    Blit_ForEachRun(table, span, hidden, width, [dest, shades](int column, const unsigned char*, int count, bool) {
-        Blit_LookupRun(dest + column, dest + column, static_cast<size_t>(count), shades);
-    });
+template <class Cursor>
+void shade_scalar(Cursor c, const unsigned char* shades) {
+    while (c.next()) Blit_LookupRun(c.at, c.at, static_cast<size_t>(c.count), shades);
+}
+
+void write_runs_scalar(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                       std::ptrdiff_t pitch, const unsigned char* remap) {
+    if (whole_width(table, hidden, width))
+        return write_scalar(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), remap);
+    write_scalar(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), remap);
+}
+
+void shade_runs_scalar(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                       std::ptrdiff_t pitch, const unsigned char* shades) {
+    if (whole_width(table, hidden, width))
+        return shade_scalar(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), shades);
+    shade_scalar(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), shades);
 }
 
 #if defined(__x86_64__)
 
-// One masked load and store a run of up to 64 pixels; a remapped run takes
-// the looked-up bytes, chosen by a mask rather than a branch. (Plain loops:
-// a lambda would not take the function's target.)
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void write_runs_vbmi(const BLIT_RUN_TABLE* table,
-                                                                            BLIT_RUN_SPAN span, int hidden, int width,
-                                                                            unsigned char* dest,
-                                                                            const unsigned char* remap) {
+// One masked load and store a run of up to 64 pixels, with no length
+// branch; a remapped run stores the looked-up bytes (two permutes).
+template <class Cursor>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void write_vbmi(Cursor c, const unsigned char* remap) {
     const blit_private::Table64 t = blit_private::load_table(remap);
-    for (const BLIT_RUN* r = span.first; r < span.last; ++r) {
-        const BLIT_RUN_PART part = Blit_VisiblePart(table, r, hidden, width);
-        const __mmask64 mapped = __mmask64{0} - static_cast<__mmask64>(r->remapped);
-        for (int i = 0; i < part.count; i += 64) {
-            const __mmask64 lanes = blit_private::first_lanes(part.count - i);
-            const __m512i s = _mm512_maskz_loadu_epi8(lanes, part.colours + i);
-            _mm512_mask_storeu_epi8(dest + part.column + i, lanes,
-                                    _mm512_mask_blend_epi8(mapped, s, blit_private::lookup64(t, s)));
+    while (c.next()) {
+        for (int i = 0; i < c.count; i += 64) {
+            const __mmask64 lanes = blit_private::first_lanes(c.count - i);
+            const __m512i s = _mm512_maskz_loadu_epi8(lanes, c.colours + i);
+            _mm512_mask_storeu_epi8(c.at + i, lanes, c.remapped ? blit_private::lookup64(t, s) : s);
         }
     }
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void shade_runs_vbmi(const BLIT_RUN_TABLE* table,
-                                                                            BLIT_RUN_SPAN span, int hidden, int width,
-                                                                            unsigned char* dest,
-                                                                            const unsigned char* shades) {
+template <class Cursor>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void shade_vbmi(Cursor c, const unsigned char* shades) {
     const blit_private::Table64 t = blit_private::load_table(shades);
-    for (const BLIT_RUN* r = span.first; r < span.last; ++r) {
-        const BLIT_RUN_PART part = Blit_VisiblePart(table, r, hidden, width);
-        for (int i = 0; i < part.count; i += 64) {
-            const __mmask64 lanes = blit_private::first_lanes(part.count - i);
-            unsigned char* d = dest + part.column + i;
-            _mm512_mask_storeu_epi8(d, lanes, blit_private::lookup64(t, _mm512_maskz_loadu_epi8(lanes, d)));
+    while (c.next()) {
+        for (int i = 0; i < c.count; i += 64) {
+            const __mmask64 lanes = blit_private::first_lanes(c.count - i);
+            _mm512_mask_storeu_epi8(c.at + i, lanes,
+                                    blit_private::lookup64(t, _mm512_maskz_loadu_epi8(lanes, c.at + i)));
         }
     }
+}
+
+void write_runs_vbmi(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                     std::ptrdiff_t pitch, const unsigned char* remap) {
+    if (whole_width(table, hidden, width))
+        return write_vbmi(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), remap);
+    write_vbmi(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), remap);
+}
+
+void shade_runs_vbmi(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                     std::ptrdiff_t pitch, const unsigned char* shades) {
+    if (whole_width(table, hidden, width))
+        return shade_vbmi(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), shades);
+    shade_vbmi(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), shades);
 }
 
 #endif
@@ -256,14 +275,14 @@ const BLIT_RUN_TABLE* Blit_FindRunTable(const unsigned char* image, int width, i
     return table;
 }
 
-void Blit_WriteRuns(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                    const unsigned char* remap) {
-    run_writers().write(table, span, hidden, width, dest, remap);
+void Blit_WriteRuns(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                    std::ptrdiff_t pitch, const unsigned char* remap) {
+    run_writers().write(table, first_row, rows, hidden, width, dest, pitch, remap);
 }
 
-void Blit_ShadeRuns(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, unsigned char* dest,
-                    const unsigned char* shades) {
-    run_writers().shade(table, span, hidden, width, dest, shades);
+void Blit_ShadeRuns(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                    std::ptrdiff_t pitch, const unsigned char* shades) {
+    run_writers().shade(table, first_row, rows, hidden, width, dest, pitch, shades);
 }
 
 blit_private::RunWriters blit_private::scalar_run_writers() { return {write_runs_scalar, shade_runs_scalar}; }

@@ -26,7 +26,7 @@ struct VirtualSurface {
     void span(long long offset, int count, Op&& op) {
         op(base + offset, 0, count);
     }
-    bool one_bank(long long, int) const { return true; }
+    bool one_bank(long long, long long) const { return true; }
     uint8_t* memory_at(long long offset) { return base + offset; }
 };
 
@@ -47,7 +47,9 @@ struct BankedSurface {
     // Whether count bytes from offset lie in one bank: such a row is drawn
     // through one pointer from memory_at, which selects the bank (when it
     // is not the selected one) as the walk would at the row's first write.
-    bool one_bank(long long offset, int count) const { return offset / kBankSize == (offset + count - 1) / kBankSize; }
+    bool one_bank(long long offset, long long count) const {
+        return offset / kBankSize == (offset + count - 1) / kBankSize;
+    }
     uint8_t* memory_at(long long offset) {
         uint8_t* memory = nullptr;
         span(offset, 1, [&](uint8_t* d, int, int) { memory = d; });

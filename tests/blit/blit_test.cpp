@@ -169,17 +169,15 @@ TEST(BlitRunWriters, VectorWritersMatchTheScalarReference) {
         const BLIT_RUN_TABLE* runs = Blit_BuildRunTable(memory.data(), image.data(), width, height);
         for (int hidden = 0; hidden < width; hidden += 1 + width / 40) {
             for (int visible = 1; hidden + visible <= width; visible += 1 + width / 30) {
-                for (int row = 0; row < height; ++row) {
-                    const BLIT_RUN_SPAN span = Blit_VisibleRuns(runs, row, hidden, visible);
-                    const Bytes dest = random_bytes(rng, static_cast<size_t>(visible) + 64, 0);
-                    for (blit_private::RunWriter blit_private::RunWriters::*writer :
-                         {&blit_private::RunWriters::write, &blit_private::RunWriters::shade}) {
-                        Bytes want = dest, got = dest;
-                        (scalar.*writer)(runs, span, hidden, visible, want.data(), table.data());
-                        (vector.*writer)(runs, span, hidden, visible, got.data(), table.data());
-                        ASSERT_EQ(got, want)
-                            << "width " << width << " row " << row << " hidden " << hidden << " visible " << visible;
-                    }
+                const int pitch = visible + 64;  // rows apart, with room for a vector past the last pixel
+                const int first_row = hidden % 3, rows = height - first_row;
+                const Bytes dest = random_bytes(rng, static_cast<size_t>(pitch) * rows, 0);
+                for (blit_private::RunWriter blit_private::RunWriters::*writer :
+                     {&blit_private::RunWriters::write, &blit_private::RunWriters::shade}) {
+                    Bytes want = dest, got = dest;
+                    (scalar.*writer)(runs, first_row, rows, hidden, visible, want.data(), pitch, table.data());
+                    (vector.*writer)(runs, first_row, rows, hidden, visible, got.data(), pitch, table.data());
+                    ASSERT_EQ(got, want) << "width " << width << " hidden " << hidden << " visible " << visible;
                 }
             }
         }
