@@ -9,6 +9,7 @@
 #include <random>
 
 #include "bench/peers/peers.h"
+#include "lib/blit/blit.h"
 #include "lib/sprite/sprite.h"
 #include "tools/datagen/spritefile/sprite_encoder.h"
 
@@ -89,6 +90,18 @@ std::vector<std::vector<uint8_t>> encode_strips(const Sprite& s, const std::vect
         if (strips.back().size() > size_t(kMaxBlockBytes)) std::abort();
     }
     return strips;
+}
+
+// Gives every block of the sprite a run table, as the sprite loader gives
+// the blocks it loads; the content lives as long as the program.
+void add_run_tables(const Sprite& s) {
+    for (const auto* strips : {&s.mixed_strips, &s.lit_strips})
+        for (size_t k = 0; k < strips->size(); ++k) {
+            const int rows = std::min(s.strip_rows, s.height - int(k) * s.strip_rows);
+            const uint8_t* block = (*strips)[k].data();
+            Blit_AddRunTable(
+                Blit_PrepareRunTable(std::malloc(Blit_RunTableBytes(block, s.width, rows)), block, s.width, rows));
+        }
 }
 
 // The other pictures and the blocks of a sprite whose raw colours are set.
@@ -230,6 +243,11 @@ const Sprite& sprite(SpriteSize size, Generated kind) {
                                          make_dense_sprite(kScreenW, kScreenH, 3)};
     static const Sprite robot_like[kSizes] = {make_robot_like_sprite(96, 96, 4), make_robot_like_sprite(256, 256, 5),
                                               make_robot_like_sprite(kScreenW, kScreenH, 6)};
+    static const bool tables = [] {
+        for (int k = 0; k < kSizes; ++k) add_run_tables(dense[k]), add_run_tables(robot_like[k]);
+        return true;
+    }();
+    (void)tables;
     return kind == kDense ? dense[size] : robot_like[size];
 }
 
@@ -318,6 +336,7 @@ const std::vector<Sprite>& demo_images() {
                 out.push_back(std::move(s));
             }
         Sprite_Free(file);
+        for (const Sprite& s : out) add_run_tables(s);
         return out;
     }();
     return images;

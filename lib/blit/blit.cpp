@@ -11,10 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 // Sixteen bytes as one vector (GCC and Clang vector extension; SSE2 or NEON).
@@ -86,26 +82,10 @@ void lookup_scalar(unsigned char* dest, const unsigned char* src, int count, con
 
 #if defined(__x86_64__)
 
-// A 256-byte table as four vectors; lookup64 maps 64 bytes through it: two
-// 128-entry permutes, the high bit of each index choosing between them.
-// Lanes past the end of a row are masked off in the loads and stores.
-struct Table64 {
-    __m512i quarters[4];
-};
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) Table64 load_table(const unsigned char* table) {
-    Table64 t;
-    for (int k = 0; k < 4; ++k) t.quarters[k] = _mm512_loadu_si512(table + 64 * k);
-    return t;
-}
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i lookup64(const Table64& t, __m512i indices) {
-    const __m512i low = _mm512_permutex2var_epi8(t.quarters[0], indices, t.quarters[1]);
-    const __m512i high = _mm512_permutex2var_epi8(t.quarters[2], indices, t.quarters[3]);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
-}
-
-__mmask64 first_lanes(int n) { return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1; }
+using blit_private::first_lanes;
+using blit_private::load_table;
+using blit_private::lookup64;
+using blit_private::Table64;
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void remap_row_vbmi(unsigned char* dest,
                                                                            const unsigned char* src, int width,

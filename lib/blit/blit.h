@@ -5,6 +5,7 @@
 // a zero width walks the rows without touching pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -201,3 +202,196 @@ inline void Blit_LookupRun(unsigned char* d, const unsigned char* s, size_t n, c
 #endif
     for (; i < n; ++i) d[i] = table[s[i]];
 }
+
+// The visible part of a run at d: a plain run as stored, a remapped run
+// through remap.
+inline void Blit_PutRun(unsigned char* d, const unsigned char* colours, size_t n, bool remapped,
+                        const unsigned char* remap) {
+    if (remapped)
+        Blit_LookupRun(d, colours, n, remap);
+    else
+        Blit_CopyRun(d, colours, n);
+}
+
+// ---------------------------------------------------------------------------
+// Run tables (runtable.cpp): a run-length image decoded once, so that drawing
+// it reads no codes. Each row's visible runs, in order, as {column, length,
+// remapped, colours}; the transparent stretches are the gaps between them.
+// A table is built for the image's width and height and gives the same
+// pixels as reading the image with Blit_ReadRleRow at any clipping inside
+// that width and height.
+//
+// The drawers (Vid_DrawRleFrame, Vid_DrawRleShadow, Bitmap_DrawRlePixmap,
+// Bitmap_ShadeRlePixmap) look the image's address up in a registry of tables
+// and read the codes as before for an image without one. The sprite loader
+// registers a table for every image block it loads (decoded at the first
+// look-up) and removes it when it frees the block; the block's bytes must
+// not change while it is registered (a loaded frame is read-only: the
+// sprite access calls give read access). Builds without NDEBUG check, at
+// every look-up after the decoding, that the bytes the table was built
+// from are unchanged, and assert "frame_unchanged" when they are not.
+
+struct BLIT_RUN {
+    uint32_t column;   // the run's first pixel in its image row
+    uint16_t colours;  // offset of its first colour byte from the image's first byte
+    uint16_t row;      // its image row
+    uint8_t length;    // 1..127 pixels
+    uint8_t remapped;  // 1: drawn through the remap table
+};
+
+struct BLIT_RUN_TABLE {
+    const unsigned char* image;  // the image the table was built from
+    int width;
+    int height;
+    uint32_t* row_runs;  // height + 1 entries: row r's runs are runs[row_runs[r]] .. runs[row_runs[r + 1] - 1]
+    BLIT_RUN* runs;
+    uint32_t image_bytes;  // builds without NDEBUG: the image bytes the build read, from the first
+    uint32_t checksum;     // and their checksum (0 and 0 in other builds)
+    int built;             // 0 until the runs are decoded
+};
+
+// The bytes Blit_BuildRunTable writes for the image (width and height at
+// least 1, at most 65535 image bytes as in a sprite file's block; the bytes
+// trusted, as the drawers trust them).
+size_t Blit_RunTableBytes(const unsigned char* image, int width, int height);
+// Builds the table in memory of Blit_RunTableBytes bytes, aligned as malloc
+// aligns, and returns it there.
+const BLIT_RUN_TABLE* Blit_BuildRunTable(void* memory, const unsigned char* image, int width, int height);
+// Only the header, in the same memory: the runs are decoded at the first
+// Blit_FindRunTable that finds the table (the first draw pays, not the load).
+BLIT_RUN_TABLE* Blit_PrepareRunTable(void* memory, const unsigned char* image, int width, int height);
+// The registry of tables by image address: one table an image. The owner
+// of a table removes it before it frees the table or the image.
+void Blit_AddRunTable(BLIT_RUN_TABLE* table);
+void Blit_RemoveRunTable(const unsigned char* image);
+// The registered table of image that covers width x height (its runs
+// decoded now if they were not yet), else null.
+const BLIT_RUN_TABLE* Blit_FindRunTable(const unsigned char* image, int width, int height);
+
+// The runs of a row with a pixel among the width visible after the first
+// hidden ones: first .. last - 1.
+struct BLIT_RUN_SPAN {
+    const BLIT_RUN* first;
+    const BLIT_RUN* last;
+};
+inline BLIT_RUN_SPAN Blit_VisibleRuns(const BLIT_RUN_TABLE* table, int row, int hidden, int width) {
+    const BLIT_RUN* first = table->runs + table->row_runs[row];
+    const BLIT_RUN* last = table->runs + table->row_runs[row + 1];
+    const long long end = static_cast<long long>(hidden) + width;
+    while (first < last && first->column + static_cast<long long>(first->length) <= hidden) ++first;
+    while (last > first && last[-1].column >= end) --last;
+    return {first, last};
+}
+
+// The visible part of a visible run: column counted from the first visible
+// pixel, its first colour byte and its length (at least 1).
+struct BLIT_RUN_PART {
+    int column;
+    const unsigned char* colours;
+    int count;
+};
+inline BLIT_RUN_PART Blit_VisiblePart(const BLIT_RUN_TABLE* table, const BLIT_RUN* run, int hidden, int width) {
+    const long long from = std::max<long long>(run->column, hidden);
+    const long long to =
+        std::min<long long>(run->column + static_cast<long long>(run->length), static_cast<long long>(hidden) + width);
+    return {static_cast<int>(from - hidden), table->image + run->colours + (from - run->column),
+            static_cast<int>(to - from)};
+}
+
+// Calls run(column, colours, count, remapped) for the visible part of every
+// run of span, as Blit_ReadRleRow does.
+template <class Run>
+inline void Blit_ForEachRun(const BLIT_RUN_TABLE* table, BLIT_RUN_SPAN span, int hidden, int width, Run&& run) {
+    for (const BLIT_RUN* r = span.first; r < span.last; ++r) {
+        const BLIT_RUN_PART part = Blit_VisiblePart(table, r, hidden, width);
+        run(part.column, part.colours, part.count, r->remapped != 0);
+    }
+}
+
+// The visible runs of rows first_row .. first_row + rows - 1, one after the
+// other, with their destination: row k's first visible pixel is at
+// dest + k * pitch. A plain loop (no callback), so that writers compiled for
+// other instructions can use it: while (cursor.next()) write cursor.at.
+struct BLIT_RUN_CURSOR {
+    const BLIT_RUN_TABLE* table;
+    int row, end_row, hidden, width;
+    unsigned char* row_dest;  // the current row's first visible pixel
+    std::ptrdiff_t pitch;
+    const BLIT_RUN* run = nullptr;
+    const BLIT_RUN* last = nullptr;
+    unsigned char* at = nullptr;  // the current part: destination, colours, pixels, kind
+    const unsigned char* colours = nullptr;
+    int count = 0;
+    bool remapped = false;
+
+    BLIT_RUN_CURSOR(const BLIT_RUN_TABLE* t, int first_row, int rows, int hidden_, int width_, unsigned char* dest,
+                    std::ptrdiff_t pitch_)
+        : table(t),
+          row(first_row),
+          end_row(first_row + rows),
+          hidden(hidden_),
+          width(width_),
+          row_dest(dest - pitch_),
+          pitch(pitch_) {}
+
+    bool next() {
+        while (run == last) {
+            if (row == end_row) return false;
+            const BLIT_RUN_SPAN span = Blit_VisibleRuns(table, row++, hidden, width);
+            run = span.first;
+            last = span.last;
+            row_dest += pitch;
+        }
+        const BLIT_RUN_PART part = Blit_VisiblePart(table, run, hidden, width);
+        at = row_dest + part.column;
+        colours = part.colours;
+        count = part.count;
+        remapped = run->remapped != 0;
+        ++run;
+        return true;
+    }
+};
+
+// The runs of rows first_row .. first_row + rows - 1 of a drawing that
+// hides no column (the whole width visible), with the same members as
+// BLIT_RUN_CURSOR: one loop over the runs, no row boundaries, no cuts.
+struct BLIT_WHOLE_RUNS {
+    const BLIT_RUN_TABLE* table;
+    int first_row;
+    unsigned char* dest;
+    std::ptrdiff_t pitch;
+    const BLIT_RUN* run;
+    const BLIT_RUN* last;
+    unsigned char* at = nullptr;
+    const unsigned char* colours = nullptr;
+    int count = 0;
+    bool remapped = false;
+
+    BLIT_WHOLE_RUNS(const BLIT_RUN_TABLE* t, int first_row_, int rows, unsigned char* dest_, std::ptrdiff_t pitch_)
+        : table(t),
+          first_row(first_row_),
+          dest(dest_),
+          pitch(pitch_),
+          run(t->runs + t->row_runs[first_row_]),
+          last(t->runs + t->row_runs[first_row_ + rows]) {}
+
+    bool next() {
+        if (run == last) return false;
+        at = dest + (run->row - first_row) * pitch + run->column;
+        colours = table->image + run->colours;
+        count = run->length;
+        remapped = run->remapped != 0;
+        ++run;
+        return true;
+    }
+};
+
+// Writes the visible runs of rows first_row .. first_row + rows - 1 (hidden
+// pixels hidden, width visible) to dest, the first visible pixel of the
+// first row, rows pitch bytes apart: plain runs as stored, remapped runs
+// through remap (256-byte aligned).
+void Blit_WriteRuns(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                    std::ptrdiff_t pitch, const unsigned char* remap);
+// Every visible run pixel d becomes shades[d] (256-byte aligned).
+void Blit_ShadeRuns(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                    std::ptrdiff_t pitch, const unsigned char* shades);

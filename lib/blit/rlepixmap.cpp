@@ -16,11 +16,15 @@ unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | s
 
 // Walks height rows from first_row (coded as lib/blit/blit.h describes under "Run-length rows");
 // draw(d, colours, pixels, remapped) draws the visible part of a run at d.
-template <typename Draw>
+// A pixmap with a run table is drawn by write_runs (Blit_WriteRuns or
+// Blit_ShadeRuns) through table instead.
+template <typename Draw, typename WriteRuns>
 void for_each_pixmap_row(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
-                         int width, int height, Draw draw) {
+                         int width, int height, Draw draw, WriteRuns write_runs, const unsigned char* table) {
     const auto* pixmap = static_cast<const unsigned char*>(rlepixmap);
     const std::ptrdiff_t dest_step = static_cast<std::ptrdiff_t>(width) + dest_skip;
+    if (const BLIT_RUN_TABLE* runs = Blit_FindRunTable(pixmap, skip_x + width, first_row + height))
+        return write_runs(runs, first_row, height, skip_x, width, dest, dest_step, table);
     for (int row = first_row; row < first_row + height; ++row, dest += dest_step) {
         Blit_ReadRleRow(Blit_RleRow(pixmap, row), skip_x, width,
                         [&](int column, const unsigned char* colours, int pixels, bool remapped) {
@@ -113,20 +117,20 @@ enum FogKind { FOG_CLEAR = 0, FOG_DITHER = 1, FOG_BLACK = 2, FOG_END_OF_ROW = 3 
 
 void Blit_RlePixmapRemap(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
                          int width, int height, const unsigned char* remap) {
-    for_each_pixmap_row(dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-                        [remap](unsigned char* d, const unsigned char* colours, size_t n, bool remapped) {
-                            if (remapped)
-                                Blit_LookupRun(d, colours, n, remap);
-                            else
-                                Blit_CopyRun(d, colours, n);
-                        });
+    for_each_pixmap_row(
+        dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
+        [remap](unsigned char* d, const unsigned char* colours, size_t n, bool remapped) {
+            Blit_PutRun(d, colours, n, remapped, remap);
+        },
+        Blit_WriteRuns, remap);
 }
 
 void Blit_RlePixmapShade(unsigned char* dest, int dest_skip, const void* rlepixmap, int skip_x, int first_row,
                          int width, int height, const unsigned char* shades) {
     for_each_pixmap_row(
         dest, dest_skip, rlepixmap, skip_x, first_row, width, height,
-        [shades](unsigned char* d, const unsigned char*, size_t n, bool) { Blit_LookupRun(d, d, n, shades); });
+        [shades](unsigned char* d, const unsigned char*, size_t n, bool) { Blit_LookupRun(d, d, n, shades); },
+        Blit_ShadeRuns, shades);
 }
 
 void Blit_FogRle(unsigned char* dest, int row_skip, int parity, const void* fogrlebuffer, int x_size) {

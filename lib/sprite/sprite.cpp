@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "lib/blit/blit.h"
 #include "lib/debug/debug.h"
 #include "lib/log/log.h"
 #include "lib/sprite/sprite.h"
@@ -300,6 +301,21 @@ void unlink(SPRITE* sprite) {
     if (list_head == sprite) list_head = sprite->next;
 }
 
+// A block read with its run table (lib/blit/blit.h, "Run tables") in the
+// same allocation, after the block's bytes; the drawers find the table by
+// the block's address. An image the drawers draw nothing of has none.
+unsigned char* read_block(const unsigned char* source, unsigned size, const Grid& grid, const char* name) {
+    const bool drawable = grid.xsize > 0 && grid.ysize > 0;
+    const long long table_at = (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                               static_cast<long long>(alignof(std::max_align_t));
+    const long long table_bytes =
+        drawable ? static_cast<long long>(Blit_RunTableBytes(source, grid.xsize, grid.ysize)) : 0;
+    auto* block = static_cast<unsigned char*>(allocate(drawable ? table_at + table_bytes : size, name, __LINE__));
+    std::memcpy(block, source, size);
+    if (drawable) Blit_AddRunTable(Blit_PrepareRunTable(block + table_at, block, grid.xsize, grid.ysize));
+    return block;
+}
+
 // Unlinks the record and releases it with everything it owns. Cells shared
 // through skips are cleared first, so each block is released once, through
 // the cell that was read; cells never filled are null.
@@ -316,7 +332,9 @@ void release(SPRITE* sprite) {
         }
         for (int f = sprite->fsize - 1; f >= 0; --f) {
             for (int r = sprite->rsize - 1; r >= 0; --r) {
-                if (frames[f][r] != nullptr) DEBUG_FREE(frames[f][r]);
+                if (frames[f][r] == nullptr) continue;
+                Blit_RemoveRunTable(frames[f][r]);
+                DEBUG_FREE(frames[f][r]);
             }
         }
     }
@@ -378,8 +396,7 @@ long long read_images(SPRITE* sprite, const unsigned char* bytes, const Grid& gr
         } else if (r % grid.rotation_step != 0) {
             frames[f][r] = frames[f][r - 1];
         } else {
-            frames[f][r] = static_cast<unsigned char*>(allocate(size, name, __LINE__));
-            std::memcpy(frames[f][r], bytes + offset, size);
+            frames[f][r] = read_block(bytes + offset, size, grid, name);
         }
         return true;
     });

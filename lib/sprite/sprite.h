@@ -7,6 +7,13 @@
 // width and height (its rows are coded as lib/blit/blit.h describes under "Run-length rows").
 // Sprites are shared by file name (ASCII case ignored) with a holder count.
 //
+// Every block the loader reads carries a run table (lib/blit/blit.h, "Run
+// tables") in its allocation, decoded at the block's first draw, which the
+// drawers use instead of the codes; it is freed with the block. The access
+// calls give read access only: a loaded block's bytes must not be changed
+// (the table would no longer match them; builds without NDEBUG assert
+// "frame_unchanged" at the next draw after the first).
+//
 // Sprite_Load reads a file; Sprite_LoadFromMemory takes the file's bytes and
 // the name the sprite is shared by. Both check the file with Sprite_Validate
 // before they allocate anything, so a file the validator passes is one the

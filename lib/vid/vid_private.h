@@ -26,6 +26,8 @@ struct VirtualSurface {
     void span(long long offset, int count, Op&& op) {
         op(base + offset, 0, count);
     }
+    bool one_bank(long long, long long) const { return true; }
+    uint8_t* memory_at(long long offset) { return base + offset; }
 };
 
 // A page of a banked 256-colour mode: pixel (column, row) at page_base +
@@ -41,6 +43,17 @@ struct BankedSurface {
     template <class Op>
     void span(long long offset, int count, Op&& op) {
         pc_walk_banked_span(window, kBankSize, static_cast<uint64_t>(offset), count, kit_switch_bank, op);
+    }
+    // Whether count bytes from offset lie in one bank: such a row is drawn
+    // through one pointer from memory_at, which selects the bank (when it
+    // is not the selected one) as the walk would at the row's first write.
+    bool one_bank(long long offset, long long count) const {
+        return offset / kBankSize == (offset + count - 1) / kBankSize;
+    }
+    uint8_t* memory_at(long long offset) {
+        uint8_t* memory = nullptr;
+        span(offset, 1, [&](uint8_t* d, int, int) { memory = d; });
+        return memory;
     }
 };
 

@@ -126,4 +126,62 @@ TEST(BlitTablePaths, VectorKernelsMatchTheScalarReference) {
     }
 }
 
+// A run-length image of random rows: transparent stretches, plain and
+// remapped runs of 0 to 127 pixels (long ones often), touching runs, rows
+// that end early and rows that reach the width without an end code.
+Bytes random_rle_image(std::mt19937& rng, int width, int height) {
+    Bytes image(2 * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        image[2 * row] = static_cast<unsigned char>(image.size());
+        image[2 * row + 1] = static_cast<unsigned char>(image.size() >> 8);
+        for (int column = 0; column < width;) {
+            const int gap = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % 12);
+            image.push_back(static_cast<unsigned char>(gap));
+            column += gap;
+            if (column >= width) break;
+            if (rng() % 16 == 0) {
+                image.push_back(BLIT_RLE_END_OF_ROW);
+                break;
+            }
+            const int n = static_cast<int>(rng() % 4 == 0 ? rng() % 128 : rng() % 9);
+            image.push_back(static_cast<unsigned char>(n | (rng() % 2 ? BLIT_RLE_REMAPPED : 0)));
+            for (int k = 0; k < n; ++k) image.push_back(static_cast<unsigned char>(rng()));
+            column += n;
+        }
+    }
+    image.shrink_to_fit();
+    return image;
+}
+
+// The vector run writers against the scalar ones, the reference, on random
+// images at every clipping of a few widths, each row both written and shaded.
+TEST(BlitRunWriters, VectorWritersMatchTheScalarReference) {
+    const blit_private::RunWriters vector = blit_private::vector_run_writers();
+    if (!vector.write) GTEST_SKIP() << "no vector writers here (processor or MORVIT_CPU=baseline)";
+    const blit_private::RunWriters scalar = blit_private::scalar_run_writers();
+    std::mt19937 rng(20);
+    alignas(256) std::array<unsigned char, 256> table;
+    for (auto& b : table) b = static_cast<unsigned char>(rng());
+    for (int width : {1, 7, 64, 65, 200, 300}) {
+        const int height = 12;
+        const Bytes image = random_rle_image(rng, width, height);
+        std::vector<unsigned char> memory(Blit_RunTableBytes(image.data(), width, height));
+        const BLIT_RUN_TABLE* runs = Blit_BuildRunTable(memory.data(), image.data(), width, height);
+        for (int hidden = 0; hidden < width; hidden += 1 + width / 40) {
+            for (int visible = 1; hidden + visible <= width; visible += 1 + width / 30) {
+                const int pitch = visible + 64;  // rows apart, with room for a vector past the last pixel
+                const int first_row = hidden % 3, rows = height - first_row;
+                const Bytes dest = random_bytes(rng, static_cast<size_t>(pitch) * rows, 0);
+                for (blit_private::RunWriter blit_private::RunWriters::*writer :
+                     {&blit_private::RunWriters::write, &blit_private::RunWriters::shade}) {
+                    Bytes want = dest, got = dest;
+                    (scalar.*writer)(runs, first_row, rows, hidden, visible, want.data(), pitch, table.data());
+                    (vector.*writer)(runs, first_row, rows, hidden, visible, got.data(), pitch, table.data());
+                    ASSERT_EQ(got, want) << "width " << width << " hidden " << hidden << " visible " << visible;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
