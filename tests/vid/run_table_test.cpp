@@ -184,7 +184,7 @@ TEST_F(RunTableTest, DrawingAFrameWhoseBytesChangedAssertsInDebugBuilds) {
     unsigned char* block = Sprite_FrameData(sprite, 0, 0);
     kit_move_to(300, 300);
     EXPECT_EQ(Vid_DrawRleFrame(block, w, h, remap_table.data()), 0);  // decodes the table
-    block[2 * h + 1] ^= 1;                                           // a byte of the first row's groups
+    block[2 * h + 1] ^= 1;                                            // a byte of the first row's groups
     EXPECT_DEATH(Vid_DrawRleFrame(block, w, h, remap_table.data()), "frame_unchanged");
 }
 #endif
