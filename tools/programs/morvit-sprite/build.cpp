@@ -9,7 +9,6 @@
 #include "lib/palette/palette.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/morvit-sprite/sprite_description.h"
-#include "tools/datagen/spritefile/sprite_encoder.h"
 #include "tools/programs/toolkit/command_line.h"
 #include "tools/programs/toolkit/output_file.h"
 
@@ -191,8 +190,7 @@ int pixel_value(const TOOLKIT_PNG& png, size_t i, const SPRITE_DESCRIPTION& desc
         if (p[3] < kOpaqueAlpha) return SPRITE_PIXEL_TRANSPARENT;
         colour = rgb_to_index[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
     }
-    const bool remapped = description.remap && colour >= description.remap_first && colour <= description.remap_last;
-    return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
+    return stored_colour(colour, description);
 }
 
 bool cell_pixels(const BuildJob& job, Images& images, const SPRITE_DESCRIPTION_CELL& cell, bool palette_loaded,
@@ -239,19 +237,25 @@ void add_hotspots(const SPRITE_DESCRIPTION& description, SPRITE_FILE_LAYOUT* lay
         }
 }
 
-bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout, std::string* error) {
-    const SPRITE_DESCRIPTION& description = job.description;
+}  // namespace
+
+int stored_colour(int colour, const SPRITE_DESCRIPTION& description) {
+    const bool remapped = description.remap && colour >= description.remap_first && colour <= description.remap_last;
+    return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
+}
+
+bool encode_cells(const std::string& output, const SPRITE_DESCRIPTION& description, bool quiet,
+                  const CellPixels& pixels_of, SPRITE_FILE_LAYOUT* layout, std::string* error) {
     layout->fsize = description.frames, layout->rsize = description.rotations;
     layout->xsize = description.width, layout->ysize = description.height;
-    Images images(job.base);
-    TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), job.quiet);
+    TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), quiet);
     std::vector<int> pixels;
     for (const SPRITE_DESCRIPTION_CELL& cell : description.cells) {
-        if (!cell_pixels(job, images, cell, palette_loaded, &pixels, error)) return false;
+        if (!pixels_of(cell, &pixels, error)) return false;
         layout->images.push_back(SpriteEncoder_EncodeImage(pixels, description.width, description.height));
         if (layout->images.back().size() > kMaxImageBytes) {
-            *error = job.output + ": frame " + std::to_string(cell.frame) + " rotation " +
-                     std::to_string(cell.rotation) + " encodes to " + std::to_string(layout->images.back().size()) +
+            *error = output + ": frame " + std::to_string(cell.frame) + " rotation " + std::to_string(cell.rotation) +
+                     " encodes to " + std::to_string(layout->images.back().size()) +
                      " bytes, more than the 65535 a sprite file can hold";
             return false;
         }
@@ -261,9 +265,8 @@ bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout
     return true;
 }
 
-}  // namespace
-
 int run_build(const std::vector<std::string>& args) {
+    if (names_aseprite_file(args)) return run_build_aseprite(args);
     BuildJob job;
     int status = 0;
     if (!parse_job(args, &job, &status)) return status;
@@ -274,7 +277,11 @@ int run_build(const std::vector<std::string>& args) {
     }
     if (!job.palette.empty() && !load_palette(job.palette)) return TOOLKIT_EXIT_FAILURE;
     SPRITE_FILE_LAYOUT layout;
-    if (!encode(job, !job.palette.empty(), &layout, &error) ||
+    Images images(job.base);
+    const auto pixels_of = [&](const SPRITE_DESCRIPTION_CELL& cell, std::vector<int>* pixels, std::string* reason) {
+        return cell_pixels(job, images, cell, !job.palette.empty(), pixels, reason);
+    };
+    if (!encode_cells(job.output, job.description, job.quiet, pixels_of, &layout, &error) ||
         !Toolkit_WriteFile(job.output, SpriteEncoder_BuildFile(layout), &error)) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
