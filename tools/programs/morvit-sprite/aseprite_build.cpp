@@ -245,8 +245,16 @@ bool build(AsepriteJob* job, std::vector<uint8_t>* sprite, std::string* error) {
 }  // namespace
 
 bool names_aseprite_file(const std::vector<std::string>& args) {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& arg) { return arg.rfind("--", 0) != 0 && is_aseprite_name(arg); });
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") return std::any_of(args.begin() + std::ptrdiff_t(i) + 1, args.end(), is_aseprite_name);
+        if (arg.rfind("--", 0) == 0) {
+            if (arg.find('=') == std::string::npos && arg != "--quiet") ++i;  // the option's value
+        } else if (is_aseprite_name(arg)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int run_build_aseprite(const std::vector<std::string>& args) {
