@@ -19,7 +19,8 @@ constexpr int kGlassX = 5, kGlassColour = 150, kGlassOpacity = 128;
 struct Mode {
     const char* name;
     int depth;
-    int shift = 0;  // indexed: the file's entry i is the test palette's colour i + shift
+    int shift = 0;             // indexed: the file's entry i is the test palette's colour i + shift
+    bool old_palette = false;  // indexed: in the old palette chunk
 };
 
 std::array<uint8_t, 3> test_rgb(int c) {
@@ -78,7 +79,7 @@ Bytes tiles(const std::vector<uint32_t>& values) {
 // Four frames; tags "a" (0-1) and "b" (2-3); slice "hand".
 AseDocument scene(const Mode& m, bool glass) {
     AseDocument d;
-    d.width = kW, d.height = kH, d.depth = m.depth, d.transparent = kTransparentIndex;
+    d.width = kW, d.height = kH, d.depth = m.depth, d.transparent = kTransparentIndex, d.old_palette = m.old_palette;
     if (m.depth == 8)
         for (int i = 0; i < 256; ++i) {
             const auto rgb = colour(m, i);
@@ -122,18 +123,21 @@ std::vector<int> painted(int f) {
     return v;
 }
 
+// The mapped colour of value above at kGlassOpacity over opaque value below:
+// Cd + (Cs - Cd) x Sa.
+int mixed(const Mode& m, int below, int above) {
+    const auto d = colour(m, below), s = colour(m, above);
+    std::array<uint8_t, 3> out;
+    for (size_t c = 0; c < 3; ++c) out[c] = uint8_t(d[c] + (s[c] - d[c]) * kGlassOpacity / 255);
+    return mapped(out);
+}
+
 // The built sprite's colours of frame f: indices kept or mapped, the glass
 // pixel blended over the background at its opacity and mapped.
 std::vector<int> expected(const Mode& m, int f, bool keep, bool glass) {
     std::vector<int> out;
     for (int v : painted(f)) out.push_back(keep ? v : mapped(colour(m, v)));
-    if (glass) {
-        const auto d = colour(m, 40 + kGlassX), s = colour(m, kGlassColour);
-        std::array<uint8_t, 3> mixed;
-        for (int c = 0; c < 3; ++c)
-            mixed[size_t(c)] = uint8_t(d[size_t(c)] + (s[size_t(c)] - d[size_t(c)]) * kGlassOpacity / 255);
-        out[kGlassX] = mapped(mixed);
-    }
+    if (glass) out[kGlassX] = mixed(m, 40 + kGlassX, kGlassColour);
     return out;
 }
 
@@ -181,6 +185,7 @@ TEST_F(AsepriteToolTest, EachColourModeBuildsWhatTheEditorShowsOneRotationATag) 
         Mode mode;
         bool keep;  // the file's palette is the target's: indices kept
     } kCases[] = {{{"indexed", 8}, true},
+                  {{"indexed, an old palette chunk", 8, 0, true}, true},
                   {{"indexed, another palette", 8, 1}, false},
                   {{"RGBA", 32}, false},
                   {{"greyscale", 16}, false}};
@@ -217,6 +222,22 @@ TEST_F(AsepriteToolTest, ARotationCountLaysFramesOutFrameMajorAndWarnsOfWhatIsDr
         for (int r = 0; r < 2; ++r)
             EXPECT_EQ(draw_cell(out, f, r, identity().data()), expected(rgba, frame_major(f, r), false, false));
     expect_hand(out, 2, frame_major);
+}
+
+// Children of a translucent group are composited together first: where two
+// opaque children overlap, only the upper one's colour mixes with what is
+// below the group.
+TEST_F(AsepriteToolTest, AGroupWithAnOpacityIsCompositedApartThenBlended) {
+    const Mode rgba = {"RGBA", 32};
+    AseDocument d;
+    d.width = 3, d.height = 1, d.flags = 1 | 2;  // groups' opacities valid
+    d.layers = {{"back", 1 | 8}, {"group", 1, 1, 0, 0, kGlassOpacity}, {"low", 1, 0, 1}, {"high", 1, 0, 1}};
+    d.frames = {{cel(0, 0, 0, 0, 3, 1, pixels(rgba, {40, 41, 42})), cel(2, 2, 0, 0, 2, 1, pixels(rgba, {100, 101})),
+                 cel(3, 0, 1, 0, 2, 1, pixels(rgba, {200, 201}))}};
+    const ToolRun run = run_tool("morvit-sprite", {"build", out, write("group.aseprite", d), "--palette", palette});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(draw_cell(out, 0, 0, identity().data()),
+              (std::vector<int>{mixed(rgba, 40, 100), mixed(rgba, 41, 200), mixed(rgba, 42, 201)}));
 }
 
 TEST_F(AsepriteToolTest, EachRefusalNamesTheFileAndLeavesNoOutput) {

@@ -47,6 +47,16 @@ Bytes palette_chunk(const AseDocument& d) {
     return c;
 }
 
+// One packet of the whole palette (a count of 0 is 256).
+Bytes old_palette_chunk(const AseDocument& d) {
+    Bytes c;
+    put(c, 1, 2);
+    put(c, 0, 1);
+    put(c, uint32_t(d.palette.size() & 0xFF), 1);
+    for (const auto& colour : d.palette) c.insert(c.end(), colour.begin(), colour.begin() + 3);
+    return c;
+}
+
 Bytes layer_chunk(const AseLayer& layer) {
     Bytes c;
     for (int v : {layer.flags, layer.type, layer.level, 0, 0, layer.blend}) put(c, uint32_t(v), 2);
@@ -143,7 +153,8 @@ std::vector<uint8_t> aseprite_file(const AseDocument& d) {
     for (size_t f = 0; f < d.frames.size(); ++f) {
         Chunks chunks;
         if (f == 0) {
-            if (!d.palette.empty()) chunks.add(0x2019, palette_chunk(d));
+            if (!d.palette.empty())
+                d.old_palette ? chunks.add(0x0004, old_palette_chunk(d)) : chunks.add(0x2019, palette_chunk(d));
             for (const AseTileset& tileset : d.tilesets) chunks.add(0x2023, tileset_chunk(tileset));
             for (const AseLayer& layer : d.layers) chunks.add(0x2004, layer_chunk(layer));
             if (!d.tags.empty()) chunks.add(0x2018, tags_chunk(d.tags));

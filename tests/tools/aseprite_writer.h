@@ -56,6 +56,7 @@ struct AseDocument {
     uint32_t flags = 1;  // layer opacity valid
     int transparent = 0;
     std::vector<std::array<uint8_t, 4>> palette;  // RGBA
+    bool old_palette = false;                     // in an old 0x0004 chunk (8-bit RGB) instead
     std::vector<AseLayer> layers;
     std::vector<std::vector<AseCel>> frames;
     std::vector<AseTag> tags;

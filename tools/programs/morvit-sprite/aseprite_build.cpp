@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "lib/palette/palette.h"
 #include "tools/programs/morvit-sprite/aseprite_file.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/toolkit/command_line.h"
@@ -192,7 +191,7 @@ bool frame_pixels(const AsepriteJob& job, int frame, bool keep, bool mapped, std
         if (p.a >= kOpaqueAlpha && keep && p.index >= 0) {
             colour = stored_colour(p.index, job.description);
         } else if (p.a >= kOpaqueAlpha && mapped) {
-            colour = stored_colour(rgb_to_index[(p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3], job.description);
+            colour = stored_colour(mapped_colour(p.r, p.g, p.b), job.description);
         } else if (p.a >= kOpaqueAlpha) {
             *error = job.input + ": frame " + std::to_string(frame) +
                      " mixes translucent pixels; mapping their colours needs --palette PALETTE.pal";

@@ -188,7 +188,7 @@ int pixel_value(const TOOLKIT_PNG& png, size_t i, const SPRITE_DESCRIPTION& desc
     } else {
         const uint8_t* p = &png.rgba[4 * i];
         if (p[3] < kOpaqueAlpha) return SPRITE_PIXEL_TRANSPARENT;
-        colour = rgb_to_index[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
+        colour = mapped_colour(p[0], p[1], p[2]);
     }
     return stored_colour(colour, description);
 }
@@ -238,6 +238,8 @@ void add_hotspots(const SPRITE_DESCRIPTION& description, SPRITE_FILE_LAYOUT* lay
 }
 
 }  // namespace
+
+int mapped_colour(uint8_t r, uint8_t g, uint8_t b) { return rgb_to_index[(r >> 3) << 10 | (g >> 3) << 5 | b >> 3]; }
 
 int stored_colour(int colour, const SPRITE_DESCRIPTION& description) {
     const bool remapped = description.remap && colour >= description.remap_first && colour <= description.remap_last;

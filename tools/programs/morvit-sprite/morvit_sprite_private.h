@@ -34,6 +34,8 @@ using CellPixels =
 // image is too big for a sprite file.
 bool encode_cells(const std::string& output, const SPRITE_DESCRIPTION& description, bool quiet,
                   const CellPixels& pixels_of, SPRITE_FILE_LAYOUT* layout, std::string* error);
+// The loaded palette's colour for an 8-bit RGB colour, by its rgb_to_index.
+int mapped_colour(uint8_t r, uint8_t g, uint8_t b);
 // colour (0..255) as the encoder stores it: remapped when description's
 // remap range holds it.
 int stored_colour(int colour, const SPRITE_DESCRIPTION& description);
