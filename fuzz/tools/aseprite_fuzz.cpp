@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t kFramesComposited = 4;
+constexpr uint64_t kMaxCost = uint64_t{1} << 22;  // frames that take longer are not composited
 
 bool sound(const ASEPRITE_FILE& file) {
     if (file.width < 1 || file.height < 1 || int64_t(file.width) * file.height > ASEPRITE_FILE_MAX_PIXELS ||
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!sound(file)) std::abort();
     std::vector<ASEPRITE_FILE_PIXEL> picture;
     for (size_t f = 0; f < file.frames.size() && f < kFramesComposited; ++f) {
+        if (AsepriteFile_CompositeCost(file, int(f)) > kMaxCost) continue;
         error.clear();
         const bool drawn = AsepriteFile_Composite(file, int(f), &picture, &error);
         if (picture.size() != size_t(file.width) * size_t(file.height) || drawn != error.empty()) std::abort();

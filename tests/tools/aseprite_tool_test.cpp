@@ -306,6 +306,26 @@ TEST_F(AsepriteToolTest, EachRefusalNamesTheFileAndLeavesNoOutput) {
           palette, "--rotations", "tags"},
          1,
          "tags.aseprite: tag \"b\" has 3 frames and tag \"a\" 2; --rotations tags needs tags of one length"},
+        {{"build", out,
+          add("cost.aseprite",
+              [] {
+                  AseDocument d;
+                  d.width = d.height = 1024;
+                  d.frames.resize(1025);
+                  return d;
+              }()),
+          "--palette", palette},
+         1,
+         "cost.aseprite: compositing its cells would touch 1074790400 pixels, more than the 1073741824"},
+        {{"build", out,
+          add("cells.aseprite", edited(rgba,
+                                       [](AseDocument& d) {
+                                           d.frames.resize(2);
+                                           d.tags.assign(32769, {0, 1, "t"});
+                                       })),
+          "--palette", palette, "--rotations", "tags"},
+         1,
+         "cells.aseprite: 2 frames x 32769 rotations are more cells than a sprite takes (65536)"},
         {{"build", out, good, "--palette", palette, "--rotations", "3"},
          1,
          "good.aseprite: its 4 frames do not divide into 3 rotations"},

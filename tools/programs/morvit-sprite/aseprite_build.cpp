@@ -18,6 +18,9 @@ namespace {
 constexpr int kOpaqueAlpha = 128;  // alpha below this is transparent, as for PNGs
 constexpr int kMaxHotspotPlace = 255;
 constexpr int kInFront = 1;
+// Pixels compositing all the cells may touch (AsepriteFile_CompositeCost):
+// a few seconds of work at most.
+constexpr uint64_t kMaxCompositeCost = uint64_t{1} << 30;
 
 const std::vector<TOOLKIT_OPTION> kOptions = {
     {"rotations", true}, {"palette", true}, {"remap", true}, {"quiet", false}};
@@ -72,6 +75,16 @@ bool parse_options(const std::vector<std::string>& args, AsepriteJob* job, int* 
     return true;
 }
 
+// Refuses a file whose cells would take more than kMaxCompositeCost to composite.
+bool within_cost(const AsepriteJob& job, std::string* error) {
+    uint64_t cost = 0;
+    for (int frame : job.source) cost += AsepriteFile_CompositeCost(job.file, frame);
+    if (cost <= kMaxCompositeCost) return true;
+    *error = job.input + ": compositing its cells would touch " + std::to_string(cost) + " pixels, more than the " +
+             std::to_string(kMaxCompositeCost) + " the tool allows";
+    return false;
+}
+
 // Frames and rotations: one rotation a tag, or the frames frame-major.
 bool lay_out(AsepriteJob* job, std::string* error) {
     const ASEPRITE_FILE& file = job->file;
@@ -102,6 +115,11 @@ bool lay_out(AsepriteJob* job, std::string* error) {
         d.frames = frames / job->rotations, d.rotations = job->rotations;
         if (!file.tags.empty()) drop(job, "tags");
     }
+    if (int64_t(d.frames) * d.rotations > SPRITE_DESCRIPTION_MAX_CELLS) {
+        *error = job->input + ": " + std::to_string(d.frames) + " frames x " + std::to_string(d.rotations) +
+                 " rotations are more cells than a sprite takes (" + std::to_string(SPRITE_DESCRIPTION_MAX_CELLS) + ")";
+        return false;
+    }
     if (frames > 1) drop(job, "frame durations");
     d.width = file.width, d.height = file.height;
     for (int f = 0; f < d.frames; ++f)
@@ -111,7 +129,7 @@ bool lay_out(AsepriteJob* job, std::string* error) {
             d.cells.push_back(cell);
             job->source.push_back(job->by_tags ? file.tags[size_t(r)].from + f : f * d.rotations + r);
         }
-    return true;
+    return within_cost(*job, error);
 }
 
 // The key of slice in frame: the last one starting at or before it.

@@ -81,6 +81,13 @@ bool too_many_pixels(uint64_t width, uint64_t height) { return width * height > 
 
 std::string size_text(uint64_t width, uint64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+// The first cel of layer in frame; null when it has none.
+const ASEPRITE_FILE_CEL* layer_cel(const ASEPRITE_FILE& file, size_t frame, int layer) {
+    for (const ASEPRITE_FILE_CEL& cel : file.frames[frame].cels)
+        if (cel.layer == layer) return &cel;
+    return nullptr;
+}
+
 // What the chunks leave behind them while the frames are read.
 struct Parser {
     ASEPRITE_FILE* file = nullptr;
@@ -351,10 +358,9 @@ struct Parser {
                 if (size_t(cel.layer) >= file->layers.size())
                     return fail(where + ", of " + std::to_string(file->layers.size()) + " layers");
                 if (cel.type != ASEPRITE_FILE_LINKED_CEL) continue;
-                const ASEPRITE_FILE_CEL* target = nullptr;
-                if (size_t(cel.linked_frame) < file->frames.size())
-                    for (const ASEPRITE_FILE_CEL& other : file->frames[size_t(cel.linked_frame)].cels)
-                        if (other.layer == cel.layer && target == nullptr) target = &other;
+                const ASEPRITE_FILE_CEL* target = size_t(cel.linked_frame) < file->frames.size()
+                                                      ? layer_cel(*file, size_t(cel.linked_frame), cel.layer)
+                                                      : nullptr;
                 if (target == nullptr || target->type == ASEPRITE_FILE_LINKED_CEL)
                     return fail(where + " links to frame " + std::to_string(cel.linked_frame) +
                                 ", which has no cel of its own on that layer");
@@ -502,12 +508,6 @@ private:
         return true;
     }
 
-    const ASEPRITE_FILE_CEL* find_cel(int frame, int layer) const {
-        for (const ASEPRITE_FILE_CEL& cel : file_.frames[size_t(frame)].cels)
-            if (cel.layer == layer) return &cel;
-        return nullptr;
-    }
-
     // The cel's pixels or tiles, raw.
     bool cel_bytes(const ASEPRITE_FILE_LAYER& layer, const ASEPRITE_FILE_CEL& cel, size_t unit,
                    std::vector<uint8_t>* bytes) {
@@ -541,9 +541,9 @@ private:
     }
 
     bool draw_cel(const ASEPRITE_FILE_LAYER& layer, int index, int layer_opacity, Picture* picture) {
-        const ASEPRITE_FILE_CEL* cel = find_cel(frame_, index);
+        const ASEPRITE_FILE_CEL* cel = layer_cel(file_, size_t(frame_), index);
         if (cel == nullptr) return true;
-        if (cel->type == ASEPRITE_FILE_LINKED_CEL) cel = find_cel(cel->linked_frame, index);
+        if (cel->type == ASEPRITE_FILE_LINKED_CEL) cel = layer_cel(file_, size_t(cel->linked_frame), index);
         const int opacity = div255(cel->opacity * layer_opacity);
         const bool background = layer.flags & ASEPRITE_FILE_LAYER_BACKGROUND;
         if (cel->type == ASEPRITE_FILE_TILEMAP_CEL) return draw_tilemap(layer, *cel, opacity, picture);
@@ -624,6 +624,19 @@ private:
 };
 
 }  // namespace
+
+uint64_t AsepriteFile_CompositeCost(const ASEPRITE_FILE& file, int frame) {
+    const uint64_t canvas = uint64_t(file.width) * uint64_t(file.height);
+    uint64_t cost = canvas;
+    for (const ASEPRITE_FILE_LAYER& layer : file.layers)
+        if (layer.type == ASEPRITE_FILE_GROUP_LAYER) cost += canvas;
+    for (const ASEPRITE_FILE_CEL& cel : file.frames[size_t(frame)].cels) {
+        const ASEPRITE_FILE_CEL* shown =
+            cel.type == ASEPRITE_FILE_LINKED_CEL ? layer_cel(file, size_t(cel.linked_frame), cel.layer) : &cel;
+        cost += uint64_t(shown->width) * uint64_t(shown->height) + canvas;
+    }
+    return cost;
+}
 
 bool AsepriteFile_Composite(const ASEPRITE_FILE& file, int frame, std::vector<ASEPRITE_FILE_PIXEL>* picture,
                             std::string* error) {

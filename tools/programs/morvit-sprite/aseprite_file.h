@@ -136,6 +136,11 @@ bool AsepriteFile_Parse(const uint8_t* data, size_t size, ASEPRITE_FILE* file, s
 // The blend mode's name ("Normal", "Multiply", ...).
 std::string AsepriteFile_BlendModeName(int mode);
 
+// An upper bound on the pixels that compositing frame frame touches: the
+// canvas once for the frame and once for each group, and each of its cels'
+// pixels (or tiles) decoded and drawn. Callers bound their work with it.
+uint64_t AsepriteFile_CompositeCost(const ASEPRITE_FILE& file, int frame);
+
 // Frame frame of file composited into picture (width x height, row after
 // row). False with the reason in error for a visible layer of another blend
 // mode than Normal, a cel that does not decode, a link to no cel, or a tile
