@@ -110,8 +110,8 @@ struct Parser {
 
     // 0x0004 (8-bit channels) and 0x0011 (6-bit): packets of colours after skips.
     void old_palette_chunk(Fields& in, bool six_bit) {
+        size_t used = old_colours.size(), index = 0;  // a later chunk changes an earlier one's colours
         old_colours.resize(ASEPRITE_FILE_MAX_COLOURS);
-        size_t used = 0, index = 0;
         for (uint32_t packets = in.u16(); packets > 0 && in.ok(); --packets) {
             index += in.u8();
             uint32_t count = in.u8();
