@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Zlib
 // Writes the seed inputs of the harnesses that read image files, scripts,
-// paths, "hlog.ini", paint programs' palettes and tile maps, each file by our
-// own writers (the 4-bit BMP, which none of them writes, field by field; the
-// PNGs of kinds the host does not write by the tests' small encoder), into
-// corpus/<harness>/ beside each harness:   fuzz_mkseeds FUZZ_SOURCE_DIR
+// paths, "hlog.ini", paint programs' palettes, tile maps and Aseprite files,
+// each file by our own writers (the 4-bit BMP, which none of them writes,
+// field by field; the PNGs of kinds the host does not write by the tests'
+// small encoder; Aseprite files by the tests' writer), into corpus/<harness>/
+// beside each harness:   fuzz_mkseeds FUZZ_SOURCE_DIR
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "host/host.h"
 #include "host/png/png.h"
 #include "tests/host/png_fixture.h"
+#include "tests/tools/aseprite_writer.h"
 #include "lib/graph/graph.h"
 #include "tools/programs/morvit-palette/palette_formats.h"
 
@@ -171,6 +173,39 @@ bool write_palettes(const std::string& dir) {
     return true;
 }
 
+// An Aseprite file of each colour mode through the tests' writer: a
+// background, a group with a compressed cel linked in the second frame, a
+// hidden layer, a tilemap with a flipped tile, a tag and a slice.
+bool write_aseprite(const std::string& dir) {
+    using namespace tools_test;
+    constexpr int kSide = 4;
+    for (int depth : {8, 16, 32}) {
+        const size_t unit = size_t(depth / 8);
+        AseDocument d;
+        d.width = d.height = kSide, d.depth = depth, d.transparent = 0;
+        if (depth == 8)
+            for (int i = 0; i < 16; ++i) d.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i), 255});
+        d.layers = {{"back", 1 | 8}, {"group", 1, 1}, {"inner", 1, 0, 1}, {"hidden", 0}, {"tiles", 1, 2, 0, 0, 255, 1}};
+        AseTileset set;
+        set.id = 1, set.tiles = 2, set.tile_width = set.tile_height = 2;
+        set.pixels = pattern(8 * unit);
+        d.tilesets = {set};
+        AseCel back, inner, hidden, tiles, link;
+        back.layer = 0, back.type = 0, back.width = back.height = kSide, back.pixels = pattern(kSide * kSide * unit);
+        inner.layer = 2, inner.x = inner.y = 1, inner.width = inner.height = 2, inner.pixels = pattern(4 * unit);
+        hidden = back, hidden.layer = 3;
+        tiles.layer = 4, tiles.type = 3, tiles.width = 2, tiles.height = 1, tiles.pixels = {1, 0, 0, 0, 1, 0, 0, 0x20};
+        link.layer = 2, link.type = 1, link.linked = 0;
+        d.frames = {{back, inner, hidden, tiles}, {link, tiles}};
+        d.tags = {{0, 1, "walk"}};
+        d.slices = {{"hand", {{0, 1, 1, 2, 2, 1, 0}}}};
+        const std::vector<uint8_t> file = aseprite_file(d);
+        if (!write_file(dir + "/seed-" + std::to_string(depth) + "bit.aseprite", std::string(file.begin(), file.end())))
+            return false;
+    }
+    return true;
+}
+
 // Maps (first byte even) by codes and by names, and a light grid (odd).
 bool write_tile_maps(const std::string& dir) {
     return write_texts(dir, {
@@ -197,7 +232,8 @@ int main(int argc, char** argv) {
                          write_scripts(corpus("host", "host_script_fuzz")) &&
                          write_paths(corpus("pc", "pc_dos_path_fuzz")) && write_ini(corpus("log", "log_hlog_fuzz")) &&
                          write_palettes(corpus("tools", "tools_palette_formats_fuzz")) &&
-                         write_tile_maps(corpus("tools", "tools_tile_map_fuzz"));
+                         write_tile_maps(corpus("tools", "tools_tile_map_fuzz")) &&
+                         write_aseprite(corpus("tools", "tools_aseprite_fuzz"));
     if (!written) std::fprintf(stderr, "fuzz_mkseeds: cannot write the seeds under %s\n", top.c_str());
     return written ? 0 : 1;
 }

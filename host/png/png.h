@@ -59,3 +59,10 @@ bool host_png_decode(const uint8_t* data, size_t size, size_t max_pixels, HOST_P
 // Reads and decodes the PNG file at path, refusing one that is not a regular
 // file or larger than a PNG of max_pixels pixels needs before reading it.
 bool host_png_read_file(const char* path, size_t max_pixels, HOST_PNG_IMAGE* image, std::string* error);
+
+// Inflates the zlib stream in data into out: exactly expected_size bytes
+// (at most 0x7FFFFFFF), out sized before anything is decoded. False with
+// the reason in error for a damaged stream, one that ends early or one that
+// gives more.
+bool host_png_inflate(const uint8_t* data, size_t size, size_t expected_size, std::vector<uint8_t>* out,
+                      std::string* error);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Zlib
-// The zlib streams of the image data by stb: its inflate in every build, its
-// deflate in the browser build, which has no zlib. stb is compiled here
+// The zlib streams of the image data by stb: its inflate in every build (for
+// other readers too, through host_png_inflate), its deflate in the browser
+// build, which has no zlib. stb is compiled here
 // alone, with internal linkage, so that none of its names leave the module.
 #include "host/png/png_private.h"
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -77,6 +79,20 @@ bool png_private::inflate(const uint8_t* data, size_t size, std::vector<uint8_t>
                                              reinterpret_cast<const char*>(data), static_cast<int>(size));
     return made >= 0 && static_cast<size_t>(made) == out->size() &&
            adler32(out->data(), out->size()) == be32(data + size - kAdlerBytes);
+}
+
+bool host_png_inflate(const uint8_t* data, size_t size, size_t expected_size, std::vector<uint8_t>* out,
+                      std::string* error) {
+    out->clear();
+    if (expected_size > png_private::kMaxStream) {
+        *error = "an inflated stream of " + std::to_string(expected_size) + " bytes is larger than the coder takes";
+        return false;
+    }
+    out->assign(expected_size, 0);
+    if (png_private::inflate(data, size, out)) return true;
+    out->clear();
+    *error = "a damaged zlib stream, or one that does not inflate to " + std::to_string(expected_size) + " bytes";
+    return false;
 }
 
 #if defined(__EMSCRIPTEN__)

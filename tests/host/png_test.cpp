@@ -305,3 +305,34 @@ TEST(PngCodec, PathEntryRefusesNonRegularAndOversizedFilesBeforeReading) {
 }
 
 }  // namespace
+
+TEST(PngCodec, InflateGivesExactlyTheExpectedBytesOrRefuses) {
+    Bytes data(3000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * i / 7);
+    const Bytes stream = png_private::deflate(data.data(), data.size());
+    Bytes damaged = stream;
+    damaged[damaged.size() - 1] ^= 1;  // the Adler-32 sum
+    const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+    const struct Case {
+        const char* name;
+        Bytes stream;
+        size_t expected;
+        bool inflates;
+    } kCases[] = {
+        {"the whole stream", stream, data.size(), true},
+        {"a stream that ends early", stream, data.size() + 1, false},
+        {"a stream that gives more", stream, data.size() - 1, false},
+        {"a wrong checksum", damaged, data.size(), false},
+        {"a cut stream", cut, data.size(), false},
+        {"no zlib header", Bytes(16, 0xFF), data.size(), false},
+        {"more than the coder takes", stream, png_private::kMaxStream + 1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes out = {1, 2, 3};
+        std::string error;
+        EXPECT_EQ(host_png_inflate(c.stream.data(), c.stream.size(), c.expected, &out, &error), c.inflates);
+        EXPECT_EQ(out, c.inflates ? data : Bytes{});
+        EXPECT_EQ(error.empty(), c.inflates) << error;
+    }
+}

@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 
+#include "lib/palette/palette.h"
 #include "tools/programs/morvit-sprite/morvit_sprite_private.h"
 #include "tools/programs/morvit-sprite/sprite_description.h"
-#include "tools/datagen/spritefile/sprite_encoder.h"
 #include "tools/programs/toolkit/command_line.h"
 #include "tools/programs/toolkit/output_file.h"
 
@@ -256,9 +256,7 @@ public:
             colour = p[3] < kOpaqueAlpha ? SPRITE_PIXEL_TRANSPARENT : map_->index({p[0], p[1], p[2]}, &exact);
         }
         inexact_ += exact ? 0 : 1;
-        const bool remapped =
-            description_.remap && colour >= description_.remap_first && colour <= description_.remap_last;
-        return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
+        return stored_colour(colour, description_);
     }
 
 private:
@@ -318,35 +316,38 @@ void add_hotspots(const SPRITE_DESCRIPTION& description, SPRITE_FILE_LAYOUT* lay
         }
 }
 
-bool encode(const BuildJob& job, bool palette_loaded, SPRITE_FILE_LAYOUT* layout, std::string* error) {
-    PixelRules rules(job, palette_loaded);
-    const SPRITE_DESCRIPTION& description = job.description;
+}  // namespace
+
+int mapped_colour(uint8_t r, uint8_t g, uint8_t b) { return rgb_to_index[(r >> 3) << 10 | (g >> 3) << 5 | b >> 3]; }
+
+int stored_colour(int colour, const SPRITE_DESCRIPTION& description) {
+    const bool remapped = description.remap && colour >= description.remap_first && colour <= description.remap_last;
+    return remapped ? colour | SPRITE_PIXEL_REMAPPED : colour;
+}
+
+bool encode_cells(const std::string& output, const SPRITE_DESCRIPTION& description, bool quiet,
+                  const CellPixels& pixels_of, SPRITE_FILE_LAYOUT* layout, std::string* error) {
     layout->fsize = description.frames, layout->rsize = description.rotations;
     layout->xsize = description.width, layout->ysize = description.height;
-    Images images(job.base, !description.sheet.empty());
-    TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), job.quiet);
+    TOOLKIT_PROGRESS progress("build", static_cast<int>(description.cells.size()), quiet);
     std::vector<int> pixels;
     for (const SPRITE_DESCRIPTION_CELL& cell : description.cells) {
-        if (!cell_pixels(job, images, cell, rules, &pixels, error)) return false;
+        if (!pixels_of(cell, &pixels, error)) return false;
         layout->images.push_back(SpriteEncoder_EncodeImage(pixels, description.width, description.height));
         if (layout->images.back().size() > kMaxImageBytes) {
-            *error = job.output + ": frame " + std::to_string(cell.frame) + " rotation " +
-                     std::to_string(cell.rotation) + " encodes to " + std::to_string(layout->images.back().size()) +
+            *error = output + ": frame " + std::to_string(cell.frame) + " rotation " + std::to_string(cell.rotation) +
+                     " encodes to " + std::to_string(layout->images.back().size()) +
                      " bytes, more than the 65535 a sprite file can hold";
             return false;
         }
         progress.step(static_cast<int>(layout->images.size()));
     }
     add_hotspots(description, layout);
-    if (rules.inexact() > 0)
-        Toolkit_Error("warning: " + std::to_string(rules.inexact()) + " pixels have no exact colour in " + job.palette +
-                      " and took the nearest");
     return true;
 }
 
-}  // namespace
-
 int run_build(const std::vector<std::string>& args) {
+    if (names_aseprite_file(args)) return run_build_aseprite(args);
     BuildJob job;
     int status = 0;
     if (!parse_job(args, &job, &status)) return status;
@@ -357,8 +358,16 @@ int run_build(const std::vector<std::string>& args) {
     }
     if (!job.palette.empty() && !Toolkit_LoadPalettestuff(job.palette)) return TOOLKIT_EXIT_FAILURE;
     SPRITE_FILE_LAYOUT layout;
-    if (!encode(job, !job.palette.empty(), &layout, &error) ||
-        !Toolkit_WriteFile(job.output, SpriteEncoder_BuildFile(layout), &error)) {
+    Images images(job.base, !job.description.sheet.empty());
+    PixelRules rules(job, !job.palette.empty());
+    const auto pixels_of = [&](const SPRITE_DESCRIPTION_CELL& cell, std::vector<int>* pixels, std::string* reason) {
+        return cell_pixels(job, images, cell, rules, pixels, reason);
+    };
+    const bool encoded = encode_cells(job.output, job.description, job.quiet, pixels_of, &layout, &error);
+    if (encoded && rules.inexact() > 0)
+        Toolkit_Error("warning: " + std::to_string(rules.inexact()) + " pixels have no exact colour in " + job.palette +
+                      " and took the nearest");
+    if (!encoded || !Toolkit_WriteFile(job.output, SpriteEncoder_BuildFile(layout), &error)) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }

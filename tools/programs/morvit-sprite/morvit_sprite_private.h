@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "lib/sprite/sprite.h"
+#include "tools/datagen/spritefile/sprite_encoder.h"
+#include "tools/programs/morvit-sprite/sprite_description.h"
 #include "tools/programs/toolkit/image_files.h"
 
 namespace morvit_sprite_private {
@@ -17,6 +20,25 @@ int run_info(const std::vector<std::string>& args);
 int run_check(const std::vector<std::string>& args);
 int run_export(const std::vector<std::string>& args);
 int run_build(const std::vector<std::string>& args);
+// build from an Aseprite file (aseprite_build.cpp), taken when an operand
+// names one.
+bool names_aseprite_file(const std::vector<std::string>& args);
+int run_build_aseprite(const std::vector<std::string>& args);
+
+// The pixels of one cell for the encoder: colours, SPRITE_PIXEL_TRANSPARENT,
+// and colours | SPRITE_PIXEL_REMAPPED. False with the reason in error.
+using CellPixels =
+    std::function<bool(const SPRITE_DESCRIPTION_CELL& cell, std::vector<int>* pixels, std::string* error)>;
+// Encodes every cell of description, with the cells' hot spots, into
+// layout. False with the reason in error when a cell's pixels fail or its
+// image is too big for a sprite file.
+bool encode_cells(const std::string& output, const SPRITE_DESCRIPTION& description, bool quiet,
+                  const CellPixels& pixels_of, SPRITE_FILE_LAYOUT* layout, std::string* error);
+// The loaded palette's colour for an 8-bit RGB colour, by its rgb_to_index.
+int mapped_colour(uint8_t r, uint8_t g, uint8_t b);
+// colour (0..255) as the encoder stores it: remapped when description's
+// remap range holds it.
+int stored_colour(int colour, const SPRITE_DESCRIPTION& description);
 
 // The sprite file at path (at most TOOLKIT_MAX_SPRITE_FILE bytes); false
 // after a message.

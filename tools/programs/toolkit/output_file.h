@@ -20,6 +20,7 @@ inline constexpr size_t TOOLKIT_MAX_PALETTE_SOURCE = size_t{1} << 20;  // a pain
 inline constexpr size_t TOOLKIT_MAX_MAP_FILE = size_t{8} << 20;        // a tile map or light grid
 inline constexpr size_t TOOLKIT_MAX_PNG_FILE = size_t{32} << 20;
 inline constexpr size_t TOOLKIT_MAX_SPRITE_FILE = size_t{64} << 20;
+inline constexpr size_t TOOLKIT_MAX_ASEPRITE_FILE = size_t{64} << 20;  // an editor's working file
 
 // Saves path with the bytes or the text. False with "PATH: reason" in error,
 // and the old file (or none) left as it was, on any failure.
