@@ -64,10 +64,13 @@
     canvas.classList.toggle('smooth', scale < 1);
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
-    // Centred, on whole device pixels, so that every picture pixel gets as many.
-    const x = Math.floor((left + Math.max(0, (roomX - canvas.width * scale) / 2)) * ratio) / ratio - left;
+    // Centred, at a place that is a whole number of both CSS and device
+    // pixels (every 4 CSS pixels at 1.25), so that every picture pixel gets
+    // whole device pixels.
+    const step = [1, 2, 3, 4, 5, 8].find((n) => Math.abs(n * ratio - Math.round(n * ratio)) < 1e-6) || 1;
+    const x = Math.floor((left + Math.max(0, (roomX - canvas.width * scale) / 2)) / step) * step - left;
     canvas.style.marginLeft = Math.max(0, x) + 'px';
-    canvas.style.marginTop = Math.ceil(top * ratio - 1e-3) / ratio - top + 'px';
+    canvas.style.marginTop = Math.ceil(top / step) * step - top + 'px';
   }
 
   // The viewer's picture rather than the blank page the mode starts with:

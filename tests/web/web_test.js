@@ -255,11 +255,12 @@ async function viewportCase(viewport) {
 }
 
 // The finger moves the sprite as the mouse does: a drag by d after the
-// mouse put the pointer at p shows what the mouse at p + d shows.
+// mouse put the pointer at p shows what the mouse at p + d shows (at a fit
+// of whole CSS pixels, where both land on whole picture pixels).
 async function touchDrag(page) {
   const box = await (await page.$('#canvas')).boundingBox();
   const scale = box.width / 640;
-  const at = (x, y) => [box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale];
+  const at = (x, y) => [Math.ceil(box.x + x * scale), Math.ceil(box.y + y * scale)];
   await page.mouse.move(...at(260, 190));
   const expected = await settledCanvas(page);
   await page.mouse.move(...at(200, 150));
@@ -368,7 +369,9 @@ async function noLeak(page) {
     const n = await runs();
     // Another file each time: the same file again is no change.
     await (await page.$('#sprite')).uploadFile(path.join(work, i % 2 ? 'demo.spr' : 'robot.spr'));
-    started += await nextRun(n);
+    const ok = await nextRun(n);
+    if (!ok) console.log(`choice ${i}: no new run (runs ${n} -> ${await runs()})`);
+    started += ok;
   }
   for (let i = 0; i < 20; i++) {
     const n = await runs();
@@ -584,9 +587,12 @@ async function main() {
       const page = await viewportCase(viewport);
       if (viewport === kDesktop)
         console.log(`first view: ${Math.round(await page.evaluate(() => window.morvitFirstView))} ms after navigation`);
-      if (viewport.hasTouch) await touchDrag(page);
       await page.close();
     }
+    // At a whole-number fit, where a finger's place is a picture pixel as the mouse's is.
+    const tablet = await openPage({ ...kDesktop, hasTouch: true });
+    await touchDrag(tablet);
+    await tablet.close();
     const page = await openPage(kDesktop);
     await page.reload({ waitUntil: 'load' });
     await waitFor(page, () => window.morvitFirstView !== undefined);
