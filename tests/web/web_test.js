@@ -4,7 +4,7 @@
 //   equal to the headless host's first shot, its screen pixels whole blocks
 //   of it where the fit is crisp, the on-screen keys 44 CSS px or more;
 // - a finger's drag against the same mouse move;
-// - Tab out of the picture and back, every control's name;
+// - Tab out of the picture and back, every control's name, the palette view;
 // - each on-screen key against its key on the keyboard;
 // - playback and the address: the view they leave reopened from the address;
 // - the demo files through the file choosers, the keys and the mouse of
@@ -322,6 +322,26 @@ async function onScreenKeys(page) {
   check(await waitFor(page, ended), 'the on-screen "End" ends the run');
 }
 
+// The palette view shows the shot's palette; a colour pointed at is named.
+async function paletteView(page) {
+  await page.$eval('#palette-view', (details) => { details.open = true; });
+  const palette = readShot('web-0-start.png').palette;
+  const swatch = async () => Buffer.from(await page.$eval('#swatch', (c) =>
+    Array.from(c.getContext('2d').getImageData(0, 0, 16, 16).data).filter((_, i) => i % 4 !== 3)));
+  let shown = false;
+  for (const start = Date.now(); !shown && Date.now() - start < kWaitMs; await sleep(50))
+    shown = (await swatch()).equals(palette);
+  await page.$eval('#swatch', (c) => c.scrollIntoView({ block: 'nearest' }));
+  const box = await (await page.$('#swatch')).boundingBox();
+  await page.mouse.move(box.x + 3.5 * box.width / 16, box.y + 2.5 * box.height / 16);
+  const hex = palette.subarray(35 * 3, 36 * 3).toString('hex');
+  const named = await waitFor(page, (h) => document.getElementById('colour').textContent.startsWith(
+    `Colour 35: #${h} `), hex);
+  check(shown, 'the palette view shows the palette on display');
+  check(named, `pointing at colour 35 names it: #${hex}`);
+  await page.$eval('#palette-view', (details) => { details.open = false; });
+}
+
 // ---- Playback and the address ----
 
 // A new page at the address shows the same picture.
@@ -598,6 +618,7 @@ async function main() {
     await waitFor(page, () => window.morvitFirstView !== undefined);
     console.log(`first view, reloaded: ${Math.round(await page.evaluate(() => window.morvitFirstView))} ms`);
     await keyboardAccess(page);
+    await paletteView(page);
     await onScreenKeys(page);
     await viewAgain(page);
     await playback(page);
