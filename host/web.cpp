@@ -5,7 +5,7 @@
 // page flips hand control back to the browser (morvit_wait_for_input), and the
 // page's events arrive in between. The page (web/morvit-page.js) provides
 // Module.showFrame, Module.savePicture and Module.stopRequested, and calls
-// the functions exported at the end (picture, touch drag, palette view).
+// the functions exported at the end (touch drag, palette view).
 #include "host/host.h"
 #include "host/host_private.h"
 #include "host/png/png.h"
@@ -203,9 +203,6 @@ void web_mode_changed(int mode) {
 const PC_HOST_HOOKS kWebHooks = {web_frame_end, web_idle, web_mode_changed};
 
 }  // namespace
-
-// The page's "Save picture" button.
-extern "C" EMSCRIPTEN_KEEPALIVE void morvit_save_picture() { save_picture(); }
 
 // A finger dragged over the picture: relative motion in screen pixels, as
 // the mouse's under Pointer Lock.

@@ -625,6 +625,7 @@ async function main() {
     await viewAgain(page);
     await addressRoundTrip(page);
     await page.goto(server.url, { waitUntil: 'load' });
+    await waitFor(page, () => window.morvitFirstView !== undefined);
     await noLeak(page);
     await steps(page, profile, downloads);
     await rememberedFiles(page);
