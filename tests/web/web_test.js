@@ -596,7 +596,7 @@ async function main() {
   const downloads = path.join(work, 'downloads');
   fs.mkdirSync(downloads, { recursive: true });
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc', `--user-data-dir=${profile}`];
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid() === 0) args.push('--no-sandbox');
   server = await serve();
   browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: false, args });
