@@ -4,7 +4,8 @@
 # http://127.0.0.1:8000/ (PORT=N for another port). With --build it only
 # builds. The page's data files (font.fgf, the demo palette and sprite) come
 # from a native build in build-web/native; the page itself is built with
-# emscripten in build-web/page and lands in build-web/page/web/site.
+# emscripten in build-web/page and lands in build-web/page/web/site, each
+# file beside a gzip'd copy.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +23,10 @@ emcmake cmake -S . -B build-web/page -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build-web/page
 
 site=build-web/page/web/site
+# Copies for servers that serve .gz files as they are (with Content-Encoding).
+for file in "$site"/*; do
+  case $file in *.gz) ;; *) gzip -9 -n -k -f "$file" ;; esac
+done
 [ "${1:-}" = --build ] && { echo "web: page built in $site"; exit 0; }
 port=${PORT:-8000}
 echo "morvit in the browser: http://127.0.0.1:$port/ (Ctrl+C stops the server)"

@@ -4,9 +4,11 @@
 // timer ticks. The program runs as it does on the desktop; its wait loops and
 // page flips hand control back to the browser (morvit_wait_for_input), and the
 // page's events arrive in between. The page (web/morvit-page.js) provides
-// Module.showFrame, Module.savePicture and Module.stopRequested.
+// Module.showFrame, Module.savePicture and Module.stopRequested, and calls
+// the functions exported at the end (touch drag, palette view).
 #include "host/host.h"
 #include "host/host_private.h"
+#include "host/png/png.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -202,8 +204,22 @@ const PC_HOST_HOOKS kWebHooks = {web_frame_end, web_idle, web_mode_changed};
 
 }  // namespace
 
-// The page's "Save picture" button.
-extern "C" EMSCRIPTEN_KEEPALIVE void morvit_save_picture() { save_picture(); }
+// A finger dragged over the picture: relative motion in screen pixels, as
+// the mouse's under Pointer Lock.
+extern "C" EMSCRIPTEN_KEEPALIVE void morvit_pointer_motion(int dx, int dy) {
+    if (!page.visible || (dx == 0 && dy == 0)) return;
+    pc_mouse_motion(dx, dy);
+    wake();
+}
+
+// The page's palette view: the 256 DAC colours as the screen shows them,
+// R, G, B each, 768 bytes.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* morvit_palette_rgb() {
+    static uint8_t rgb[3 * 256];
+    const uint8_t* dac = pc_display().dac;
+    for (int i = 0; i < 3 * 256; i++) rgb[i] = host_png_widen(dac[i]);
+    return rgb;
+}
 
 // The input script's shots, into the in-memory file system.
 bool host_private::shot_write(const char* path, std::string* error) {

@@ -3,38 +3,81 @@
 // (createMorvit, from morvit.js) with the chosen files in its in-memory file
 // system and on its command line. The host (host/web.cpp) calls back
 // showFrame and savePicture and reads stopRequested; the run's end comes
-// through onExit.
+// through onExit. Everything else here only adds around the viewer: it
+// presses the viewer's own keys (on-screen keys, playback, the address) and
+// reads the palette on display.
 'use strict';
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const canvas = $('canvas');
+  let canvas = $('canvas');
+  let context = canvas.getContext('2d');
   const screen = $('screen');
   const form = $('files');
   const choosers = { palette: $('palette'), sprite: $('sprite') };
   const viewButton = $('view');
-  const saveButton = $('save');
+  const forgetButton = $('forget');
+  const pad = $('pad');
+  const playButton = $('play');
+  const fpsInput = $('fps');
+  const zoomChoice = $('zoom');
+  const swatch = $('swatch');
   const statusLine = $('status');
   const log = $('log');
-  const context = canvas.getContext('2d');
+  const hint = $('hint');
   const demo = { palette: 'demo.pal', sprite: 'demo.spr' };
+  const kScreenName = "The viewer's screen";
 
-  let run = null;      // the module of the run on screen
-  let next = null;     // the run to start once the current one has ended
-  let pictures = 0;    // pictures saved from this page
-  let wasm = null;     // the compiled module, shared by every run
+  let run = null;        // the module of the run on screen
+  let next = null;       // the run to start once the current one has ended
+  let pictures = 0;      // pictures saved from this page
+  let wasm = null;       // the compiled module, shared by every run
+  let chosen = [];       // the files of the run on screen
+  let view = null;       // what the viewer shows, as its keys have set it (null: unknown)
+  let pending = [];      // keys to press once the run shows its first picture
+  let shown = false;     // the run has shown its first picture
+  let player = 0;        // the playback timer
+  let palette = '';      // the palette last drawn in the swatch
+
+  // For the tests: WebAssembly memories not yet collected.
+  window.morvitMemories = 0;
+  const memories = new FinalizationRegistry(() => { window.morvitMemories--; });
 
   function say(text) { log.textContent += text + '\n'; }
   function setStatus(text) { statusLine.textContent = text; }
 
-  // 640 x 480 (or the mode's size) times the largest whole factor that fits.
+  // The automatic fit: whole device pixels a picture pixel, as many as fit
+  // the room; a picture wider than the room is shrunk smoothly. A chosen
+  // zoom is that many CSS pixels, rounded to whole device pixels.
   function fitCanvas() {
-    const top = screen.getBoundingClientRect().top + window.scrollY;
-    const roomX = document.documentElement.clientWidth - 32;
-    const roomY = window.innerHeight - top - 8;
-    const scale = Math.max(1, Math.floor(Math.min(roomX / canvas.width, roomY / canvas.height)));
+    const ratio = window.devicePixelRatio || 1;
+    const box = screen.getBoundingClientRect();
+    const left = box.left + window.scrollX, top = box.top + window.scrollY;
+    const roomX = screen.clientWidth;
+    const roomY = Math.max(window.innerHeight - top - 8, window.innerHeight / 2);
+    const fit = Math.min(roomX / canvas.width, roomY / canvas.height);
+    const zoom = Number(zoomChoice.value);
+    let scale;
+    if (zoom) scale = Math.max(1, Math.round(zoom * ratio)) / ratio;
+    else if (fit < 1) scale = fit;
+    else scale = Math.floor(fit * ratio) / ratio;
+    canvas.classList.toggle('smooth', scale < 1);
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
+    // Centred, at a place that is a whole number of both CSS and device
+    // pixels (every 4 CSS pixels at 1.25), so that every picture pixel gets
+    // whole device pixels.
+    const step = [1, 2, 3, 4, 5, 8].find((n) => Math.abs(n * ratio - Math.round(n * ratio)) < 1e-6) || 1;
+    const x = Math.floor((left + Math.max(0, (roomX - canvas.width * scale) / 2)) / step) * step - left;
+    canvas.style.marginLeft = Math.max(0, x) + 'px';
+    canvas.style.marginTop = Math.ceil(top / step) * step - top + 'px';
+  }
+
+  // The viewer's picture rather than the blank page the mode starts with:
+  // its status lines make it more than one colour.
+  function isPicture(rgba) {
+    const pixels = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length / 4);
+    return pixels.some((pixel) => pixel !== pixels[0]);
   }
 
   function showFrame(rgba, width, height) {
@@ -43,8 +86,15 @@
       canvas.height = height;
       fitCanvas();
     }
-    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-    if (window.morvitFirstView === undefined) window.morvitFirstView = performance.now();
+    const picture = new Uint8ClampedArray(rgba);
+    context.putImageData(new ImageData(picture, width, height), 0, 0);
+    if (!shown && isPicture(picture)) {
+      shown = true;
+      if (window.morvitFirstView === undefined) window.morvitFirstView = performance.now();
+      // The viewer now takes keys; calls into the program wait for the browser's turn.
+      setTimeout(pressPending, 0);
+    }
+    if ($('palette-view').open) setTimeout(drawSwatch, 0);
   }
 
   function savePicture(png) {
@@ -61,39 +111,104 @@
   // The wasm is compiled once; each run instantiates it afresh.
   function instantiateWasm(imports, receive) {
     wasm = wasm || fetch('morvit.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile);
-    wasm.then((module) => WebAssembly.instantiate(module, imports))
-      .then((instance) => receive(instance), (error) => ended(null, 'cannot load morvit.wasm: ' + error));
+    wasm.then((module) => WebAssembly.instantiate(module, imports)).then((instance) => {
+      const memory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory);
+      if (memory) {
+        window.morvitMemories++;
+        memories.register(memory, null);
+      }
+      receive(instance);
+    }, (error) => ended(null, 'cannot load morvit.wasm: ' + error));
     return {};
   }
 
+  // A new canvas in place of the old one, whose listeners an aborted run
+  // left behind (an ended run takes its own away).
+  function replaceCanvas() {
+    const fresh = canvas.cloneNode(false);
+    canvas.replaceWith(fresh);
+    canvas = fresh;
+    context = canvas.getContext('2d');
+    fitCanvas();
+  }
+
+  // After a failure the old picture goes, and the canvas says why.
+  function showFailure(text) {
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.fillStyle = '#fc8';
+    context.font = '20px sans-serif';
+    context.textAlign = 'center';
+    context.fillText(text, canvas.width / 2, canvas.height / 2 - 12);
+    context.fillText('See the messages below the picture.', canvas.width / 2, canvas.height / 2 + 20);
+    canvas.setAttribute('aria-label', kScreenName + ': ' + text + ' See the messages below the picture.');
+  }
+
+  // Files that are not palettestuff files but what palette sites hand out.
+  const kPaletteKinds = [
+    [/^JASC-PAL/, 'a JASC palette'],
+    [/^GIMP Palette/, 'a GIMP palette'],
+    [/^\x89PNG/, 'a PNG picture'],
+  ];
+
+  function paletteHint() {
+    const file = chosen.find((f) => f.role === 'palette');
+    if (!file || !log.textContent.includes('not a palettestuff file')) return '';
+    const head = String.fromCharCode(...file.bytes.subarray(0, 16));
+    const kind = kPaletteKinds.find(([magic]) => magic.test(head));
+    if (!kind) return '';
+    return `${file.name} is ${kind[1]}, and the viewer reads palettestuff files only: convert it first ` +
+           `with "morvit-palette build new.pal ${file.name}" and choose new.pal.`;
+  }
+
   function ended(code, why) {
+    const aborted = code === null;
     run = null;
-    saveButton.disabled = true;
+    stopPlayback();
+    pad.disabled = true;
     if (document.pointerLockElement) document.exitPointerLock();
+    if (aborted) replaceCanvas();
     if (next) {
-      const { files, args } = next;
+      // From a fresh task, so that nothing of the old run is on the stack.
+      const { files, args, fromAddress } = next;
       next = null;
-      start(files, args);
+      setTimeout(() => start(files, args, fromAddress), 0);
       return;
     }
-    setStatus(why || 'morvit ended with status ' + code + '.');
+    const text = why || 'morvit ended with status ' + code + '.';
+    setStatus(text);
+    if (code !== 0) showFailure(text);
+    hint.textContent = paletteHint();
     viewButton.textContent = 'View again';
     document.body.dataset.state = 'ended';
   }
 
+  // The frames and rotations of a sprite file, for the address; null when
+  // its header does not say.
+  function spriteSize(bytes) {
+    if (!bytes || bytes.length < 24) return null;
+    const header = new DataView(bytes.buffer, bytes.byteOffset, 24);
+    const frames = header.getInt32(8, true);
+    const rotations = header.getInt32(12, true);
+    return frames > 0 && rotations > 0 ? { frames, rotations } : null;
+  }
+
   // files: [{name, bytes}] written beside the built-in demo files and font.
-  function start(files, args) {
+  function start(files, args, fromAddress) {
     if (run) {
-      next = { files, args };
+      next = { files, args, fromAddress };
       run.stopRequested = true;
       if (run.wakeHost) run.wakeHost();
       return;
     }
     log.textContent = '';
+    hint.textContent = '';
     viewButton.textContent = 'View';
+    canvas.setAttribute('aria-label', kScreenName);
     document.body.dataset.state = 'running';
     document.body.dataset.runs = Number(document.body.dataset.runs || 0) + 1;
     setStatus('morvit ' + args.join(' '));
+    chosen = files;
     const module = {
       arguments: args,
       canvas,
@@ -103,32 +218,192 @@
       savePicture,
       instantiateWasm,
       // After the built-in files have arrived, so that a chosen file wins.
-      onRuntimeInitialized: () => files.forEach((f) => module.FS.writeFile('/' + f.name, f.bytes)),
+      onRuntimeInitialized: () => {
+        files.forEach((f) => module.FS.writeFile('/' + f.name, f.bytes));
+        let sprite = null;
+        try { sprite = module.FS.readFile('/' + args[1]); } catch { /* the viewer says so */ }
+        beginView(sprite, args, fromAddress);
+      },
       onExit: (code) => ended(code),
       onAbort: (what) => ended(null, 'morvit stopped: ' + what),
     };
     run = module;
-    saveButton.disabled = false;
+    shown = false;
+    pad.disabled = false;
     canvas.focus();
     createMorvit(module);
   }
 
-  async function fileOf(chooser) {
+  // ---- The viewer's keys, pressed by the page ----
+
+  // A key pressed and let go on the picture, as the keyboard does.
+  function press(code) {
+    for (const type of ['keydown', 'keyup'])
+      canvas.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true, cancelable: true }));
+  }
+
+  const wrap = (value, count) => ((value % count) + count) % count;
+
+  // The key table, as far as the address follows it.
+  function follow(code) {
+    if (!view) return;
+    const { frames, rotations } = view;
+    switch (code) {
+      case 'ArrowUp': case 'Numpad8': view.f = wrap(view.f - 1, frames); break;
+      case 'ArrowDown': case 'Numpad2': view.f = wrap(view.f + 1, frames); break;
+      case 'Comma': view.f = view.f > 1 ? view.f - 1 : frames - 1; break;
+      case 'Period': view.f = view.f === frames - 1 ? (frames === 1 ? 0 : 1) : view.f + 1; break;
+      case 'ArrowLeft': case 'Numpad4': view.r = wrap(view.r - 1, rotations); break;
+      case 'ArrowRight': case 'Numpad6': view.r = wrap(view.r + 1, rotations); break;
+      case 'PageUp': case 'Numpad9': view.b = wrap(view.b + 1, 8); break;
+      case 'PageDown': case 'Numpad3': view.b = wrap(view.b - 1, 8); break;
+      case 'KeyB': view.m ^= 1; break;
+      default: return;
+    }
+    writeAddress();
+  }
+
+  // The address's frame, bank and marks: {f, r, b, m}, each a number or
+  // undefined.
+  function addressState() {
+    const fields = new URLSearchParams(location.hash.slice(1));
+    const state = {};
+    for (const key of ['f', 'r', 'b', 'm']) {
+      const value = parseInt(fields.get(key), 10);
+      if (Number.isFinite(value)) state[key] = value;
+    }
+    return state;
+  }
+
+  function writeAddress() {
+    if (view) history.replaceState(null, '', `#f=${view.f}&r=${view.r}&b=${view.b}&m=${view.m}`);
+  }
+
+  // A run's start. The first view of an address presses its bank and marks
+  // once the first frame shows (frame and rotation came on the command
+  // line); the address then follows the run.
+  function beginView(spriteBytes, args, fromAddress) {
+    const size = spriteSize(spriteBytes);
+    const number = (text) => parseInt(text, 10) || 0;
+    view = size && {
+      ...size,
+      f: wrap(args.length > 2 ? number(args[2]) : 0, size.frames),
+      r: wrap(args.length > 2 ? number(args[3]) : 0, size.rotations),
+      b: 0,
+      m: 0,
+    };
+    pending = [];
+    const wanted = fromAddress ? addressState() : {};
+    for (let b = 0; b < wrap(wanted.b || 0, 8); b++) pending.push('PageUp');
+    if (wanted.m === 1) pending.push('KeyB');
+    if (location.hash || (view && (view.f || view.r))) writeAddress();
+  }
+
+  function pressPending() {
+    const keys = pending;
+    pending = [];
+    keys.forEach(press);
+  }
+
+  function startPlayback() {
+    stopPlayback();
+    const fps = Math.min(60, Math.max(1, Number(fpsInput.value) || 8));
+    player = setInterval(() => press('ArrowDown'), 1000 / fps);
+    playButton.textContent = 'Pause';
+    playButton.setAttribute('aria-pressed', 'true');
+  }
+
+  function stopPlayback() {
+    clearInterval(player);
+    player = 0;
+    playButton.textContent = 'Play';
+    playButton.setAttribute('aria-pressed', 'false');
+  }
+
+  // ---- The palette view ----
+
+  function drawSwatch() {
+    if (!run || !run._morvit_palette_rgb || !run.HEAPU8) return;
+    const at = run._morvit_palette_rgb();
+    const rgb = run.HEAPU8.subarray(at, at + 768);
+    const key = rgb.join(',');
+    if (key === palette) return;
+    palette = key;
+    swatch.dataset.rgb = key;
+    const image = new ImageData(256, 1);
+    for (let i = 0; i < 256; i++) image.data.set([rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255], 4 * i);
+    const cells = swatch.getContext('2d');
+    for (let row = 0; row < 16; row++) cells.putImageData(image, -16 * row, row, 16 * row, 0, 16, 1);
+  }
+
+  let chosenColour = 0;
+  function showColour(index) {
+    chosenColour = index;
+    if (!palette) return;
+    const rgb = palette.split(',').slice(3 * index, 3 * index + 3).map(Number);
+    const hex = '#' + rgb.map((v) => v.toString(16).padStart(2, '0')).join('');
+    $('colour').textContent = `Colour ${index}: ${hex} (red ${rgb[0]}, green ${rgb[1]}, blue ${rgb[2]})`;
+  }
+
+  function colourAt(event) {
+    const box = swatch.getBoundingClientRect();
+    const x = Math.min(15, Math.floor((event.clientX - box.left) / box.width * 16));
+    const y = Math.min(15, Math.floor((event.clientY - box.top) / box.height * 16));
+    showColour(16 * y + x);
+  }
+
+  // ---- Files: chosen, dropped, remembered ----
+
+  // The last files viewed, in IndexedDB: one record, {palette, sprite}.
+  function database() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open('morvit', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function remembered(action, value) {
+    try {
+      const db = await database();
+      return await new Promise((resolve, reject) => {
+        const store = db.transaction('files', action === 'get' ? 'readonly' : 'readwrite').objectStore('files');
+        const request = action === 'get' ? store.get('last') : action === 'put' ? store.put(value, 'last')
+          : store.delete('last');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      }).finally(() => db.close());
+    } catch {
+      return undefined;  // no IndexedDB here (a private window): nothing remembered
+    }
+  }
+
+  function setChooser(chooser, file) {
+    const transfer = new DataTransfer();
+    if (file) transfer.items.add(file);
+    chooser.files = transfer.files;
+  }
+
+  async function fileOf(chooser, role) {
     const file = chooser.files[0];
-    return file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
+    return file ? { name: file.name, role, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
   }
 
   // The command line: the chosen files (the demo's where none is chosen),
   // then frame and rotation when either is given.
-  async function view() {
-    const palette = await fileOf(choosers.palette);
-    const sprite = await fileOf(choosers.sprite);
+  async function viewFiles(fromAddress) {
+    const palette = await fileOf(choosers.palette, 'palette');
+    const sprite = await fileOf(choosers.sprite, 'sprite');
     if (palette && sprite && palette.name === sprite.name) sprite.name = 'sprite-' + sprite.name;
     const args = [palette ? palette.name : demo.palette, sprite ? sprite.name : demo.sprite];
     const frame = $('frame').value.trim();
     const rotation = $('rotation').value.trim();
     if (frame || rotation) args.push(frame || '0', rotation || '0');
-    start([palette, sprite].filter(Boolean), args);
+    const files = [palette, sprite].filter(Boolean);
+    forgetButton.hidden = !files.length;
+    if (files.length) remembered('put', { palette, sprite });
+    start(files, args, fromAddress === true);
   }
 
   // Dropped files: a ".pal" name is the palette, any other the sprite.
@@ -136,20 +411,89 @@
     const files = Array.from(list);
     const palette = files.find((f) => /\.pal$/i.test(f.name)) || (files.length > 1 ? files[0] : null);
     const sprite = files.find((f) => f !== palette);
-    for (const [chooser, file] of [[choosers.palette, palette], [choosers.sprite, sprite]]) {
-      if (!file) continue;
-      const transfer = new DataTransfer();
-      transfer.items.add(file);
-      chooser.files = transfer.files;
-    }
-    view();
+    if (palette) setChooser(choosers.palette, palette);
+    if (sprite) setChooser(choosers.sprite, sprite);
+    viewFiles();
   }
 
-  form.addEventListener('submit', (event) => { event.preventDefault(); view(); });
-  choosers.palette.addEventListener('change', view);
-  choosers.sprite.addEventListener('change', view);
-  saveButton.addEventListener('click', () => { if (run && run._morvit_save_picture) run._morvit_save_picture(); });
-  canvas.addEventListener('mousedown', () => canvas.focus());
+  async function forget() {
+    await remembered('delete');
+    setChooser(choosers.palette, null);
+    setChooser(choosers.sprite, null);
+    viewFiles();
+  }
+
+  // The address's frame and rotation become the fields, and the view
+  // starts: on the remembered files, if any.
+  async function firstView() {
+    const { f, r } = addressState();
+    if (f !== undefined || r !== undefined) {
+      $('frame').value = String(f || 0);
+      $('rotation').value = String(r || 0);
+    }
+    const last = await remembered('get');
+    for (const role of ['palette', 'sprite'])
+      if (last && last[role]) setChooser(choosers[role], new File([last[role].bytes], last[role].name));
+    viewFiles(true);
+  }
+
+  // ---- Wiring ----
+
+  form.addEventListener('submit', (event) => { event.preventDefault(); viewFiles(); });
+  choosers.palette.addEventListener('change', viewFiles);
+  choosers.sprite.addEventListener('change', viewFiles);
+  forgetButton.addEventListener('click', forget);
+  pad.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-code]');
+    if (button) press(button.dataset.code);
+  });
+  playButton.addEventListener('click', () => (player ? stopPlayback() : run && startPlayback()));
+  fpsInput.addEventListener('change', () => { if (player) startPlayback(); });
+  zoomChoice.addEventListener('change', fitCanvas);
+  $('surroundings').addEventListener('change', (event) => { document.body.className = event.target.value; });
+  $('palette-view').addEventListener('toggle', () => { palette = ''; drawSwatch(); showColour(chosenColour); });
+  swatch.addEventListener('pointermove', colourAt);
+  swatch.addEventListener('pointerdown', colourAt);
+  swatch.addEventListener('keydown', (event) => {
+    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -16, ArrowDown: 16 }[event.key];
+    if (step === undefined) return;
+    event.preventDefault();
+    showColour(wrap(chosenColour + step, 256));
+  });
+
+  // The picture's keys, seen on their way to the canvas (the listeners sit
+  // on its box, which outlives a replaced canvas). Tab is the page's: it
+  // moves the focus on and never reaches the viewer.
+  screen.addEventListener('keydown', (event) => {
+    if (event.code === 'Tab') event.stopPropagation();
+  }, true);
+  screen.addEventListener('keyup', (event) => {
+    if (event.code === 'Tab') event.stopPropagation();
+  }, true);
+  screen.addEventListener('keydown', (event) => { if (run && event.target === canvas) follow(event.code); });
+  screen.addEventListener('mousedown', () => canvas.focus());
+
+  // A finger dragged over the picture moves the sprite as the mouse does:
+  // its motion in picture pixels, whole ones, none lost to rounding.
+  let drag = null;
+  screen.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch' || event.target !== canvas) return;
+    event.preventDefault();  // no mouse events made up from the touch
+    canvas.setPointerCapture(event.pointerId);
+    drag = { id: event.pointerId, x: event.clientX, y: event.clientY, sentX: 0, sentY: 0 };
+  });
+  screen.addEventListener('pointermove', (event) => {
+    if (!drag || event.pointerId !== drag.id || !run || !run._morvit_pointer_motion) return;
+    const box = canvas.getBoundingClientRect();
+    const x = Math.round((event.clientX - drag.x) * canvas.width / box.width);
+    const y = Math.round((event.clientY - drag.y) * canvas.height / box.height);
+    run._morvit_pointer_motion(x - drag.sentX, y - drag.sentY);
+    drag.sentX = x;
+    drag.sentY = y;
+  });
+  for (const type of ['pointerup', 'pointercancel'])
+    screen.addEventListener(type, (event) => { if (drag && event.pointerId === drag.id) drag = null; });
+
   document.addEventListener('dragover', (event) => { event.preventDefault(); screen.classList.add('drop'); });
   document.addEventListener('dragleave', () => screen.classList.remove('drop'));
   document.addEventListener('drop', (event) => {
@@ -158,7 +502,10 @@
     if (event.dataTransfer.files.length) dropFiles(event.dataTransfer.files);
   });
   window.addEventListener('resize', fitCanvas);
+  new ResizeObserver(() => fitCanvas()).observe(form);  // the fields wrap onto more lines
+  window.addEventListener('hashchange', () => firstView());
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('morvit-worker.js').catch(() => {});
 
   fitCanvas();
-  view();
+  firstView();
 })();
