@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// The inner block loops. Opaque rows go through memset/memcpy; the
+// The inner block loops. Opaque rows go through memset/memcpy, a contiguous
+// fill through 64-byte stores where the processor has them; the
 // transparent copy tests sixteen bytes at a time and blends with a byte mask;
 // the table paths permute 64 bytes at a time where the processor can, else
 // look up eight at a time.
@@ -107,7 +108,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookup_vbmi(unsigned
     }
 }
 
+// 64-byte stores, aligned but for the first and the last, which may overlap
+// the aligned ones. The C library's memset writes a long block with
+// `rep stosb`, which some processors run slower than these stores; for short
+// rows its own vector stores are as fast.
+__attribute__((target("avx512f"))) void fill_avx512(unsigned char* dest, unsigned char value, size_t count) {
+    if (count < 64) {
+        std::memset(dest, value, count);
+        return;
+    }
+    const __m512i v = _mm512_set1_epi8(static_cast<char>(value));
+    unsigned char* const last = dest + count - 64;
+    _mm512_storeu_si512(dest, v);
+    auto* at = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(dest) + 64) & ~uintptr_t{63});
+#pragma GCC unroll 4
+    for (; at < last; at += 64) _mm512_store_si512(at, v);
+    _mm512_storeu_si512(last, v);
+}
+
 #endif
+
+void fill_memset(unsigned char* dest, unsigned char value, size_t count) { std::memset(dest, value, count); }
+
+blit_private::FillBytes fill_block() {
+    static const blit_private::FillBytes fill = [] {
+        const blit_private::FillBytes vector = blit_private::vector_fill_bytes();
+        return vector ? vector : fill_memset;
+    }();
+    return fill;
+}
 
 const blit_private::TablePaths& table_paths() {
     static const blit_private::TablePaths paths = [] {
@@ -138,7 +167,7 @@ void Blit_Fill(unsigned char* dest, int dest_skip, int width, int height, int co
     const auto value = static_cast<unsigned char>(colour);
     const auto length = static_cast<size_t>(width);
     if (dest_skip == 0) {  // contiguous rows: one run
-        std::memset(dest, value, length * static_cast<size_t>(height));
+        fill_block()(dest, value, length * static_cast<size_t>(height));
         return;
     }
     for_each_row(dest, dest, dest_skip, dest_skip, width, height,
@@ -175,6 +204,13 @@ void Blit_Lookup(unsigned char* dest, const unsigned char* src, int count, const
 }
 
 blit_private::TablePaths blit_private::scalar_table_paths() { return {remap_row_scalar, lookup_scalar}; }
+
+blit_private::FillBytes blit_private::vector_fill_bytes() {
+#if defined(__x86_64__)
+    if (pc_vector_paths() & PC_VECTOR_AVX512F) return fill_avx512;
+#endif
+    return nullptr;
+}
 
 blit_private::TablePaths blit_private::vector_table_paths() {
 #if defined(__x86_64__)

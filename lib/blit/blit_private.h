@@ -2,7 +2,7 @@
 // Private to lib/blit and its tests: the row kernels of the table paths and
 // the run writers of the run tables, one written for every processor (the
 // reference) and one for processors with 64-byte table permutes and masked
-// byte stores, chosen at run time.
+// byte stores, chosen at run time; and the vector fill beside memset.
 #pragma once
 
 #include <cstddef>
@@ -64,5 +64,10 @@ inline __attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i lookup64(c
 inline __mmask64 first_lanes(int n) { return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1; }
 
 #endif
+
+// count bytes of dest set to value (Blit_Fill's contiguous block).
+using FillBytes = void (*)(unsigned char* dest, unsigned char value, size_t count);
+// The vector fill, or null when pc_vector_paths does not allow it (memset then).
+FillBytes vector_fill_bytes();
 
 }  // namespace blit_private

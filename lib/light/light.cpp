@@ -110,12 +110,23 @@ void look_up(unsigned char* out, int out_pitch, const uint16_t* indexes, int wid
     }
 }
 
+// Each pixel lit at the level of its gradient_table index, in one pass.
+// Kept out of line for the same reason as sum_light below.
+__attribute__((noinline)) void shade_at(unsigned char* tile, const uint16_t* indexes) {
+    const unsigned char* const levels = gradient_table[0];  // indexed across its rows
+#pragma GCC unroll 2
+    for (int i = 0; i < TILE_PIXELS; i += 4) {
+        const uint64_t four = four_indexes(indexes + i);
+        for (int n = 0; n < 4; ++n) tile[i + n] = shade_table[levels[index_in(four, n)]][tile[i + n]];
+    }
+}
+
 MORVIT_AVX512 __m512i light_pair_index(__m512i p, __m512i q) {
     return _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(q, 5), 8), _mm512_srai_epi32(p, 5));
 }
 
 // Each row's pixels 0..15, then 16..31, of which 24..31 the next row
-// overwrites; then the levels of the pairs, and the tile's colours at them.
+// overwrites; then the tile's colours at the levels of the pairs.
 MORVIT_AVX512 void light24_avx512(unsigned char* tile, const LightRow (&rows)[TILE_SIZE]) {
     uint16_t indexes[TILE_PIXELS + 8];
     const __m512i lane = lanes16();
@@ -125,11 +136,7 @@ MORVIT_AVX512 void light24_avx512(unsigned char* tile, const LightRow (&rows)[TI
             store_indexes(indexes + r * TILE_SIZE + x, light_pair_index(ramp(l.p + x * l.step_p, l.step_p, lane),
                                                                         ramp(l.q + x * l.step_q, l.step_q, lane)));
     }
-    alignas(64) unsigned char levels[TILE_PIXELS];
-    look_up(levels, 0, indexes, TILE_PIXELS, 1, gradient_table[0]);
-    for (int i = 0; i < TILE_PIXELS; i += 16)
-        store_indexes(indexes + i, _mm512_or_si512(_mm512_slli_epi32(widen16(levels + i), 8), widen16(tile + i)));
-    look_up(tile, 0, indexes, TILE_PIXELS, 1, shade_table[0]);
+    shade_at(tile, indexes);
 }
 
 // The packed sums of the tile's pixels from their light_rgb indexes in the

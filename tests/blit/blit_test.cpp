@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -182,6 +183,21 @@ TEST(BlitRunWriters, VectorWritersMatchTheScalarReference) {
             }
         }
     }
+}
+
+// The vector fill against memset at every start within a vector and lengths
+// around the vector steps, with guard bytes either side.
+TEST(BlitTablePaths, VectorFillMatchesMemset) {
+    const blit_private::FillBytes vector = blit_private::vector_fill_bytes();
+    if (!vector) GTEST_SKIP() << "no vector fill here (processor or MORVIT_CPU=baseline)";
+    alignas(64) std::array<unsigned char, 512> want, got;
+    for (size_t start = 0; start < 64; ++start)
+        for (size_t count = 0; count <= 300; ++count) {
+            want.fill(3), got.fill(3);
+            std::memset(want.data() + start, 0xC4, count);
+            vector(got.data() + start, 0xC4, count);
+            ASSERT_EQ(got, want) << "start " << start << ", count " << count;
+        }
 }
 
 }  // namespace
