@@ -232,7 +232,7 @@ void add_bank_cost_row(Catalogue& c, const Scene& scene) {
             " images banked (÷ limit: the same into a virtual buffer)"};
     row.paths[kOurs] = key("Vid_DrawRleFrame banked", scene.name);
     row.paths[kLimit] = key("Vid_DrawRleFrame", scene.name);
-    row.goals = {{kWithinLimit, 1.5}};
+    row.goals = {{kWithinLimit, 1.1}};
     c.rows.push_back(row);
 }
 
