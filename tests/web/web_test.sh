@@ -18,6 +18,8 @@ command -v npm >/dev/null || missing+=(npm)
 (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || skip "npm ci could not install puppeteer-core"
 
 bash "$root/web.sh" --build
+# The native tool whose output the page's conversions must equal.
+cmake --build "$root/build-web/native" --target morvit-palette
 site="$root/build-web/page/web/site"
 size=$(( $(stat -c %s "$site/morvit.wasm") + $(stat -c %s "$site/morvit.js") ))
 echo "page: morvit.wasm + morvit.js = $size bytes, data $(stat -c %s "$site/morvit.data") bytes"
@@ -31,8 +33,19 @@ cp "$data/demo.pal" "$data/demo.spr" "$work/"
 cp "$data/demo.pal" "$work/robot.pal"
 cp "$data/demo.spr" "$work/robot.spr"
 head -c 100 "$data/demo.spr" >"$work/damaged.spr"
-# A JASC palette, as palette sites hand them out: a grey ramp.
-{ printf 'JASC-PAL\r\n0100\r\n256\r\n'; for i in $(seq 0 255); do printf '%d %d %d\r\n' $i $i $i; done; } >"$work/ramp.pal"
+# The demo palette in every format morvit-palette exports, each with what
+# morvit-palette build makes of it (convert/NAME.expected), and a palette it
+# refuses with the tool's message (convert/bad.gpl.expected).
+palette_tool="$root/build-web/native/tools/programs/morvit-palette/morvit-palette"
+mkdir -p "$work/convert"
+(cd "$work/convert"
+  for name in demo.gpl demo-jasc.pal demo.act demo.hex demo.txt demo.png; do
+    format=$(case $name in *-jasc.pal) echo jasc ;; *) echo "${name##*.}" | sed 's/txt/paintnet/' ;; esac)
+    "$palette_tool" export --format "$format" "$data/demo.pal" "$name"
+    "$palette_tool" build "$name.expected" "$name"
+  done
+  printf 'GIMP Palette\n300 0 0\n' >bad.gpl
+  ! "$palette_tool" build bad.pal bad.gpl 2>bad.gpl.expected)
 (cd "$work" && MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT="$here/steps.txt" \
   "$root/build-web/native/app/morvit" demo.pal demo.spr)
 
