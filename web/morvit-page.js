@@ -153,31 +153,40 @@
   // Palettes the page converts, besides palettestuff files (which pass as
   // they are): told by their content, else by their extension.
   const kPaletteSources = /^(JASC-PAL|GIMP Palette|\x89PNG)/;
-  const kPaletteNames = /\.(pal|gpl|act|hex|txt|png)$/i;
+  const kPaletteNames = /\.(pal|gpl|act|hex|txt)$/i;
+  const kSpriteFiles = /\.(spr|aseprite|ase)$/i;
   let converter = null;
+  let converterMessages = [];  // what the converter printed during the call
+  let jobs = 0;                // the converter's jobs so far, each in a folder of its own
 
   // The converter module, loaded the first time a file needs it.
   function loadConverter() {
     converter = converter || new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = 'morvit-convert.js';
-      script.onload = () => createMorvitConvert().then(resolve, reject);
+      const printed = (text) => converterMessages.push(text);
+      script.onload = () => createMorvitConvert({ print: printed, printErr: printed }).then(resolve, reject);
       script.onerror = () => reject(new Error('morvit-convert.js did not load'));
       document.head.append(script);
     });
     return converter;
   }
 
-  // {name, bytes} of what the tool's build makes of file, or {refusal}
-  // with the tool's message.
-  async function convert(kind, file) {
-    let module;
+  // The converter, or {refusal} naming file when it cannot load.
+  async function converterFor(file) {
     try {
-      module = await loadConverter();
+      return { module: await loadConverter() };
     } catch (error) {
       converter = null;
       return { refusal: `${file.name}: ${error.message}` };
     }
+  }
+
+  // {bytes} of what the tool's build makes of file, or {refusal} with the
+  // tool's message.
+  async function convert(kind, file) {
+    const { module, refusal } = await converterFor(file);
+    if (refusal) return { refusal };
     const at = module._malloc(Math.max(file.bytes.length, 1));
     module.HEAPU8.set(file.bytes, at);
     const built = module.ccall('morvit_convert_' + kind, 'number', ['number', 'number', 'string'],
@@ -194,7 +203,38 @@
     const head = String.fromCharCode(...file.bytes.subarray(0, 16));
     if (/\.pal$/i.test(file.name) && !kPaletteSources.test(head)) return file;
     const { bytes, refusal } = await convert('palette', file);
-    return refusal ? { refusal } : { name: file.name.replace(/\.[^.]*$/, '') + '.pal', role: 'palette', bytes };
+    return refusal ? { refusal } : { name: stem(file.name) + '.pal', role: 'palette', bytes };
+  }
+
+  const stem = (name) => name.replace(/\.[^.]*$/, '');
+
+  // The sprite as the viewer reads it: a sprite file as it is; an Aseprite
+  // file, sheet data or a description with its PNGs, or frame PNGs (one
+  // rotation, in name order) built as "morvit-sprite build" would, colours
+  // mapped to palette's when one is chosen.
+  async function viewerSprite(files, palette) {
+    const sprite = files.find((f) => /\.spr$/i.test(f.name));
+    if (sprite || !files.length) return sprite || null;
+    const { module, refusal } = await converterFor(files[0]);
+    if (refusal) return { refusal };
+    const folder = '/job-' + ++jobs;
+    module.FS.mkdir(folder);
+    module.FS.chdir(folder);
+    const inputs = palette ? [...files, palette] : files;
+    inputs.forEach((f) => module.FS.writeFile(f.name, f.bytes));
+    const main = files.find((f) => /\.(aseprite|ase|json)$/i.test(f.name));
+    const frames = files.filter((f) => /\.png$/i.test(f.name)).map((f) => f.name).sort();
+    const name = stem((main || files[0]).name) + '.spr';
+    const args = ['build', '--quiet', ...(palette ? ['--palette', palette.name] : []), name,
+                  ...(main ? [main.name] : ['--frames', String(frames.length), '--rotations', '1', ...frames])];
+    converterMessages = [];
+    const status = module.ccall('morvit_convert_sprite', 'number', ['string'], [args.slice(1).join('\n')]);
+    const bytes = status === 0 ? module.FS.readFile(name) : null;
+    inputs.concat(bytes ? [{ name }] : []).forEach((f) => module.FS.unlink(f.name));
+    module.FS.chdir('/');
+    module.FS.rmdir(folder);
+    if (!bytes) return { refusal: converterMessages.join('\n') || `morvit-sprite build ended with status ${status}` };
+    return { name, role: 'sprite', bytes };
   }
 
   function ended(code, why) {
@@ -422,23 +462,24 @@
     }
   }
 
-  function setChooser(chooser, file) {
+  function setChooser(chooser, files) {
     const transfer = new DataTransfer();
-    if (file) transfer.items.add(file);
+    files.forEach((file) => transfer.items.add(file));
     chooser.files = transfer.files;
   }
 
-  async function fileOf(chooser, role) {
-    const file = chooser.files[0];
-    return file ? { name: file.name, role, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
+  async function filesOf(chooser, role) {
+    return Promise.all(Array.from(chooser.files, async (file) =>
+      ({ name: file.name, role, bytes: new Uint8Array(await file.arrayBuffer()) })));
   }
 
   // The command line: the chosen files (the demo's where none is chosen),
   // then frame and rotation when either is given.
   async function viewFiles(fromAddress) {
-    const source = await fileOf(choosers.palette, 'palette');
-    const sprite = await fileOf(choosers.sprite, 'sprite');
+    const [source] = await filesOf(choosers.palette, 'palette');
+    const sources = await filesOf(choosers.sprite, 'sprite');
     const palette = source && await viewerPalette(source);
+    const sprite = palette && palette.refusal ? null : await viewerSprite(sources, palette);
     if (palette && sprite && palette.name === sprite.name) sprite.name = 'sprite-' + sprite.name;
     const args = [palette ? palette.name : demo.palette, sprite ? sprite.name : demo.sprite];
     const frame = $('frame').value.trim();
@@ -446,24 +487,28 @@
     if (frame || rotation) args.push(frame || '0', rotation || '0');
     const files = [palette, sprite].filter(Boolean);
     forgetButton.hidden = !files.length;
-    if (files.length) remembered('put', { palette: source, sprite });
-    start(files, args, fromAddress === true, palette && palette.refusal);
+    if (files.length) remembered('put', { palette: source, sprites: sources });
+    const refusal = files.map((f) => f.refusal).find(Boolean);
+    start(files, args, fromAddress === true, refusal);
   }
 
-  // Dropped files: a palette's name is the palette, any other the sprite.
+  // Dropped files: a palette's name is the palette (and a PNG is, beside a
+  // sprite or Aseprite file and nothing else); the others are the sprite's.
   function dropFiles(list) {
     const files = Array.from(list);
-    const palette = files.find((f) => kPaletteNames.test(f.name)) || (files.length > 1 ? files[0] : null);
-    const sprite = files.find((f) => f !== palette);
-    if (palette) setChooser(choosers.palette, palette);
-    if (sprite) setChooser(choosers.sprite, sprite);
+    const pngs = files.filter((f) => /\.png$/i.test(f.name));
+    const pngPalette = pngs.length === 1 && files.length === 2 && files.some((f) => kSpriteFiles.test(f.name));
+    const palette = files.find((f) => kPaletteNames.test(f.name)) || (pngPalette ? pngs[0] : null);
+    const sprites = files.filter((f) => f !== palette);
+    if (palette) setChooser(choosers.palette, [palette]);
+    if (sprites.length) setChooser(choosers.sprite, sprites);
     viewFiles();
   }
 
   async function forget() {
     await remembered('delete');
-    setChooser(choosers.palette, null);
-    setChooser(choosers.sprite, null);
+    setChooser(choosers.palette, []);
+    setChooser(choosers.sprite, []);
     viewFiles();
   }
 
@@ -476,8 +521,9 @@
       $('rotation').value = String(r || 0);
     }
     const last = await remembered('get');
-    for (const role of ['palette', 'sprite'])
-      if (last && last[role]) setChooser(choosers[role], new File([last[role].bytes], last[role].name));
+    const asFiles = (files) => files.filter(Boolean).map((f) => new File([f.bytes], f.name));
+    if (last) setChooser(choosers.palette, asFiles([last.palette]));
+    if (last) setChooser(choosers.sprite, asFiles(last.sprites || []));
     viewFiles(true);
   }
 

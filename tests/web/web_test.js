@@ -13,7 +13,9 @@
 //   index, a damaged sprite file, and Escape;
 // - each palette format morvit-palette exports, converted by the page into
 //   morvit-palette build's bytes and viewed as the headless shot, and a
-//   palette the tool refuses, with its message;
+//   palette the tool refuses, with its message; the same for each sprite
+//   source morvit-sprite exports (frame PNGs, sheets with our description and
+//   Aseprite's sheet data) against morvit-sprite build;
 // - 20 choices and 20 drops leave one WebAssembly memory alive;
 // - a reload with remembered files, and one with the server gone.
 // Prints the size of the page's files, the first-view time, the idle CPU
@@ -567,9 +569,9 @@ const kConversions = [
   { file: 'demo.png', kind: 'an indexed PNG' },
 ];
 
-async function chooseFile(page, chooser, file) {
+async function chooseFile(page, chooser, ...files) {
   const runs = Number(await page.evaluate(() => document.body.dataset.runs));
-  await (await page.$(chooser)).uploadFile(file);
+  await (await page.$(chooser)).uploadFile(...files);
   return waitFor(page, (n) => Number(document.body.dataset.runs) > n || document.body.dataset.state === 'ended', runs);
 }
 
@@ -598,6 +600,40 @@ async function conversions(page, downloads) {
                       document.getElementById('log').textContent === text, message) &&
         await page.$eval('#canvas', (c) => c.getAttribute('aria-label').includes('could not be used')),
         `a palette morvit-palette refuses gets its message: ${message.trim()}`);
+  await spriteConversions(page, downloads, convert);
+}
+
+// One row a sprite source, chosen with the demo palette: the page builds it
+// into the bytes morvit-sprite build makes of it (saved through the page's
+// export) and the canvas shows the headless host's shot of the demo.
+const kSpriteConversions = [
+  { folder: 'frames', kind: 'frame PNGs with our description', name: 'sprite.spr' },
+  { folder: 'sheet', kind: 'a sheet PNG with our description', name: 'sheet.spr' },
+  { folder: 'aseprite-sheet', kind: 'a sheet PNG with Aseprite\'s sheet data', name: 'sheet.spr' },
+];
+
+async function spriteConversions(page, downloads, convert) {
+  await chooseFile(page, '#palette', path.join(work, 'demo.pal'));
+  const sources = (folder) => fs.readdirSync(path.join(convert, folder)).map((f) => path.join(convert, folder, f));
+  for (const { folder, kind, name } of kSpriteConversions) {
+    check(await chooseFile(page, '#sprite', ...sources(folder)) &&
+          await waitFor(page, (status) => document.getElementById('status').textContent === status,
+                        `morvit demo.pal ${name}`), `${kind} is viewed as ${name}`);
+    await expectCanvas(page, 'web-0-start.png', `${kind} built`);
+    const expected = fs.readFileSync(path.join(convert, folder + '.spr.expected'));
+    await page.click('#export-sprite');
+    const saved = path.join(downloads, name);
+    for (const start = Date.now(); Date.now() - start < kWaitMs; await sleep(50))
+      if (fs.statSync(saved, { throwIfNoEntry: false })?.size === expected.length) break;
+    check(fs.existsSync(saved) && fs.readFileSync(saved).equals(expected),
+          `${kind}: the saved sprite file equals what morvit-sprite build makes of it`);
+    fs.rmSync(saved, { force: true });
+  }
+  const message = fs.readFileSync(path.join(convert, 'bad.messages'), 'latin1');
+  await chooseFile(page, '#sprite', ...sources('bad'));
+  check(await waitFor(page, (text) => document.body.dataset.state === 'ended' &&
+                      document.getElementById('log').textContent === text, message),
+        `a description morvit-sprite refuses gets its message: ${message.trim()}`);
 }
 
 // ---- Remembered files, and the page offline ----

@@ -18,8 +18,8 @@ command -v npm >/dev/null || missing+=(npm)
 (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || skip "npm ci could not install puppeteer-core"
 
 bash "$root/web.sh" --build
-# The native tool whose output the page's conversions must equal.
-cmake --build "$root/build-web/native" --target morvit-palette
+# The native tools whose output the page's conversions must equal.
+cmake --build "$root/build-web/native" --target morvit-palette morvit-sprite
 site="$root/build-web/page/web/site"
 size=$(( $(stat -c %s "$site/morvit.wasm") + $(stat -c %s "$site/morvit.js") ))
 echo "page: morvit.wasm + morvit.js = $size bytes, data $(stat -c %s "$site/morvit.data") bytes"
@@ -46,6 +46,21 @@ mkdir -p "$work/convert"
   done
   printf 'GIMP Palette\n300 0 0\n' >bad.gpl
   ! "$palette_tool" build bad.pal bad.gpl 2>bad.gpl.expected)
+# The demo sprite as morvit-sprite exports it: frame PNGs with our
+# description, and sheets with ours and with Aseprite's sheet data; each
+# folder holds what morvit-sprite build makes of it (NAME.spr.expected),
+# and bad/ a description it refuses, with its message.
+sprite_tool="$root/build-web/native/tools/programs/morvit-sprite/morvit-sprite"
+(cd "$work/convert"
+  "$sprite_tool" export "$data/demo.spr" "$data/demo.pal" frames
+  "$sprite_tool" export --sheet "$data/demo.spr" "$data/demo.pal" sheet
+  "$sprite_tool" export --sheet --format aseprite "$data/demo.spr" "$data/demo.pal" aseprite-sheet
+  mkdir bad && printf '{' >bad/bad.json
+  for folder in frames sheet aseprite-sheet bad; do
+    json=$(cd "$folder" && ls *.json)
+    (cd "$folder" && "$sprite_tool" build --quiet --palette "$data/demo.pal" "../$folder.spr.expected" "$json" \
+      2>"../$folder.messages" || true)
+  done)
 (cd "$work" && MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT="$here/steps.txt" \
   "$root/build-web/native/app/morvit" demo.pal demo.spr)
 
