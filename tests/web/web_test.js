@@ -15,7 +15,8 @@
 //   morvit-palette build's bytes and viewed as the headless shot, and a
 //   palette the tool refuses, with its message; the same for each sprite
 //   source morvit-sprite exports (frame PNGs, sheets with our description and
-//   Aseprite's sheet data) against morvit-sprite build;
+//   Aseprite's sheet data) and an Aseprite file of the tools tests' writer,
+//   against morvit-sprite build and the headless host;
 // - 20 choices and 20 drops leave one WebAssembly memory alive;
 // - a reload with remembered files, and one with the server gone.
 // Prints the size of the page's files, the first-view time, the idle CPU
@@ -605,21 +606,22 @@ async function conversions(page, downloads) {
 
 // One row a sprite source, chosen with the demo palette: the page builds it
 // into the bytes morvit-sprite build makes of it (saved through the page's
-// export) and the canvas shows the headless host's shot of the demo.
+// export) and the canvas shows the headless host's shot of that sprite.
 const kSpriteConversions = [
   { folder: 'frames', kind: 'frame PNGs with our description', name: 'sprite.spr' },
   { folder: 'sheet', kind: 'a sheet PNG with our description', name: 'sheet.spr' },
   { folder: 'aseprite-sheet', kind: 'a sheet PNG with Aseprite\'s sheet data', name: 'sheet.spr' },
+  { folder: 'aseprite', kind: 'an Aseprite file', name: 'stripes.spr', shot: 'web-aseprite.png' },
 ];
 
 async function spriteConversions(page, downloads, convert) {
   await chooseFile(page, '#palette', path.join(work, 'demo.pal'));
   const sources = (folder) => fs.readdirSync(path.join(convert, folder)).map((f) => path.join(convert, folder, f));
-  for (const { folder, kind, name } of kSpriteConversions) {
+  for (const { folder, kind, name, shot = 'web-0-start.png' } of kSpriteConversions) {
     check(await chooseFile(page, '#sprite', ...sources(folder)) &&
           await waitFor(page, (status) => document.getElementById('status').textContent === status,
                         `morvit demo.pal ${name}`), `${kind} is viewed as ${name}`);
-    await expectCanvas(page, 'web-0-start.png', `${kind} built`);
+    await expectCanvas(page, shot, `${kind} built`);
     const expected = fs.readFileSync(path.join(convert, folder + '.spr.expected'));
     await page.click('#export-sprite');
     const saved = path.join(downloads, name);

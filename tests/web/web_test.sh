@@ -47,20 +47,29 @@ mkdir -p "$work/convert"
   printf 'GIMP Palette\n300 0 0\n' >bad.gpl
   ! "$palette_tool" build bad.pal bad.gpl 2>bad.gpl.expected)
 # The demo sprite as morvit-sprite exports it: frame PNGs with our
-# description, and sheets with ours and with Aseprite's sheet data; each
-# folder holds what morvit-sprite build makes of it (NAME.spr.expected),
-# and bad/ a description it refuses, with its message.
+# description, and sheets with ours and with Aseprite's sheet data; an
+# Aseprite file; bad/, a description morvit-sprite build refuses. Beside each
+# folder, what the tool makes of it (FOLDER.spr.expected) or its message.
 sprite_tool="$root/build-web/native/tools/programs/morvit-sprite/morvit-sprite"
 (cd "$work/convert"
   "$sprite_tool" export "$data/demo.spr" "$data/demo.pal" frames
   "$sprite_tool" export --sheet "$data/demo.spr" "$data/demo.pal" sheet
   "$sprite_tool" export --sheet --format aseprite "$data/demo.spr" "$data/demo.pal" aseprite-sheet
-  mkdir bad && printf '{' >bad/bad.json
-  for folder in frames sheet aseprite-sheet bad; do
-    json=$(cd "$folder" && ls *.json)
-    (cd "$folder" && "$sprite_tool" build --quiet --palette "$data/demo.pal" "../$folder.spr.expected" "$json" \
+  mkdir bad aseprite && printf '{' >bad/bad.json
+  # An Aseprite file from the tools tests' writer, built into a helper here.
+  g++ -std=c++20 -O1 -I"$root" "$here/make_aseprite.cpp" "$root/tests/tools/aseprite_writer.cpp" \
+    "$root/build-web/native/host/png/libmorvit_host_png.a" -lz -o make_aseprite
+  ./make_aseprite aseprite/stripes.aseprite
+  for folder in frames sheet aseprite-sheet aseprite bad; do
+    source=$(cd "$folder" && ls | grep -E '\.(json|aseprite)$')
+    (cd "$folder" && "$sprite_tool" build --quiet --palette "$data/demo.pal" "../$folder.spr.expected" "$source" \
       2>"../$folder.messages" || true)
-  done)
+  done
+  # The headless host's first view of the Aseprite file's sprite.
+  cp "$data/demo.pal" .
+  printf 'shot ../web-aseprite.png\nkey esc\n' >aseprite.steps
+  MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT=aseprite.steps \
+    "$root/build-web/native/app/morvit" demo.pal aseprite.spr.expected)
 (cd "$work" && MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT="$here/steps.txt" \
   "$root/build-web/native/app/morvit" demo.pal demo.spr)
 
