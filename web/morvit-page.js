@@ -234,7 +234,7 @@
     module.FS.chdir('/');
     module.FS.rmdir(folder);
     if (!bytes) return { refusal: converterMessages.join('\n') || `morvit-sprite build ended with status ${status}` };
-    return { name, role: 'sprite', bytes };
+    return { name, role: 'sprite', bytes, notes: converterMessages };
   }
 
   function ended(code, why) {
@@ -246,9 +246,9 @@
     if (aborted) replaceCanvas();
     if (next) {
       // From a fresh task, so that nothing of the old run is on the stack.
-      const { files, args, fromAddress, refusal } = next;
+      const { files, args, fromAddress, said } = next;
       next = null;
-      setTimeout(() => start(files, args, fromAddress, refusal), 0);
+      setTimeout(() => start(files, args, fromAddress, said), 0);
       return;
     }
     const text = why || 'morvit ended with status ' + code + '.';
@@ -269,18 +269,20 @@
   }
 
   // files: [{name, bytes}] written beside the built-in demo files and font.
-  // refusal: a message that ends the view before any run.
-  function start(files, args, fromAddress, refusal) {
+  // What the converter said: refusal, a message that ends the view before
+  // any run, or notes (its warnings), shown before the viewer's messages.
+  function start(files, args, fromAddress, said = {}) {
     if (run) {
-      next = { files, args, fromAddress, refusal };
+      next = { files, args, fromAddress, said };
       run.stopRequested = true;
       if (run.wakeHost) run.wakeHost();
       return;
     }
     log.textContent = '';
     viewed = {};
-    if (refusal) {
-      say(refusal);
+    (said.notes || []).forEach(say);
+    if (said.refusal) {
+      say(said.refusal);
       ended(1, 'The file could not be used.');
       return;
     }
@@ -489,7 +491,7 @@
     forgetButton.hidden = !files.length;
     if (files.length) remembered('put', { palette: source, sprites: sources });
     const refusal = files.map((f) => f.refusal).find(Boolean);
-    start(files, args, fromAddress === true, refusal);
+    start(files, args, fromAddress === true, { refusal, notes: files.flatMap((f) => f.notes || []) });
   }
 
   // Dropped files: a palette's name is the palette (and a PNG is, beside a

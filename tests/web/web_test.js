@@ -622,6 +622,9 @@ async function spriteConversions(page, downloads, convert) {
           await waitFor(page, (status) => document.getElementById('status').textContent === status,
                         `morvit demo.pal ${name}`), `${kind} is viewed as ${name}`);
     await expectCanvas(page, shot, `${kind} built`);
+    const notes = fs.readFileSync(path.join(convert, folder + '.messages'), 'latin1');
+    check(await page.$eval('#log', (log, text) => log.textContent.startsWith(text), notes),
+          `${kind}: the messages start with the tool's` + (notes ? `: ${notes.trim()}` : ' (none)'));
     const expected = fs.readFileSync(path.join(convert, folder + '.spr.expected'));
     await page.click('#export-sprite');
     const saved = path.join(downloads, name);
