@@ -15,7 +15,7 @@
 //   morvit-palette build's bytes and viewed as the headless shot, and a
 //   palette the tool refuses, with its message; the same for each sprite
 //   source morvit-sprite exports (frame PNGs, sheets with our description and
-//   Aseprite's sheet data) and an Aseprite file of the tools tests' writer,
+//   Aseprite's and TexturePacker's sheet data) and an Aseprite file of the tools tests' writer,
 //   against morvit-sprite build and the headless host;
 // - 20 choices and 20 drops leave one WebAssembly memory alive;
 // - a reload with remembered files, and one with the server gone.
@@ -611,6 +611,8 @@ const kSpriteConversions = [
   { folder: 'frames', kind: 'frame PNGs with our description', name: 'sprite.spr' },
   { folder: 'sheet', kind: 'a sheet PNG with our description', name: 'sheet.spr' },
   { folder: 'aseprite-sheet', kind: 'a sheet PNG with Aseprite\'s sheet data', name: 'sheet.spr' },
+  { folder: 'texturepacker-sheet', kind: 'a sheet PNG with TexturePacker\'s sheet data', name: 'sheet.spr',
+    shot: 'web-texturepacker-sheet.png' },
   { folder: 'aseprite', kind: 'an Aseprite file', name: 'stripes.spr', shot: 'web-aseprite.png' },
 ];
 

@@ -47,7 +47,7 @@ mkdir -p "$work/convert"
   printf 'GIMP Palette\n300 0 0\n' >bad.gpl
   ! "$palette_tool" build bad.pal bad.gpl 2>bad.gpl.expected)
 # The demo sprite as morvit-sprite exports it: frame PNGs with our
-# description, and sheets with ours and with Aseprite's sheet data; an
+# description, and sheets with ours, Aseprite's and TexturePacker's sheet data; an
 # Aseprite file; bad/, a description morvit-sprite build refuses. Beside each
 # folder, what the tool makes of it (FOLDER.spr.expected) or its message.
 sprite_tool="$root/build-web/native/tools/programs/morvit-sprite/morvit-sprite"
@@ -60,16 +60,27 @@ sprite_tool="$root/build-web/native/tools/programs/morvit-sprite/morvit-sprite"
   g++ -std=c++20 -O1 -I"$root" "$here/make_aseprite.cpp" "$root/tests/tools/aseprite_writer.cpp" \
     "$root/build-web/native/host/png/libmorvit_host_png.a" -lz -o make_aseprite
   ./make_aseprite aseprite/stripes.aseprite
-  for folder in frames sheet aseprite-sheet aseprite bad; do
+  # TexturePacker's json-array schema: the Aseprite sheet's frames as an
+  # array, without tags, slices or durations.
+  mkdir texturepacker-sheet && cp aseprite-sheet/sheet.png texturepacker-sheet/
+  node -e 'const fs = require("fs"), [from, to] = process.argv.slice(1), sheet = JSON.parse(fs.readFileSync(from));
+    const frames = Object.entries(sheet.frames).map(([filename, { frame, rotated, trimmed, spriteSourceSize, sourceSize }]) =>
+      ({ filename, frame, rotated, trimmed, spriteSourceSize, sourceSize }));
+    const { image, format, size, scale } = sheet.meta;
+    fs.writeFileSync(to, JSON.stringify({ frames, meta: { app: "texture packer", image, format, size, scale } }));' \
+    aseprite-sheet/sheet.json texturepacker-sheet/sheet.json
+  for folder in frames sheet aseprite-sheet texturepacker-sheet aseprite bad; do
     source=$(cd "$folder" && ls | grep -E '\.(json|aseprite)$')
     (cd "$folder" && "$sprite_tool" build --quiet --palette "$data/demo.pal" "../$folder.spr.expected" "$source" \
       2>"../$folder.messages" || true)
   done
-  # The headless host's first view of the Aseprite file's sprite.
+  # The headless host's first view of the sprites that are not the demo's.
   cp "$data/demo.pal" .
-  printf 'shot ../web-aseprite.png\nkey esc\n' >aseprite.steps
-  MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT=aseprite.steps \
-    "$root/build-web/native/app/morvit" demo.pal aseprite.spr.expected)
+  for folder in aseprite texturepacker-sheet; do
+    printf 'shot ../web-%s.png\nkey esc\n' "$folder" >"$folder.steps"
+    MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT="$folder.steps" \
+      "$root/build-web/native/app/morvit" demo.pal "$folder.spr.expected"
+  done)
 (cd "$work" && MORVIT_VIDEO=headless MORVIT_DATA_DIR="$data" MORVIT_SCRIPT="$here/steps.txt" \
   "$root/build-web/native/app/morvit" demo.pal demo.spr)
 
