@@ -17,6 +17,7 @@
   const choosers = { palette: $('palette'), sprite: $('sprite') };
   const viewButton = $('view');
   const forgetButton = $('forget');
+  const exportButtons = document.querySelectorAll('[data-file]');
   const pad = $('pad');
   const playButton = $('play');
   const fpsInput = $('fps');
@@ -24,7 +25,6 @@
   const swatch = $('swatch');
   const statusLine = $('status');
   const log = $('log');
-  const hint = $('hint');
   const demo = { palette: 'demo.pal', sprite: 'demo.spr' };
   const kScreenName = "The viewer's screen";
 
@@ -32,7 +32,7 @@
   let next = null;       // the run to start once the current one has ended
   let pictures = 0;      // pictures saved from this page
   let wasm = null;       // the compiled module, shared by every run
-  let chosen = [];       // the files of the run on screen
+  let viewed = {};       // the palette and sprite file of the run on screen, {name, bytes} each
   let view = null;       // what the viewer shows, as its keys have set it (null: unknown)
   let pending = [];      // keys to press once the run shows its first picture
   let shown = false;     // the run has shown its first picture
@@ -97,14 +97,18 @@
     if ($('palette-view').open) setTimeout(drawSwatch, 0);
   }
 
-  function savePicture(png) {
-    const name = 'morvit-' + String(++pictures).padStart(4, '0') + '.png';
-    const url = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+  function download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  function savePicture(png) {
+    const name = 'morvit-' + String(++pictures).padStart(4, '0') + '.png';
+    download(png, name, 'image/png');
     say('Picture saved as ' + name);
   }
 
@@ -144,21 +148,93 @@
     canvas.setAttribute('aria-label', kScreenName + ': ' + text + ' See the messages below the picture.');
   }
 
-  // Files that are not palettestuff files but what palette sites hand out.
-  const kPaletteKinds = [
-    [/^JASC-PAL/, 'a JASC palette'],
-    [/^GIMP Palette/, 'a GIMP palette'],
-    [/^\x89PNG/, 'a PNG picture'],
-  ];
+  // ---- The artists' files, converted by the tools' own readers ----
 
-  function paletteHint() {
-    const file = chosen.find((f) => f.role === 'palette');
-    if (!file || !log.textContent.includes('not a palettestuff file')) return '';
+  // Palettes the page converts, besides palettestuff files (which pass as
+  // they are): told by their content, else by their extension.
+  const kPaletteSources = /^(JASC-PAL|GIMP Palette|\x89PNG)/;
+  const kPaletteNames = /\.(pal|gpl|act|hex|txt)$/i;
+  const kSpriteFiles = /\.(spr|aseprite|ase)$/i;
+  let converter = null;
+  let converterMessages = [];  // what the converter printed during the call
+  let jobs = 0;                // the converter's jobs so far, each in a folder of its own
+
+  // The converter module, loaded the first time a file needs it.
+  function loadConverter() {
+    converter = converter || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'morvit-convert.js';
+      const printed = (text) => converterMessages.push(text);
+      script.onload = () => createMorvitConvert({ print: printed, printErr: printed }).then(resolve, reject);
+      script.onerror = () => reject(new Error('morvit-convert.js did not load'));
+      document.head.append(script);
+    });
+    return converter;
+  }
+
+  // The converter, or {refusal} naming file when it cannot load.
+  async function converterFor(file) {
+    try {
+      return { module: await loadConverter() };
+    } catch (error) {
+      converter = null;
+      return { refusal: `${file.name}: ${error.message}` };
+    }
+  }
+
+  // {bytes} of what the tool's build makes of file, or {refusal} with the
+  // tool's message.
+  async function convert(kind, file) {
+    const { module, refusal } = await converterFor(file);
+    if (refusal) return { refusal };
+    const at = module._malloc(Math.max(file.bytes.length, 1));
+    module.HEAPU8.set(file.bytes, at);
+    const built = module.ccall('morvit_convert_' + kind, 'number', ['number', 'number', 'string'],
+                               [at, file.bytes.length, file.name]);
+    module._free(at);
+    if (!built) return { refusal: `morvit-${kind}: ` + module.UTF8ToString(module._morvit_convert_message()) };
+    const out = module._morvit_convert_output();
+    return { bytes: module.HEAPU8.slice(out, out + module._morvit_convert_output_size()) };
+  }
+
+  // The palette as the viewer reads it: a palettestuff file as it is, any
+  // other palette converted as "morvit-palette build STEM.pal FILE" would.
+  async function viewerPalette(file) {
     const head = String.fromCharCode(...file.bytes.subarray(0, 16));
-    const kind = kPaletteKinds.find(([magic]) => magic.test(head));
-    if (!kind) return '';
-    return `${file.name} is ${kind[1]}, and the viewer reads palettestuff files only: convert it first ` +
-           `with "morvit-palette build new.pal ${file.name}" and choose new.pal.`;
+    if (/\.pal$/i.test(file.name) && !kPaletteSources.test(head)) return file;
+    const { bytes, refusal } = await convert('palette', file);
+    return refusal ? { refusal } : { name: stem(file.name) + '.pal', role: 'palette', bytes };
+  }
+
+  const stem = (name) => name.replace(/\.[^.]*$/, '');
+
+  // The sprite as the viewer reads it: a sprite file as it is; an Aseprite
+  // file, sheet data or a description with its PNGs, or frame PNGs (one
+  // rotation, in name order) built as "morvit-sprite build" would, colours
+  // mapped to palette's when one is chosen.
+  async function viewerSprite(files, palette) {
+    const sprite = files.find((f) => /\.spr$/i.test(f.name));
+    if (sprite || !files.length) return sprite || null;
+    const { module, refusal } = await converterFor(files[0]);
+    if (refusal) return { refusal };
+    const folder = '/job-' + ++jobs;
+    module.FS.mkdir(folder);
+    module.FS.chdir(folder);
+    const inputs = palette ? [...files, palette] : files;
+    inputs.forEach((f) => module.FS.writeFile(f.name, f.bytes));
+    const main = files.find((f) => /\.(aseprite|ase|json)$/i.test(f.name));
+    const frames = files.filter((f) => /\.png$/i.test(f.name)).map((f) => f.name).sort();
+    const name = stem((main || files[0]).name) + '.spr';
+    const args = ['build', '--quiet', ...(palette ? ['--palette', palette.name] : []), name,
+                  ...(main ? [main.name] : ['--frames', String(frames.length), '--rotations', '1', ...frames])];
+    converterMessages = [];
+    const status = module.ccall('morvit_convert_sprite', 'number', ['string'], [args.slice(1).join('\n')]);
+    const bytes = status === 0 ? module.FS.readFile(name) : null;
+    inputs.concat(bytes ? [{ name }] : []).forEach((f) => module.FS.unlink(f.name));
+    module.FS.chdir('/');
+    module.FS.rmdir(folder);
+    if (!bytes) return { refusal: converterMessages.join('\n') || `morvit-sprite build ended with status ${status}` };
+    return { name, role: 'sprite', bytes, notes: converterMessages };
   }
 
   function ended(code, why) {
@@ -170,15 +246,14 @@
     if (aborted) replaceCanvas();
     if (next) {
       // From a fresh task, so that nothing of the old run is on the stack.
-      const { files, args, fromAddress } = next;
+      const { files, args, fromAddress, said } = next;
       next = null;
-      setTimeout(() => start(files, args, fromAddress), 0);
+      setTimeout(() => start(files, args, fromAddress, said), 0);
       return;
     }
     const text = why || 'morvit ended with status ' + code + '.';
     setStatus(text);
     if (code !== 0) showFailure(text);
-    hint.textContent = paletteHint();
     viewButton.textContent = 'View again';
     document.body.dataset.state = 'ended';
   }
@@ -194,21 +269,28 @@
   }
 
   // files: [{name, bytes}] written beside the built-in demo files and font.
-  function start(files, args, fromAddress) {
+  // What the converter said: refusal, a message that ends the view before
+  // any run, or notes (its warnings), shown before the viewer's messages.
+  function start(files, args, fromAddress, said = {}) {
     if (run) {
-      next = { files, args, fromAddress };
+      next = { files, args, fromAddress, said };
       run.stopRequested = true;
       if (run.wakeHost) run.wakeHost();
       return;
     }
     log.textContent = '';
-    hint.textContent = '';
+    viewed = {};
+    (said.notes || []).forEach(say);
+    if (said.refusal) {
+      say(said.refusal);
+      ended(1, 'The file could not be used.');
+      return;
+    }
     viewButton.textContent = 'View';
     canvas.setAttribute('aria-label', kScreenName);
     document.body.dataset.state = 'running';
     document.body.dataset.runs = Number(document.body.dataset.runs || 0) + 1;
     setStatus('morvit ' + args.join(' '));
-    chosen = files;
     const module = {
       arguments: args,
       canvas,
@@ -220,9 +302,12 @@
       // After the built-in files have arrived, so that a chosen file wins.
       onRuntimeInitialized: () => {
         files.forEach((f) => module.FS.writeFile('/' + f.name, f.bytes));
-        let sprite = null;
-        try { sprite = module.FS.readFile('/' + args[1]); } catch { /* the viewer says so */ }
-        beginView(sprite, args, fromAddress);
+        const [palette, sprite] = args.slice(0, 2).map((name) => {
+          try { return { name, bytes: module.FS.readFile('/' + name) }; } catch { return null; /* the viewer says so */ }
+        });
+        viewed = { palette, sprite };
+        exportButtons.forEach((button) => { button.disabled = !viewed[button.dataset.file]; });
+        beginView(sprite && sprite.bytes, args, fromAddress);
       },
       onExit: (code) => ended(code),
       onAbort: (what) => ended(null, 'morvit stopped: ' + what),
@@ -379,22 +464,24 @@
     }
   }
 
-  function setChooser(chooser, file) {
+  function setChooser(chooser, files) {
     const transfer = new DataTransfer();
-    if (file) transfer.items.add(file);
+    files.forEach((file) => transfer.items.add(file));
     chooser.files = transfer.files;
   }
 
-  async function fileOf(chooser, role) {
-    const file = chooser.files[0];
-    return file ? { name: file.name, role, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
+  async function filesOf(chooser, role) {
+    return Promise.all(Array.from(chooser.files, async (file) =>
+      ({ name: file.name, role, bytes: new Uint8Array(await file.arrayBuffer()) })));
   }
 
   // The command line: the chosen files (the demo's where none is chosen),
   // then frame and rotation when either is given.
   async function viewFiles(fromAddress) {
-    const palette = await fileOf(choosers.palette, 'palette');
-    const sprite = await fileOf(choosers.sprite, 'sprite');
+    const [source] = await filesOf(choosers.palette, 'palette');
+    const sources = await filesOf(choosers.sprite, 'sprite');
+    const palette = source && await viewerPalette(source);
+    const sprite = palette && palette.refusal ? null : await viewerSprite(sources, palette);
     if (palette && sprite && palette.name === sprite.name) sprite.name = 'sprite-' + sprite.name;
     const args = [palette ? palette.name : demo.palette, sprite ? sprite.name : demo.sprite];
     const frame = $('frame').value.trim();
@@ -402,24 +489,28 @@
     if (frame || rotation) args.push(frame || '0', rotation || '0');
     const files = [palette, sprite].filter(Boolean);
     forgetButton.hidden = !files.length;
-    if (files.length) remembered('put', { palette, sprite });
-    start(files, args, fromAddress === true);
+    if (files.length) remembered('put', { palette: source, sprites: sources });
+    const refusal = files.map((f) => f.refusal).find(Boolean);
+    start(files, args, fromAddress === true, { refusal, notes: files.flatMap((f) => f.notes || []) });
   }
 
-  // Dropped files: a ".pal" name is the palette, any other the sprite.
+  // Dropped files: a palette's name is the palette (and a PNG is, beside a
+  // sprite or Aseprite file and nothing else); the others are the sprite's.
   function dropFiles(list) {
     const files = Array.from(list);
-    const palette = files.find((f) => /\.pal$/i.test(f.name)) || (files.length > 1 ? files[0] : null);
-    const sprite = files.find((f) => f !== palette);
-    if (palette) setChooser(choosers.palette, palette);
-    if (sprite) setChooser(choosers.sprite, sprite);
+    const pngs = files.filter((f) => /\.png$/i.test(f.name));
+    const pngPalette = pngs.length === 1 && files.length === 2 && files.some((f) => kSpriteFiles.test(f.name));
+    const palette = files.find((f) => kPaletteNames.test(f.name)) || (pngPalette ? pngs[0] : null);
+    const sprites = files.filter((f) => f !== palette);
+    if (palette) setChooser(choosers.palette, [palette]);
+    if (sprites.length) setChooser(choosers.sprite, sprites);
     viewFiles();
   }
 
   async function forget() {
     await remembered('delete');
-    setChooser(choosers.palette, null);
-    setChooser(choosers.sprite, null);
+    setChooser(choosers.palette, []);
+    setChooser(choosers.sprite, []);
     viewFiles();
   }
 
@@ -432,8 +523,9 @@
       $('rotation').value = String(r || 0);
     }
     const last = await remembered('get');
-    for (const role of ['palette', 'sprite'])
-      if (last && last[role]) setChooser(choosers[role], new File([last[role].bytes], last[role].name));
+    const asFiles = (files) => files.filter(Boolean).map((f) => new File([f.bytes], f.name));
+    if (last) setChooser(choosers.palette, asFiles([last.palette]));
+    if (last) setChooser(choosers.sprite, asFiles(last.sprites || []));
     viewFiles(true);
   }
 
@@ -443,6 +535,10 @@
   choosers.palette.addEventListener('change', viewFiles);
   choosers.sprite.addEventListener('change', viewFiles);
   forgetButton.addEventListener('click', forget);
+  exportButtons.forEach((button) => button.addEventListener('click', () => {
+    const file = viewed[button.dataset.file];
+    if (file) download(file.bytes, file.name, 'application/octet-stream');
+  }));
   pad.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-code]');
     if (button) press(button.dataset.code);

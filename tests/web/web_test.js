@@ -11,6 +11,12 @@
 //   steps.txt with the canvas compared after each step against the headless
 //   host's shot, "Save picture" and PrintScreen against the same shot by
 //   index, a damaged sprite file, and Escape;
+// - each palette format morvit-palette exports, converted by the page into
+//   morvit-palette build's bytes and viewed as the headless shot, and a
+//   palette the tool refuses, with its message; the same for each sprite
+//   source morvit-sprite exports (frame PNGs, sheets with our description and
+//   Aseprite's and TexturePacker's sheet data) and an Aseprite file of the tools tests' writer,
+//   against morvit-sprite build and the headless host;
 // - 20 choices and 20 drops leave one WebAssembly memory alive;
 // - a reload with remembered files, and one with the server gone.
 // Prints the size of the page's files, the first-view time, the idle CPU
@@ -537,12 +543,7 @@ async function steps(page, profile, downloads) {
         await canvasDifference(page, readShot('web-0-start.png')) > 0,
         'the canvas no longer shows the old picture and says why');
 
-  // A JASC palette gets a hint.
-  await (await page.$('#palette')).uploadFile(path.join(work, 'ramp.pal'));
-  check(await waitFor(page, () => document.getElementById('hint').textContent.includes(
-                      'ramp.pal is a JASC palette') &&
-                      document.getElementById('hint').textContent.includes('morvit-palette build')),
-        'a JASC palette is refused with the hint to convert it with "morvit-palette build"');
+  await conversions(page, downloads);
 
   // View again, on the demo, and the end once more.
   await (await page.$('#palette')).uploadFile(path.join(work, 'demo.pal'));
@@ -552,6 +553,94 @@ async function steps(page, profile, downloads) {
   await page.keyboard.press(kKeys.esc);
   check(await waitFor(page, () => document.getElementById('view').textContent === 'View again'),
         'Escape ends it again');
+}
+
+// ---- The artists' files ----
+
+// One row a format: the demo palette as morvit-palette exports it, chosen
+// with the demo sprite. The page converts it to the bytes that
+// morvit-palette build makes of the same file (saved through the page's
+// export) and the canvas shows the headless host's shot of the demo.
+const kConversions = [
+  { file: 'demo.gpl', kind: 'a GIMP palette' },
+  { file: 'demo-jasc.pal', kind: 'a JASC palette' },
+  { file: 'demo.act', kind: 'an .act palette' },
+  { file: 'demo.hex', kind: 'a .hex palette' },
+  { file: 'demo.txt', kind: 'a Paint.NET palette' },
+  { file: 'demo.png', kind: 'an indexed PNG' },
+];
+
+async function chooseFile(page, chooser, ...files) {
+  const runs = Number(await page.evaluate(() => document.body.dataset.runs));
+  await (await page.$(chooser)).uploadFile(...files);
+  return waitFor(page, (n) => Number(document.body.dataset.runs) > n || document.body.dataset.state === 'ended', runs);
+}
+
+async function conversions(page, downloads) {
+  const convert = path.join(work, 'convert');
+  await chooseFile(page, '#sprite', path.join(work, 'demo.spr'));
+  for (const { file, kind } of kConversions) {
+    const name = file.replace(/\.[^.]*$/, '.pal');
+    check(await chooseFile(page, '#palette', path.join(convert, file)) &&
+          await waitFor(page, (status) => document.getElementById('status').textContent === status,
+                        `morvit ${name} demo.spr`), `${kind} (${file}) is viewed as ${name}`);
+    await expectCanvas(page, 'web-0-start.png', `${kind} converted`);
+    const expected = fs.readFileSync(path.join(convert, file + '.expected'));
+    await page.click('#export-palette');
+    const saved = path.join(downloads, name);
+    for (const start = Date.now(); Date.now() - start < kWaitMs; await sleep(50))
+      if (fs.statSync(saved, { throwIfNoEntry: false })?.size === expected.length) break;
+    check(fs.existsSync(saved) && fs.readFileSync(saved).equals(expected),
+          `${kind}: the saved palettestuff file equals what morvit-palette build makes of ${file}`);
+    fs.rmSync(saved, { force: true });
+  }
+  // A palette the tool refuses: its message, and no run.
+  const message = fs.readFileSync(path.join(convert, 'bad.gpl.expected'), 'latin1');
+  await chooseFile(page, '#palette', path.join(convert, 'bad.gpl'));
+  check(await waitFor(page, (text) => document.body.dataset.state === 'ended' &&
+                      document.getElementById('log').textContent === text, message) &&
+        await page.$eval('#canvas', (c) => c.getAttribute('aria-label').includes('could not be used')),
+        `a palette morvit-palette refuses gets its message: ${message.trim()}`);
+  await spriteConversions(page, downloads, convert);
+}
+
+// One row a sprite source, chosen with the demo palette: the page builds it
+// into the bytes morvit-sprite build makes of it (saved through the page's
+// export) and the canvas shows the headless host's shot of that sprite.
+const kSpriteConversions = [
+  { folder: 'frames', kind: 'frame PNGs with our description', name: 'sprite.spr' },
+  { folder: 'sheet', kind: 'a sheet PNG with our description', name: 'sheet.spr' },
+  { folder: 'aseprite-sheet', kind: 'a sheet PNG with Aseprite\'s sheet data', name: 'sheet.spr' },
+  { folder: 'texturepacker-sheet', kind: 'a sheet PNG with TexturePacker\'s sheet data', name: 'sheet.spr',
+    shot: 'web-texturepacker-sheet.png' },
+  { folder: 'aseprite', kind: 'an Aseprite file', name: 'stripes.spr', shot: 'web-aseprite.png' },
+];
+
+async function spriteConversions(page, downloads, convert) {
+  await chooseFile(page, '#palette', path.join(work, 'demo.pal'));
+  const sources = (folder) => fs.readdirSync(path.join(convert, folder)).map((f) => path.join(convert, folder, f));
+  for (const { folder, kind, name, shot = 'web-0-start.png' } of kSpriteConversions) {
+    check(await chooseFile(page, '#sprite', ...sources(folder)) &&
+          await waitFor(page, (status) => document.getElementById('status').textContent === status,
+                        `morvit demo.pal ${name}`), `${kind} is viewed as ${name}`);
+    await expectCanvas(page, shot, `${kind} built`);
+    const notes = fs.readFileSync(path.join(convert, folder + '.messages'), 'latin1');
+    check(await page.$eval('#log', (log, text) => log.textContent.startsWith(text), notes),
+          `${kind}: the messages start with the tool's` + (notes ? `: ${notes.trim()}` : ' (none)'));
+    const expected = fs.readFileSync(path.join(convert, folder + '.spr.expected'));
+    await page.click('#export-sprite');
+    const saved = path.join(downloads, name);
+    for (const start = Date.now(); Date.now() - start < kWaitMs; await sleep(50))
+      if (fs.statSync(saved, { throwIfNoEntry: false })?.size === expected.length) break;
+    check(fs.existsSync(saved) && fs.readFileSync(saved).equals(expected),
+          `${kind}: the saved sprite file equals what morvit-sprite build makes of it`);
+    fs.rmSync(saved, { force: true });
+  }
+  const message = fs.readFileSync(path.join(convert, 'bad.messages'), 'latin1');
+  await chooseFile(page, '#sprite', ...sources('bad'));
+  check(await waitFor(page, (text) => document.body.dataset.state === 'ended' &&
+                      document.getElementById('log').textContent === text, message),
+        `a description morvit-sprite refuses gets its message: ${message.trim()}`);
 }
 
 // ---- Remembered files, and the page offline ----

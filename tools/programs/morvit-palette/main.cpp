@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/palette/palette.h"
+#include "tools/programs/morvit-palette/palette_build.h"
 #include "tools/programs/morvit-palette/palette_formats.h"
 #include "tools/datagen/palettefile/palette_tables.h"
 #include "tools/programs/toolkit/command_line.h"
@@ -140,37 +141,12 @@ int run_export(const std::vector<std::string>& args) {
     return written ? TOOLKIT_EXIT_OK : TOOLKIT_EXIT_FAILURE;
 }
 
-// The colours of SOURCE: an indexed PNG's palette, or a paint program's palette file.
-bool read_source(const std::string& path, std::vector<TOOLKIT_COLOUR>* colours, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!Toolkit_ReadFile(path, TOOLKIT_MAX_PNG_FILE, &bytes, error)) return false;
-    static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
-    if (bytes.size() < 4 || !std::equal(kPngSignature, kPngSignature + 4, bytes.begin()))
-        return Toolkit_WithinLimit(path, bytes.size(), TOOLKIT_MAX_PALETTE_SOURCE, error) &&
-               PaletteFormats_Read(bytes, path, colours, error);
-    TOOLKIT_PNG png;
-    if (!Toolkit_DecodePng(bytes, path, TOOLKIT_MAX_PNG_PIXELS, &png, error)) return false;
-    if (!png.indexed) {
-        *error = path + ": an RGB PNG has no palette; give an indexed PNG";
-        return false;
-    }
-    *colours = png.palette;
-    return true;
-}
-
 bool parse_rgb(const std::string& text, PALETTE_TABLES_RGB* rgb) {
     unsigned value = 0;
     int used = 0;
     if (text.size() != 6 || std::sscanf(text.c_str(), "%6x%n", &value, &used) != 1 || used != 6) return false;
     *rgb = {Toolkit_Narrow(uint8_t(value >> 16)), Toolkit_Narrow(uint8_t(value >> 8)), Toolkit_Narrow(uint8_t(value))};
     return true;
-}
-
-// The palette module's tables as a palettestuff file, saved as every output is.
-bool save_palettestuff(const std::string& path, std::string* error) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(PALETTESTUFF_FILE_SIZE));
-    PaletteStuff_SaveToMemory(bytes.data());
-    return Toolkit_WriteFile(path, bytes, error);
 }
 
 int run_build(const std::vector<std::string>& args) {
@@ -183,17 +159,12 @@ int run_build(const std::vector<std::string>& args) {
     for (const auto& [name, rgb] : {std::pair{"dark", &ramp.dark}, std::pair{"light", &ramp.light}})
         if (line.has(name) && !parse_rgb(line.value(name), rgb))
             return Toolkit_OptionError(name, line.value(name), "must be a colour RRGGBB in hexadecimal");
-    std::vector<TOOLKIT_COLOUR> colours;
+    std::vector<uint8_t> source, bytes;
     std::string error;
-    if (!read_source(line.operands[1], &colours, &error)) {
-        Toolkit_Error(error);
-        return TOOLKIT_EXIT_FAILURE;
-    }
-    std::array<PALETTE_TABLES_RGB, 256> dac{};
-    for (size_t c = 0; c < colours.size(); ++c)
-        dac[c] = {Toolkit_Narrow(colours[c].r), Toolkit_Narrow(colours[c].g), Toolkit_Narrow(colours[c].b)};
-    PaletteTables_Fill(dac, static_cast<int>(colours.size()), ramp);
-    if (!save_palettestuff(line.operands[0], &error)) {
+    const bool built = Toolkit_ReadFile(line.operands[1], TOOLKIT_MAX_PNG_FILE, &source, &error) &&
+                       PaletteBuild_FromSource(source, line.operands[1], ramp, &bytes, &error) &&
+                       Toolkit_WriteFile(line.operands[0], bytes, &error);
+    if (!built) {
         Toolkit_Error(error);
         return TOOLKIT_EXIT_FAILURE;
     }
