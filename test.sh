@@ -24,11 +24,11 @@ mkdir -p build-web
 ensure_packages test "${web_packages[@]}" >build-web/packages.log 2>&1 &
 web_install=$!
 
-# Only the host knows SDL2 and emscripten, and libpng is only the benchmark's
+# Only the host (and the page's converter, web/) knows SDL2 and emscripten, and libpng is only the benchmark's
 # peer; of the product, only the PNG codec (host/png) uses stb and zlib (the
 # tests make their decompression bombs with zlib).
-if grep -rlE '#include *[<"](SDL|png\.h|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|build[^/]*)/' ; then
-  echo "SDL2, libpng or emscripten used outside host/ (and bench/)" >&2
+if grep -rlE '#include *[<"](SDL|png\.h|emscripten)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host|bench|web|build[^/]*)/' ; then
+  echo "SDL2, libpng or emscripten used outside host/ (and bench/, and the page's converter in web/)" >&2
   exit 1
 fi
 if grep -rlE '#include *[<"](stb_|zlib\.h)' --include='*.cpp' --include='*.h' . | grep -vE '^\./(host/png|tests|build[^/]*)/' ; then

@@ -3,6 +3,8 @@
 // every line, and optionally to standard output; "hlog.ini" configures it.
 #include "lib/log/log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -251,6 +253,22 @@ int Log_Open(const char* path, int flags, ...) {
     const int handle = pc_dos_open(path, flags, permission);
     if (handle == -1) report_failed_open(path, flags);
     return handle;
+}
+
+bool Log_ReadLoaderFile(const char* path, size_t limit, const char* kind, const char* failing,
+                        std::vector<uint8_t>* bytes) {
+    const int handle = Log_Open(path, O_RDONLY | O_BINARY);
+    if (handle < 0) {
+        std::printf("Error opening %s file %s : %s\n", kind, path, pc_dos_strerror(errno));
+        return false;
+    }
+    const int read = pc_dos_read_all(handle, limit, bytes);
+    const int error = errno;
+    close(handle);
+    if (read == 0) return true;
+    std::printf("Error %s %s file %s : %s\n", failing, kind, path,
+                error == EFBIG ? "file too large" : pc_dos_strerror(error));
+    return false;
 }
 
 FILE* Log_SaveBegin(const char* path, int permission, PC_SAVE* save) {

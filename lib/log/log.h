@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <vector>
+
 #include "pc/dos_files.h"
 
 inline constexpr unsigned LOG_ERROR = 0x0001;
@@ -55,3 +57,10 @@ int Log_Open(const char* path, int flags, ...);
 // renamed over the target at pc_save_commit), with the same open trace and
 // error as Log_Open of a file opened for writing. Returns save->file or null.
 FILE* Log_SaveBegin(const char* path, int permission, PC_SAVE* save);
+// A loader's read of a whole file: opened with Log_Open (read-only, binary)
+// and read into bytes, at most limit bytes. On failure prints the loader's
+// line on standard output, "Error opening KIND file PATH : REASON" or
+// "Error FAILING KIND file PATH : REASON" (REASON "file too large" over the
+// limit), and returns false.
+bool Log_ReadLoaderFile(const char* path, size_t limit, const char* kind, const char* failing,
+                        std::vector<uint8_t>* bytes);

@@ -93,20 +93,8 @@ int PaletteStuff_LoadFromMemory(const char* name, const unsigned char* bytes, si
 }
 
 int PaletteStuff_Load(const char* path) {
-    const int handle = Log_Open(path, O_RDONLY | O_BINARY);
-    if (handle < 0) {
-        std::printf("Error opening palettestuff file %s : %s\n", path, pc_dos_strerror(errno));
-        return 0;
-    }
     std::vector<uint8_t> bytes;
-    const int read = pc_dos_read_all(handle, PALETTESTUFF_MAX_READ, &bytes);
-    const int error = errno;
-    close(handle);
-    if (read != 0) {
-        std::printf("Error reading palettestuff file %s : %s\n", path,
-                    error == EFBIG ? "file too large" : pc_dos_strerror(error));
-        return 0;
-    }
+    if (!Log_ReadLoaderFile(path, PALETTESTUFF_MAX_READ, "palettestuff", "reading", &bytes)) return 0;
     return PaletteStuff_LoadFromMemory(path, bytes.data(), bytes.size());
 }
 

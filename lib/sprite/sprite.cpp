@@ -458,20 +458,8 @@ SPRITE* Sprite_LoadFromMemory(const char* name, const unsigned char* bytes, size
 
 SPRITE* Sprite_Load(const char* name, int frame_skip, int rotation_skip) {
     if (SPRITE* loaded = share_loaded(name)) return loaded;
-    const int handle = Log_Open(name, O_RDONLY | O_BINARY);
-    if (handle < 0) {
-        std::printf("Error opening sprite file %s : %s\n", name, pc_dos_strerror(errno));
-        return nullptr;
-    }
     std::vector<uint8_t> bytes;
-    const int read = pc_dos_read_all(handle, SPRITE_MAX_FILE_SIZE, &bytes);
-    const int error = errno;
-    close(handle);
-    if (read != 0) {
-        std::printf("Error reading sprite file %s : %s\n", name,
-                    error == EFBIG ? "file too large" : pc_dos_strerror(error));
-        return nullptr;
-    }
+    if (!Log_ReadLoaderFile(name, SPRITE_MAX_FILE_SIZE, "sprite", "reading", &bytes)) return nullptr;
     return load_new(name, bytes.data(), bytes.size(), frame_skip, rotation_skip);
 }
 

@@ -182,20 +182,8 @@ int Tile_Init(const char* path) {
     reset_tables();
     if (path == nullptr || *path == '\0') return 1;
 
-    const int handle = Log_Open(path, O_RDONLY | O_BINARY);
-    if (handle < 0) {
-        std::printf("Error opening tile info file %s : %s\n", path, pc_dos_strerror(errno));
-        return 0;
-    }
     std::vector<uint8_t> bytes;
-    const int read = pc_dos_read_all(handle, TILE_MAX_READ, &bytes);
-    const int error = errno;
-    close(handle);
-    if (read != 0) {
-        std::printf("Error loading tile info file %s : %s\n", path,
-                    error == EFBIG ? "file too large" : pc_dos_strerror(error));
-        return 0;
-    }
+    if (!Log_ReadLoaderFile(path, TILE_MAX_READ, "tile info", "loading", &bytes)) return 0;
     return Tile_InitFromMemory(path, bytes.data(), bytes.size());
 }
 
