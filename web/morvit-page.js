@@ -18,6 +18,7 @@
   const viewButton = $('view');
   const forgetButton = $('forget');
   const exportButtons = document.querySelectorAll('[data-file]');
+  const spriteExports = document.querySelectorAll('[data-export]');
   const pad = $('pad');
   const playButton = $('play');
   const fpsInput = $('fps');
@@ -208,6 +209,37 @@
 
   const stem = (name) => name.replace(/\.[^.]*$/, '');
 
+  // morvit-sprite's args (the subcommand first), run in a folder of its own
+  // holding inputs ({name, bytes} each): its status and the files it made,
+  // {path in the folder: bytes}. What it printed is in converterMessages;
+  // the folder is gone afterwards.
+  function spriteTool(module, inputs, args) {
+    const folder = '/job-' + ++jobs;
+    module.FS.mkdir(folder);
+    inputs.forEach((f) => module.FS.writeFile(folder + '/' + f.name, f.bytes));
+    module.FS.chdir(folder);
+    converterMessages = [];
+    const status = module.ccall('morvit_convert_sprite', 'number', ['string'], [args.join('\n')]);
+    module.FS.chdir('/');
+    const made = {};
+    const empty = (dir) => module.FS.readdir(folder + dir).filter((n) => n !== '.' && n !== '..').forEach((n) => {
+      const file = folder + dir + n;
+      if (module.FS.isDir(module.FS.stat(file).mode)) {
+        empty(dir + n + '/');
+        module.FS.rmdir(file);
+        return;
+      }
+      if (!inputs.some((f) => f.name === dir.slice(1) + n)) made[dir.slice(1) + n] = module.FS.readFile(file);
+      module.FS.unlink(file);
+    });
+    empty('/');
+    module.FS.rmdir(folder);
+    return { status, made };
+  }
+
+  // What the tool said when it failed with status.
+  const failure = (tool, status) => converterMessages.join('\n') || `${tool} ended with status ${status}`;
+
   // The sprite as the viewer reads it: a sprite file as it is; an Aseprite
   // file, sheet data or a description with its PNGs, or frame PNGs (one
   // rotation, in name order) built as "morvit-sprite build" would, colours
@@ -217,24 +249,33 @@
     if (sprite || !files.length) return sprite || null;
     const { module, refusal } = await converterFor(files[0]);
     if (refusal) return { refusal };
-    const folder = '/job-' + ++jobs;
-    module.FS.mkdir(folder);
-    module.FS.chdir(folder);
-    const inputs = palette ? [...files, palette] : files;
-    inputs.forEach((f) => module.FS.writeFile(f.name, f.bytes));
     const main = files.find((f) => /\.(aseprite|ase|json)$/i.test(f.name));
     const frames = files.filter((f) => /\.png$/i.test(f.name)).map((f) => f.name).sort();
     const name = stem((main || files[0]).name) + '.spr';
     const args = ['build', '--quiet', ...(palette ? ['--palette', palette.name] : []), name,
                   ...(main ? [main.name] : ['--frames', String(frames.length), '--rotations', '1', ...frames])];
-    converterMessages = [];
-    const status = module.ccall('morvit_convert_sprite', 'number', ['string'], [args.slice(1).join('\n')]);
-    const bytes = status === 0 ? module.FS.readFile(name) : null;
-    inputs.concat(bytes ? [{ name }] : []).forEach((f) => module.FS.unlink(f.name));
-    module.FS.chdir('/');
-    module.FS.rmdir(folder);
-    if (!bytes) return { refusal: converterMessages.join('\n') || `morvit-sprite build ended with status ${status}` };
-    return { name, role: 'sprite', bytes, notes: converterMessages };
+    const { status, made } = spriteTool(module, palette ? [...files, palette] : files, args);
+    if (status !== 0 || !made[name]) return { refusal: failure('morvit-sprite build', status) };
+    return { name, role: 'sprite', bytes: made[name], notes: converterMessages };
+  }
+
+  // The files on view as "morvit-sprite export" makes them, each a download:
+  // the sheet with its data in Aseprite's schema (sheet.png, sheet.json),
+  // or the picture of the frame and rotation on view.
+  async function exportSprite(kind) {
+    const { palette, sprite } = viewed;
+    const { module, refusal } = await converterFor(sprite);
+    if (refusal) return say(refusal);
+    const sheet = kind === 'sheet';
+    const options = sheet ? ['--sheet', '--format', 'aseprite'] : [];
+    const { status, made } = spriteTool(module, [sprite, palette],
+                                        ['export', '--quiet', ...options, sprite.name, palette.name, 'out']);
+    if (status !== 0) return say(failure('morvit-sprite export', status));
+    converterMessages.forEach(say);
+    const { f = 0, r = 0 } = view || {};
+    const cell = new RegExp(`^out/f0*${f}_r0*${r}\\.png$`);
+    const names = sheet ? ['out/sheet.png', 'out/sheet.json'] : Object.keys(made).filter((n) => cell.test(n));
+    names.forEach((n) => download(made[n], n.slice(4), n.endsWith('.json') ? 'application/json' : 'image/png'));
   }
 
   function ended(code, why) {
@@ -307,6 +348,7 @@
         });
         viewed = { palette, sprite };
         exportButtons.forEach((button) => { button.disabled = !viewed[button.dataset.file]; });
+        spriteExports.forEach((button) => { button.disabled = !palette || !sprite; });
         beginView(sprite && sprite.bytes, args, fromAddress);
       },
       onExit: (code) => ended(code),
@@ -539,6 +581,7 @@
     const file = viewed[button.dataset.file];
     if (file) download(file.bytes, file.name, 'application/octet-stream');
   }));
+  spriteExports.forEach((button) => button.addEventListener('click', () => exportSprite(button.dataset.export)));
   pad.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-code]');
     if (button) press(button.dataset.code);
