@@ -261,7 +261,8 @@
 
   // The files on view as "morvit-sprite export" makes them, each a download:
   // the sheet with its data in Aseprite's schema (sheet.png, sheet.json),
-  // or the picture of the frame and rotation on view.
+  // the picture of the frame and rotation on view, or the rotation's
+  // pictures as a looping GIF.
   async function exportSprite(kind) {
     const { palette, sprite } = viewed;
     const { module, refusal } = await converterFor(sprite);
@@ -273,9 +274,64 @@
     if (status !== 0) return say(failure('morvit-sprite export', status));
     converterMessages.forEach(say);
     const { f = 0, r = 0 } = view || {};
-    const cell = new RegExp(`^out/f0*${f}_r0*${r}\\.png$`);
-    const names = sheet ? ['out/sheet.png', 'out/sheet.json'] : Object.keys(made).filter((n) => cell.test(n));
-    names.forEach((n) => download(made[n], n.slice(4), n.endsWith('.json') ? 'application/json' : 'image/png'));
+    if (sheet) {
+      download(made['out/sheet.png'], 'sheet.png', 'image/png');
+      return download(made['out/sheet.json'], 'sheet.json', 'application/json');
+    }
+    // The cells of rotation r, frame by frame.
+    const cells = Object.keys(made).map((n) => n.match(/^out\/f(\d+)_r(\d+)\.png$/))
+      .filter((m) => m && Number(m[2]) === r).sort((a, b) => a[1] - b[1]);
+    if (kind === 'frame') return download(made[cells[f][0]], cells[f][0].slice(4), 'image/png');
+    const gif = await rotationGif(await Promise.all(cells.map((m) => readIndexedPng(made[m[0]]))));
+    download(gif, `${stem(sprite.name)}-r${r}.gif`, 'image/gif');
+  }
+
+  // An 8-bit indexed PNG as export writes them: {width, height, palette
+  // ([r, g, b] each), transparent (the index tRNS clears), indices}.
+  async function readIndexedPng(bytes) {
+    const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    const png = { palette: [], transparent: -1 };
+    const idat = [];
+    for (let at = 8; at < bytes.length; at += 12 + data.getUint32(at)) {
+      const body = bytes.subarray(at + 8, at + 8 + data.getUint32(at));
+      const type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
+      if (type === 'IHDR') [png.width, png.height] = [data.getUint32(at + 8), data.getUint32(at + 12)];
+      else if (type === 'PLTE') for (let i = 0; i < body.length; i += 3) png.palette.push([...body.subarray(i, i + 3)]);
+      else if (type === 'tRNS') png.transparent = body.indexOf(0);
+      else if (type === 'IDAT') idat.push(body);
+    }
+    const inflated = new Blob(idat).stream().pipeThrough(new DecompressionStream('deflate'));
+    const raw = new Uint8Array(await new Response(inflated).arrayBuffer());
+    const { width, height } = png;
+    png.indices = new Uint8Array(width * height);
+    for (let y = 0; y < height; y++) {
+      const row = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
+      for (let x = 0; x < width; x++) {
+        const left = x ? png.indices[y * width + x - 1] : 0, up = y ? png.indices[(y - 1) * width + x] : 0;
+        const corner = x && y ? png.indices[(y - 1) * width + x - 1] : 0;
+        const p = left + up - corner;
+        const paeth = [left, up, corner].sort((a, b) => Math.abs(p - a) - Math.abs(p - b))[0];
+        const predictor = [0, left, up, (left + up) >> 1, paeth][raw[y * (width + 1)]];
+        png.indices[y * width + x] = (row[x] + predictor) & 0xFF;
+      }
+    }
+    return png;
+  }
+
+  // The frames as morvit-sprite export --gif writes them: looping for ever,
+  // at the chosen rate, each replacing the last, with the cells' palette
+  // and transparent index.
+  async function rotationGif(frames) {
+    const { GIFEncoder } = await import('./gifenc.esm.js');
+    const fps = Math.min(60, Math.max(1, Number(fpsInput.value) || 8));
+    const centiseconds = Math.floor((100 + Math.floor(fps / 2)) / fps);
+    const gif = GIFEncoder();
+    frames.forEach(({ width, height, palette, transparent, indices }, i) => gif.writeFrame(indices, width, height, {
+      palette: i ? null : palette, delay: centiseconds * 10, repeat: 0, dispose: 2,
+      transparent: transparent >= 0, transparentIndex: Math.max(0, transparent),
+    }));
+    gif.finish();
+    return gif.bytes();
   }
 
   function ended(code, why) {

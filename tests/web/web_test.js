@@ -17,8 +17,8 @@
 //   source morvit-sprite exports (frame PNGs, sheets with our description and
 //   Aseprite's and TexturePacker's sheet data) and an Aseprite file of the tools tests' writer,
 //   against morvit-sprite build and the headless host;
-// - the demo's Aseprite sheet and the picture of the frame on view, saved
-//   by the page, against morvit-sprite export;
+// - the demo's Aseprite sheet, the picture of the frame on view and its
+//   rotation's GIF, saved by the page, against morvit-sprite export;
 // - 20 choices and 20 drops leave one WebAssembly memory alive;
 // - a reload with remembered files, and one with the server gone.
 // Prints the size of the page's files, the first-view time, the idle CPU
@@ -31,6 +31,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const { GifReader } = require('omggif');
 const puppeteer = require('puppeteer-core');
 
 const [site, work] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -588,6 +589,23 @@ function samePng(a, b) {
   return x.length === y.length && x.every((part, i) => part.equals(y[i]));
 }
 
+// GIFs that decode to the same frames: pixels, delays, disposal and
+// transparent index, and the same loop count.
+function sameGif(a, b) {
+  const frames = (bytes) => {
+    const reader = new GifReader(new Uint8Array(bytes));
+    const all = [reader.loopCount()];
+    for (let i = 0; i < reader.numFrames(); i++) {
+      const { delay, disposal, transparent_index } = reader.frameInfo(i);
+      const rgba = new Uint8Array(reader.width * reader.height * 4);
+      reader.decodeAndBlitFrameRGBA(i, rgba);
+      all.push(delay, disposal, transparent_index, Buffer.from(rgba).toString('base64'));
+    }
+    return JSON.stringify(all);
+  };
+  return frames(a) === frames(b);
+}
+
 // One row a format: the demo palette as morvit-palette exports it, chosen
 // with the demo sprite. The page converts it to the bytes that
 // morvit-palette build makes of the same file (saved through the page's
@@ -667,8 +685,8 @@ async function spriteConversions(page, downloads, convert) {
 }
 
 // The demo saved through the page's exports at frame 2, rotation 1: what
-// morvit-sprite export makes of it (its Aseprite sheet, and that frame's
-// picture among its cells).
+// morvit-sprite export makes of it (its Aseprite sheet, that frame's
+// picture among its cells, and the rotation's GIF at the page's rate).
 async function spriteExports(page, downloads) {
   const convert = path.join(work, 'convert');
   await page.focus('#canvas');
@@ -679,14 +697,15 @@ async function spriteExports(page, downloads) {
     { button: '#export-sheet', files: ['aseprite-sheet/sheet.png', 'aseprite-sheet/sheet.json'],
       what: 'morvit-sprite export --sheet --format aseprite' },
     { button: '#export-frame', files: ['frames/' + cell], what: 'morvit-sprite export' },
+    { button: '#export-gif', files: ['demo-r1.gif'], what: 'morvit-sprite export --gif --rotation 1 --fps 8' },
   ];
+  const kinds = { png: [samePng, ' but for its deflate'], gif: [sameGif, ' as decoded frames'], json: [] };
   for (const { button, files, what } of cases) {
     await page.click(button);
     for (const file of files) {
-      const png = file.endsWith('.png');
-      check(await savedAs(downloads, path.basename(file), fs.readFileSync(path.join(convert, file)),
-                          png ? samePng : undefined),
-            `${button}: the saved ${path.basename(file)} equals ${what}'s` + (png ? ' but for its deflate' : ''));
+      const [equal, how = ''] = kinds[file.split('.').pop()];
+      check(await savedAs(downloads, path.basename(file), fs.readFileSync(path.join(convert, file)), equal),
+            `${button}: the saved ${path.basename(file)} equals ${what}'s${how}`);
     }
   }
 }
