@@ -3,7 +3,8 @@
 # Builds morvit for the browser into build-web/ and serves the page on
 # http://127.0.0.1:8000/ (PORT=N for another port). With --build it only
 # builds. The page's data files (font.fgf, the demo palette and sprite) come
-# from a native build in build-web/native; the page itself is built with
+# from a native build in build-web/native, its GIF encoder from npm into
+# build-web/vendor; the page itself is built with
 # emscripten in build-web/page and lands in build-web/page/web/site, each
 # file beside a gzip'd copy.
 set -euo pipefail
@@ -18,8 +19,13 @@ export NODE_PATH=/usr/share/nodejs
 
 cmake -S . -B build-web/native -G Ninja -DMORVIT_TESTS=OFF -DMORVIT_BENCH=OFF >/dev/null
 cmake --build build-web/native --target font_fgf demo_files morvit
+# The page's GIF encoder, from the npm registry as web/package-lock.json pins it.
+command -v npm >/dev/null || { echo "web: npm is needed for the page's GIF encoder" >&2; exit 1; }
+mkdir -p build-web/vendor
+cp web/package.json web/package-lock.json build-web/vendor/
+(cd build-web/vendor && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 emcmake cmake -S . -B build-web/page -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DMORVIT_WEB_DATA="$PWD/build-web/native/data" >/dev/null
+  -DMORVIT_WEB_DATA="$PWD/build-web/native/data" -DMORVIT_WEB_VENDOR="$PWD/build-web/vendor/node_modules" >/dev/null
 cmake --build build-web/page
 
 site=build-web/page/web/site

@@ -18,6 +18,7 @@
   const viewButton = $('view');
   const forgetButton = $('forget');
   const exportButtons = document.querySelectorAll('[data-file]');
+  const spriteExports = document.querySelectorAll('[data-export]');
   const pad = $('pad');
   const playButton = $('play');
   const fpsInput = $('fps');
@@ -208,6 +209,37 @@
 
   const stem = (name) => name.replace(/\.[^.]*$/, '');
 
+  // morvit-sprite's args (the subcommand first), run in a folder of its own
+  // holding inputs ({name, bytes} each): its status and the files it made,
+  // {path in the folder: bytes}. What it printed is in converterMessages;
+  // the folder is gone afterwards.
+  function spriteTool(module, inputs, args) {
+    const folder = '/job-' + ++jobs;
+    module.FS.mkdir(folder);
+    inputs.forEach((f) => module.FS.writeFile(folder + '/' + f.name, f.bytes));
+    module.FS.chdir(folder);
+    converterMessages = [];
+    const status = module.ccall('morvit_convert_sprite', 'number', ['string'], [args.join('\n')]);
+    module.FS.chdir('/');
+    const made = {};
+    const empty = (dir) => module.FS.readdir(folder + dir).filter((n) => n !== '.' && n !== '..').forEach((n) => {
+      const file = folder + dir + n;
+      if (module.FS.isDir(module.FS.stat(file).mode)) {
+        empty(dir + n + '/');
+        module.FS.rmdir(file);
+        return;
+      }
+      if (!inputs.some((f) => f.name === dir.slice(1) + n)) made[dir.slice(1) + n] = module.FS.readFile(file);
+      module.FS.unlink(file);
+    });
+    empty('/');
+    module.FS.rmdir(folder);
+    return { status, made };
+  }
+
+  // What the tool said when it failed with status.
+  const failure = (tool, status) => converterMessages.join('\n') || `${tool} ended with status ${status}`;
+
   // The sprite as the viewer reads it: a sprite file as it is; an Aseprite
   // file, sheet data or a description with its PNGs, or frame PNGs (one
   // rotation, in name order) built as "morvit-sprite build" would, colours
@@ -217,24 +249,89 @@
     if (sprite || !files.length) return sprite || null;
     const { module, refusal } = await converterFor(files[0]);
     if (refusal) return { refusal };
-    const folder = '/job-' + ++jobs;
-    module.FS.mkdir(folder);
-    module.FS.chdir(folder);
-    const inputs = palette ? [...files, palette] : files;
-    inputs.forEach((f) => module.FS.writeFile(f.name, f.bytes));
     const main = files.find((f) => /\.(aseprite|ase|json)$/i.test(f.name));
     const frames = files.filter((f) => /\.png$/i.test(f.name)).map((f) => f.name).sort();
     const name = stem((main || files[0]).name) + '.spr';
     const args = ['build', '--quiet', ...(palette ? ['--palette', palette.name] : []), name,
                   ...(main ? [main.name] : ['--frames', String(frames.length), '--rotations', '1', ...frames])];
-    converterMessages = [];
-    const status = module.ccall('morvit_convert_sprite', 'number', ['string'], [args.slice(1).join('\n')]);
-    const bytes = status === 0 ? module.FS.readFile(name) : null;
-    inputs.concat(bytes ? [{ name }] : []).forEach((f) => module.FS.unlink(f.name));
-    module.FS.chdir('/');
-    module.FS.rmdir(folder);
-    if (!bytes) return { refusal: converterMessages.join('\n') || `morvit-sprite build ended with status ${status}` };
-    return { name, role: 'sprite', bytes, notes: converterMessages };
+    const { status, made } = spriteTool(module, palette ? [...files, palette] : files, args);
+    if (status !== 0 || !made[name]) return { refusal: failure('morvit-sprite build', status) };
+    return { name, role: 'sprite', bytes: made[name], notes: converterMessages };
+  }
+
+  // The files on view as "morvit-sprite export" makes them, each a download:
+  // the sheet with its data in Aseprite's schema (sheet.png, sheet.json),
+  // the picture of the frame and rotation on view, or the rotation's
+  // pictures as a looping GIF.
+  async function exportSprite(kind) {
+    const { palette, sprite } = viewed;
+    const { module, refusal } = await converterFor(sprite);
+    if (refusal) return say(refusal);
+    const sheet = kind === 'sheet';
+    const options = sheet ? ['--sheet', '--format', 'aseprite'] : [];
+    const { status, made } = spriteTool(module, [sprite, palette],
+                                        ['export', '--quiet', ...options, sprite.name, palette.name, 'out']);
+    if (status !== 0) return say(failure('morvit-sprite export', status));
+    converterMessages.forEach(say);
+    const { f = 0, r = 0 } = view || {};
+    if (sheet) {
+      download(made['out/sheet.png'], 'sheet.png', 'image/png');
+      return download(made['out/sheet.json'], 'sheet.json', 'application/json');
+    }
+    // The cells of rotation r, frame by frame.
+    const cells = Object.keys(made).map((n) => n.match(/^out\/f(\d+)_r(\d+)\.png$/))
+      .filter((m) => m && Number(m[2]) === r).sort((a, b) => a[1] - b[1]);
+    if (kind === 'frame') return download(made[cells[f][0]], cells[f][0].slice(4), 'image/png');
+    const gif = await rotationGif(await Promise.all(cells.map((m) => readIndexedPng(made[m[0]]))));
+    download(gif, `${stem(sprite.name)}-r${r}.gif`, 'image/gif');
+  }
+
+  // An 8-bit indexed PNG as export writes them: {width, height, palette
+  // ([r, g, b] each), transparent (the index tRNS clears), indices}.
+  async function readIndexedPng(bytes) {
+    const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    const png = { palette: [], transparent: -1 };
+    const idat = [];
+    for (let at = 8; at < bytes.length; at += 12 + data.getUint32(at)) {
+      const body = bytes.subarray(at + 8, at + 8 + data.getUint32(at));
+      const type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
+      if (type === 'IHDR') [png.width, png.height] = [data.getUint32(at + 8), data.getUint32(at + 12)];
+      else if (type === 'PLTE') for (let i = 0; i < body.length; i += 3) png.palette.push([...body.subarray(i, i + 3)]);
+      else if (type === 'tRNS') png.transparent = body.indexOf(0);
+      else if (type === 'IDAT') idat.push(body);
+    }
+    const inflated = new Blob(idat).stream().pipeThrough(new DecompressionStream('deflate'));
+    const raw = new Uint8Array(await new Response(inflated).arrayBuffer());
+    const { width, height } = png;
+    png.indices = new Uint8Array(width * height);
+    for (let y = 0; y < height; y++) {
+      const row = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
+      for (let x = 0; x < width; x++) {
+        const left = x ? png.indices[y * width + x - 1] : 0, up = y ? png.indices[(y - 1) * width + x] : 0;
+        const corner = x && y ? png.indices[(y - 1) * width + x - 1] : 0;
+        const p = left + up - corner;
+        const paeth = [left, up, corner].sort((a, b) => Math.abs(p - a) - Math.abs(p - b))[0];
+        const predictor = [0, left, up, (left + up) >> 1, paeth][raw[y * (width + 1)]];
+        png.indices[y * width + x] = (row[x] + predictor) & 0xFF;
+      }
+    }
+    return png;
+  }
+
+  // The frames as morvit-sprite export --gif writes them: looping for ever,
+  // at the chosen rate, each replacing the last, with the cells' palette
+  // and transparent index.
+  async function rotationGif(frames) {
+    const { GIFEncoder } = await import('./gifenc.esm.js');
+    const fps = Math.min(60, Math.max(1, Number(fpsInput.value) || 8));
+    const centiseconds = Math.floor((100 + Math.floor(fps / 2)) / fps);
+    const gif = GIFEncoder();
+    frames.forEach(({ width, height, palette, transparent, indices }, i) => gif.writeFrame(indices, width, height, {
+      palette: i ? null : palette, delay: centiseconds * 10, repeat: 0, dispose: 2,
+      transparent: transparent >= 0, transparentIndex: Math.max(0, transparent),
+    }));
+    gif.finish();
+    return gif.bytes();
   }
 
   function ended(code, why) {
@@ -307,6 +404,7 @@
         });
         viewed = { palette, sprite };
         exportButtons.forEach((button) => { button.disabled = !viewed[button.dataset.file]; });
+        spriteExports.forEach((button) => { button.disabled = !palette || !sprite; });
         beginView(sprite && sprite.bytes, args, fromAddress);
       },
       onExit: (code) => ended(code),
@@ -539,6 +637,7 @@
     const file = viewed[button.dataset.file];
     if (file) download(file.bytes, file.name, 'application/octet-stream');
   }));
+  spriteExports.forEach((button) => button.addEventListener('click', () => exportSprite(button.dataset.export)));
   pad.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-code]');
     if (button) press(button.dataset.code);

@@ -6,7 +6,7 @@
 
 const kCache = 'morvit';
 const kFiles = ['./', 'index.html', 'morvit.css', 'morvit-page.js', 'morvit.js', 'morvit.wasm', 'morvit.data',
-                'morvit-convert.js', 'morvit-convert.wasm',
+                'morvit-convert.js', 'morvit-convert.wasm', 'gifenc.esm.js',
                 'morvit.webmanifest', 'morvit-icon.svg'];
 
 self.addEventListener('install', (event) => {

@@ -17,6 +17,8 @@
 //   source morvit-sprite exports (frame PNGs, sheets with our description and
 //   Aseprite's and TexturePacker's sheet data) and an Aseprite file of the tools tests' writer,
 //   against morvit-sprite build and the headless host;
+// - the demo's Aseprite sheet, the picture of the frame on view and its
+//   rotation's GIF, saved by the page, against morvit-sprite export;
 // - 20 choices and 20 drops leave one WebAssembly memory alive;
 // - a reload with remembered files, and one with the server gone.
 // Prints the size of the page's files, the first-view time, the idle CPU
@@ -29,6 +31,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const { GifReader } = require('omggif');
 const puppeteer = require('puppeteer-core');
 
 const [site, work] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -549,6 +552,7 @@ async function steps(page, profile, downloads) {
   await (await page.$('#palette')).uploadFile(path.join(work, 'demo.pal'));
   await (await page.$('#sprite')).uploadFile(path.join(work, 'demo.spr'));
   await expectCanvas(page, 'web-0-start.png', 'view again');
+  await spriteExports(page, downloads);
   await page.focus('#canvas');
   await page.keyboard.press(kKeys.esc);
   check(await waitFor(page, () => document.getElementById('view').textContent === 'View again'),
@@ -556,6 +560,51 @@ async function steps(page, profile, downloads) {
 }
 
 // ---- The artists' files ----
+
+// Whether the download named name in downloads arrives and equals the
+// expected bytes by equal; it is removed afterwards.
+async function savedAs(downloads, name, expected, equal = (a, b) => a.equals(b)) {
+  const saved = path.join(downloads, name);
+  for (const start = Date.now(); Date.now() - start < kWaitMs && !fs.existsSync(saved); await sleep(50));
+  await sleep(200);  // the file is complete once renamed; give it a moment
+  const same = fs.existsSync(saved) && equal(fs.readFileSync(saved), expected);
+  fs.rmSync(saved, { force: true });
+  return same;
+}
+
+// PNGs alike but for how their image data is compressed (the browser build
+// deflates with stb's code, the native one with zlib's): every other chunk
+// byte for byte, and the same data, filter bytes included, once inflated.
+function samePng(a, b) {
+  const parts = (bytes) => {
+    const chunks = [], data = [];
+    for (let at = 8; at < bytes.length; at += 12 + bytes.readUInt32BE(at)) {
+      const chunk = bytes.subarray(at, at + 12 + bytes.readUInt32BE(at));
+      if (chunk.toString('latin1', 4, 8) === 'IDAT') data.push(chunk.subarray(8, -4));
+      else chunks.push(chunk);
+    }
+    return [bytes.subarray(0, 8), ...chunks, zlib.inflateSync(Buffer.concat(data))];
+  };
+  const [x, y] = [parts(a), parts(b)];
+  return x.length === y.length && x.every((part, i) => part.equals(y[i]));
+}
+
+// GIFs that decode to the same frames: pixels, delays, disposal and
+// transparent index, and the same loop count.
+function sameGif(a, b) {
+  const frames = (bytes) => {
+    const reader = new GifReader(new Uint8Array(bytes));
+    const all = [reader.loopCount()];
+    for (let i = 0; i < reader.numFrames(); i++) {
+      const { delay, disposal, transparent_index } = reader.frameInfo(i);
+      const rgba = new Uint8Array(reader.width * reader.height * 4);
+      reader.decodeAndBlitFrameRGBA(i, rgba);
+      all.push(delay, disposal, transparent_index, Buffer.from(rgba).toString('base64'));
+    }
+    return JSON.stringify(all);
+  };
+  return frames(a) === frames(b);
+}
 
 // One row a format: the demo palette as morvit-palette exports it, chosen
 // with the demo sprite. The page converts it to the bytes that
@@ -587,12 +636,8 @@ async function conversions(page, downloads) {
     await expectCanvas(page, 'web-0-start.png', `${kind} converted`);
     const expected = fs.readFileSync(path.join(convert, file + '.expected'));
     await page.click('#export-palette');
-    const saved = path.join(downloads, name);
-    for (const start = Date.now(); Date.now() - start < kWaitMs; await sleep(50))
-      if (fs.statSync(saved, { throwIfNoEntry: false })?.size === expected.length) break;
-    check(fs.existsSync(saved) && fs.readFileSync(saved).equals(expected),
+    check(await savedAs(downloads, name, expected),
           `${kind}: the saved palettestuff file equals what morvit-palette build makes of ${file}`);
-    fs.rmSync(saved, { force: true });
   }
   // A palette the tool refuses: its message, and no run.
   const message = fs.readFileSync(path.join(convert, 'bad.gpl.expected'), 'latin1');
@@ -629,18 +674,40 @@ async function spriteConversions(page, downloads, convert) {
           `${kind}: the messages start with the tool's` + (notes ? `: ${notes.trim()}` : ' (none)'));
     const expected = fs.readFileSync(path.join(convert, folder + '.spr.expected'));
     await page.click('#export-sprite');
-    const saved = path.join(downloads, name);
-    for (const start = Date.now(); Date.now() - start < kWaitMs; await sleep(50))
-      if (fs.statSync(saved, { throwIfNoEntry: false })?.size === expected.length) break;
-    check(fs.existsSync(saved) && fs.readFileSync(saved).equals(expected),
+    check(await savedAs(downloads, name, expected),
           `${kind}: the saved sprite file equals what morvit-sprite build makes of it`);
-    fs.rmSync(saved, { force: true });
   }
   const message = fs.readFileSync(path.join(convert, 'bad.messages'), 'latin1');
   await chooseFile(page, '#sprite', ...sources('bad'));
   check(await waitFor(page, (text) => document.body.dataset.state === 'ended' &&
                       document.getElementById('log').textContent === text, message),
         `a description morvit-sprite refuses gets its message: ${message.trim()}`);
+}
+
+// The demo saved through the page's exports at frame 2, rotation 1: what
+// morvit-sprite export makes of it (its Aseprite sheet, that frame's
+// picture among its cells, and the rotation's GIF at the page's rate).
+async function spriteExports(page, downloads) {
+  const convert = path.join(work, 'convert');
+  await page.focus('#canvas');
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowRight']) await page.keyboard.press(key);
+  check(await waitFor(page, () => location.hash.startsWith('#f=2&r=1&')), 'the address has frame 2, rotation 1');
+  const cell = fs.readdirSync(path.join(convert, 'frames')).find((f) => /^f0*2_r0*1\.png$/.test(f));
+  const cases = [
+    { button: '#export-sheet', files: ['aseprite-sheet/sheet.png', 'aseprite-sheet/sheet.json'],
+      what: 'morvit-sprite export --sheet --format aseprite' },
+    { button: '#export-frame', files: ['frames/' + cell], what: 'morvit-sprite export' },
+    { button: '#export-gif', files: ['demo-r1.gif'], what: 'morvit-sprite export --gif --rotation 1 --fps 8' },
+  ];
+  const kinds = { png: [samePng, ' but for its deflate'], gif: [sameGif, ' as decoded frames'], json: [] };
+  for (const { button, files, what } of cases) {
+    await page.click(button);
+    for (const file of files) {
+      const [equal, how = ''] = kinds[file.split('.').pop()];
+      check(await savedAs(downloads, path.basename(file), fs.readFileSync(path.join(convert, file)), equal),
+            `${button}: the saved ${path.basename(file)} equals ${what}'s${how}`);
+    }
+  }
 }
 
 // ---- Remembered files, and the page offline ----

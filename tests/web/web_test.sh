@@ -47,7 +47,8 @@ mkdir -p "$work/convert"
   printf 'GIMP Palette\n300 0 0\n' >bad.gpl
   ! "$palette_tool" build bad.pal bad.gpl 2>bad.gpl.expected)
 # The demo sprite as morvit-sprite exports it: frame PNGs with our
-# description, and sheets with ours, Aseprite's and TexturePacker's sheet data; an
+# description, and sheets with ours, Aseprite's and TexturePacker's sheet data,
+# and its rotation 1 as a GIF at 8 frames a second (the page's rate); an
 # Aseprite file; bad/, a description morvit-sprite build refuses. Beside each
 # folder, what the tool makes of it (FOLDER.spr.expected) or its message.
 sprite_tool="$root/build-web/native/tools/programs/morvit-sprite/morvit-sprite"
@@ -55,6 +56,7 @@ sprite_tool="$root/build-web/native/tools/programs/morvit-sprite/morvit-sprite"
   "$sprite_tool" export "$data/demo.spr" "$data/demo.pal" frames
   "$sprite_tool" export --sheet "$data/demo.spr" "$data/demo.pal" sheet
   "$sprite_tool" export --sheet --format aseprite "$data/demo.spr" "$data/demo.pal" aseprite-sheet
+  "$sprite_tool" export --gif demo-r1.gif --rotation 1 --fps 8 "$data/demo.spr" "$data/demo.pal" gif
   mkdir bad aseprite && printf '{' >bad/bad.json
   # An Aseprite file from the tools tests' writer, built into a helper here.
   g++ -std=c++20 -O1 -I"$root" "$here/make_aseprite.cpp" "$root/tests/tools/aseprite_writer.cpp" \
