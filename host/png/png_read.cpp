@@ -7,12 +7,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "host/png/png.h"
 #include "host/png/png_private.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -380,29 +384,22 @@ bool host_png_decode(const uint8_t* data, size_t size, size_t max_pixels, HOST_P
 }
 
 bool host_png_read_file(const char* path, size_t max_pixels, HOST_PNG_IMAGE* image, std::string* error) {
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(path, code);
-    if (code) {
-        *error = code.message();
+    // The PC's reader opens without waiting, takes regular files only and
+    // checks the size before it reads.
+    const int handle = pc_dos_open(path, O_RDONLY | O_BINARY, 0);
+    if (handle < 0) {
+        *error = pc_dos_strerror(errno);
         return false;
     }
-    if (!std::filesystem::is_regular_file(status)) {
-        *error = "not a regular file";
-        return false;
-    }
-    const uintmax_t size = std::filesystem::file_size(path, code);
+    struct stat status {};
     const uint64_t limit = static_cast<uint64_t>(max_pixels) * kMaxFileBytesPerPixel + kFileSlack;
-    if (code || size > limit) {
-        *error = code ? code.message() : "a file of " + std::to_string(size) + " bytes is too large for a PNG";
-        return false;
-    }
-    Bytes bytes(static_cast<size_t>(size));
-    FILE* file = std::fopen(path, "rb");
-    const bool read = file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file) std::fclose(file);
-    if (!read) {
-        *error = "cannot read the file";
-        return false;
-    }
-    return host_png_decode(bytes.data(), bytes.size(), max_pixels, image, error);
+    Bytes bytes;
+    const bool too_large = ::fstat(handle, &status) == 0 && static_cast<uint64_t>(status.st_size) > limit;
+    const bool read = !too_large && pc_dos_read_all(handle, static_cast<size_t>(limit), &bytes) == 0;
+    if (too_large)
+        *error = "a file of " + std::to_string(status.st_size) + " bytes is too large for a PNG";
+    else if (!read)
+        *error = pc_dos_strerror(errno);
+    ::close(handle);
+    return read && host_png_decode(bytes.data(), bytes.size(), max_pixels, image, error);
 }

@@ -142,6 +142,14 @@ Registry& registry() {
 // is hidden, BLIT_RUN_CURSOR otherwise.
 bool whole_width(const BLIT_RUN_TABLE* table, int hidden, int width) { return hidden == 0 && width >= table->width; }
 
+// Runs kernel over the visible runs with the cursor the clip calls for.
+template <class Kernel>
+void with_cursor(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
+                 std::ptrdiff_t pitch, Kernel kernel) {
+    if (whole_width(table, hidden, width)) return kernel(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch));
+    kernel(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch));
+}
+
 template <class Cursor>
 void write_scalar(Cursor c, const unsigned char* remap) {
     while (c.next()) Blit_PutRun(c.at, c.colours, static_cast<size_t>(c.count), c.remapped, remap);
@@ -154,16 +162,14 @@ void shade_scalar(Cursor c, const unsigned char* shades) {
 
 void write_runs_scalar(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
                        std::ptrdiff_t pitch, const unsigned char* remap) {
-    if (whole_width(table, hidden, width))
-        return write_scalar(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), remap);
-    write_scalar(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), remap);
+    with_cursor(table, first_row, rows, hidden, width, dest, pitch,
+                [remap](auto cursor) { write_scalar(cursor, remap); });
 }
 
 void shade_runs_scalar(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
                        std::ptrdiff_t pitch, const unsigned char* shades) {
-    if (whole_width(table, hidden, width))
-        return shade_scalar(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), shades);
-    shade_scalar(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), shades);
+    with_cursor(table, first_row, rows, hidden, width, dest, pitch,
+                [shades](auto cursor) { shade_scalar(cursor, shades); });
 }
 
 #if defined(__x86_64__)
@@ -196,16 +202,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void shade_vbmi(Cursor c,
 
 void write_runs_vbmi(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
                      std::ptrdiff_t pitch, const unsigned char* remap) {
-    if (whole_width(table, hidden, width))
-        return write_vbmi(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), remap);
-    write_vbmi(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), remap);
+    with_cursor(table, first_row, rows, hidden, width, dest, pitch,
+                [remap](auto cursor) { write_vbmi(cursor, remap); });
 }
 
 void shade_runs_vbmi(const BLIT_RUN_TABLE* table, int first_row, int rows, int hidden, int width, unsigned char* dest,
                      std::ptrdiff_t pitch, const unsigned char* shades) {
-    if (whole_width(table, hidden, width))
-        return shade_vbmi(BLIT_WHOLE_RUNS(table, first_row, rows, dest, pitch), shades);
-    shade_vbmi(BLIT_RUN_CURSOR(table, first_row, rows, hidden, width, dest, pitch), shades);
+    with_cursor(table, first_row, rows, hidden, width, dest, pitch,
+                [shades](auto cursor) { shade_vbmi(cursor, shades); });
 }
 
 #endif

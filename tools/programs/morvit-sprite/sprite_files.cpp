@@ -74,10 +74,7 @@ DrawnCell draw_cell(CellSurface& surface, const uint8_t* block, int width, int h
 }  // namespace
 
 bool read_sprite_file(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::string error;
-    if (Toolkit_ReadFile(path, TOOLKIT_MAX_SPRITE_FILE, bytes, &error)) return true;
-    Toolkit_Error(error);
-    return false;
+    return Toolkit_ReadInput(path, TOOLKIT_MAX_SPRITE_FILE, bytes);
 }
 
 SPRITE* load_sprite(const std::string& path) {

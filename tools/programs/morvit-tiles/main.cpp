@@ -59,11 +59,7 @@ int uniform_code(int value, int set) { return value | value << 3 | value << 6 | 
 bool load(const std::string& tiles, const std::string& palette) {
     if (!palette.empty() && !Toolkit_LoadPalettestuff(palette)) return false;
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!Toolkit_ReadFile(tiles, TILE_MAX_READ, &bytes, &error)) {
-        Toolkit_Error(error);
-        return false;
-    }
+    if (!Toolkit_ReadInput(tiles, TILE_MAX_READ, &bytes)) return false;
     TOOLKIT_MESSAGES_TO_STDERR to_stderr;
     return Tile_InitFromMemory(tiles.c_str(), bytes.data(), bytes.size()) == 1;
 }

@@ -44,11 +44,7 @@ int Toolkit_Narrow(uint8_t channel) { return channel >> 2; }
 
 bool Toolkit_LoadPalettestuff(const std::string& path) {
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!Toolkit_ReadFile(path, PALETTESTUFF_MAX_READ, &bytes, &error)) {
-        Toolkit_Error(error);
-        return false;
-    }
+    if (!Toolkit_ReadInput(path, PALETTESTUFF_MAX_READ, &bytes)) return false;
     TOOLKIT_MESSAGES_TO_STDERR to_stderr;
     return PaletteStuff_LoadFromMemory(path.c_str(), bytes.data(), bytes.size()) == 1;
 }

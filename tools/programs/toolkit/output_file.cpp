@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "pc/dos_files.h"
+#include "tools/programs/toolkit/command_line.h"
 
 namespace {
 
@@ -53,6 +54,13 @@ bool Toolkit_ReadFile(const std::string& path, size_t limit, std::vector<uint8_t
     if (pc_dos_read_file(path.c_str(), limit, bytes) == 0) return true;
     const int reason = errno;
     *error = reason == EFBIG ? too_large(path, limit) : path + ": " + pc_dos_strerror(reason);
+    return false;
+}
+
+bool Toolkit_ReadInput(const std::string& path, size_t limit, std::vector<uint8_t>* bytes) {
+    std::string error;
+    if (Toolkit_ReadFile(path, limit, bytes, &error)) return true;
+    Toolkit_Error(error);
     return false;
 }
 

@@ -31,6 +31,8 @@ bool Toolkit_WriteText(const std::string& path, const std::string& text, std::st
 // "not a regular file" for a directory, device or pipe, "file too large
 // (more than LIMIT bytes)" over the limit.
 bool Toolkit_ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* bytes, std::string* error);
+// The same, the reason said on standard error ("PROGRAM: PATH: reason").
+bool Toolkit_ReadInput(const std::string& path, size_t limit, std::vector<uint8_t>* bytes);
 // The same refusal for size bytes already read: false with the message in
 // error when size is over limit.
 bool Toolkit_WithinLimit(const std::string& path, size_t size, size_t limit, std::string* error);
